@@ -1,0 +1,26 @@
+# Our own code builds with every warning as an error.
+function(fear_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# fear_library(NAME SOURCES ... LIBS ...): one core library per subsystem folder.
+function(fear_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  fear_warnings(${name})
+endfunction()
+
+# fear_test(LABEL NAME SOURCES ... LIBS ...): a GoogleTest executable whose cases carry
+# the label of the folder they test, so `ctest -L LABEL` runs one subsystem alone.
+function(fear_test label name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} fear_testsupport GTest::gtest GTest::gmock)
+  fear_warnings(${name})
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace infra {
+
+// Base of every error the program raises: it carries the user message in Spanish.
+// The class name is what the error translation classifies by, so each class
+// reports the name of the error kind it stands for.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+    virtual QString className() const { return QStringLiteral("Exception"); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+#define INFRA_EXCEPTION_CLASS(Name, Base)                                     \
+    class Name : public Base {                                                \
+    public:                                                                   \
+        using Base::Base;                                                     \
+        QString className() const override { return QStringLiteral(#Name); } \
+    }
+
+// An error of the suite's table objects and of the database layer that has no
+// engine error code of its own.
+INFRA_EXCEPTION_CLASS(EDatabaseError, Exception);
+
+// An error reported by the database engine. `errorCode` is the OLE DB result code
+// the error stands for (the translation tables are keyed on it), `source` names the
+// provider ("Microsoft OLE DB Provider for SQL Server" for SQL Server) and
+// `nativeError` is the engine's own error number, 0 when the driver gives none.
+class EOleException : public Exception {
+public:
+    EOleException(QString message, qint64 errorCode, QString source, int nativeError = 0)
+        : Exception(std::move(message)), errorCode_(errorCode), source_(std::move(source)),
+          nativeError_(nativeError) {}
+    QString className() const override { return QStringLiteral("EOleException"); }
+    qint64 errorCode() const { return errorCode_; }
+    const QString& source() const { return source_; }
+    int nativeError() const { return nativeError_; }
+
+private:
+    qint64 errorCode_;
+    QString source_;
+    int nativeError_;
+};
+
+// The suite's own error: a message, or a message-table number when the message is blank.
+class EQuil : public Exception {
+public:
+    EQuil(QString message, int errorCode = 0) : Exception(std::move(message)), errorCode_(errorCode) {}
+    QString className() const override { return QStringLiteral("EQuil"); }
+    int errorCode() const { return errorCode_; }
+
+private:
+    int errorCode_;
+};
+
+}  // namespace infra
