@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/QtPrint.h"
+
 namespace testsupport {
 
 // A private settings root and common data folder for one test, so no test touches
