@@ -55,9 +55,10 @@ NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServe
 NV_AUTH_API int FERecuperaLastCMPRequest(int32_t puntoVenta, int32_t tipoComprobante, int64_t* ultimo,
                                          char* error, size_t errorCapacity);
 
-/* Obtains or confirms the access ticket; the two outputs receive its token and sign. */
-NV_AUTH_API int GetAuthentication(char* token, size_t tokenCapacity, char* sign, size_t signCapacity,
-                                  char* error, size_t errorCapacity);
+/* Obtains or confirms the access ticket. The two outputs receive the ticket's generation
+   and expiration times (xsd:dateTime); its token and sign never leave the library. */
+NV_AUTH_API int GetAuthentication(char* generationTime, size_t generationCapacity, char* expirationTime,
+                                  size_t expirationCapacity, char* error, size_t errorCapacity);
 
 /* In-out: the configured certificate file, private-key file and source identification. */
 NV_AUTH_API int GetXmlConfigFile(char* certificateFile, size_t certificateCapacity, char* privateKeyFile,
