@@ -29,6 +29,19 @@ private:
         QString className() const override { return QStringLiteral(#Name); } \
     }
 
+// An error that carries a numeric code besides its message.
+#define INFRA_CODED_EXCEPTION_CLASS(Name, CodeType)                                         \
+    class Name : public Exception {                                                         \
+    public:                                                                                 \
+        Name(QString message, CodeType errorCode)                                           \
+            : Exception(std::move(message)), errorCode_(errorCode) {}                       \
+        QString className() const override { return QStringLiteral(#Name); }               \
+        CodeType errorCode() const { return errorCode_; }                                   \
+                                                                                            \
+    private:                                                                                \
+        CodeType errorCode_;                                                                \
+    }
+
 // An error of the suite's table objects and of the database layer that has no
 // engine error code of its own.
 INFRA_EXCEPTION_CLASS(EDatabaseError, Exception);
@@ -63,5 +76,34 @@ public:
 private:
     int errorCode_;
 };
+
+// A file input/output error; `errorCode` is the runtime's I/O code (2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 100 end of file,
+// 101 disk full, 106 invalid numeric input).
+INFRA_CODED_EXCEPTION_CLASS(EInOutError, int);
+
+// A system error of a COM-style service; `errorCode` is its HRESULT.
+INFRA_CODED_EXCEPTION_CLASS(EOleSysError, qint64);
+
+// An error of the suite's table objects; `errorCode` is the CodeBase-compatible code.
+INFRA_CODED_EXCEPTION_CLASS(ECodeBase, int);
+
+INFRA_EXCEPTION_CLASS(EInvalidGraphic, Exception);
+
+INFRA_EXCEPTION_CLASS(EOutOfMemory, Exception);
+INFRA_EXCEPTION_CLASS(EConvertError, Exception);
+INFRA_EXCEPTION_CLASS(EAccessViolation, Exception);
+INFRA_EXCEPTION_CLASS(EListError, Exception);
+INFRA_EXCEPTION_CLASS(EInvalidOperation, Exception);
+INFRA_EXCEPTION_CLASS(EPrinter, Exception);
+INFRA_EXCEPTION_CLASS(EInvalidArgument, Exception);
+INFRA_EXCEPTION_CLASS(ESocketError, Exception);
+
+// Stream and file errors share a base so callers can catch them together.
+INFRA_EXCEPTION_CLASS(EStreamError, Exception);
+INFRA_EXCEPTION_CLASS(EFCreateError, EStreamError);
+INFRA_EXCEPTION_CLASS(EFOpenError, EStreamError);
+INFRA_EXCEPTION_CLASS(EReadError, EStreamError);
+INFRA_EXCEPTION_CLASS(EWriteError, EStreamError);
 
 }  // namespace infra
