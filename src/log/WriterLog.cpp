@@ -102,14 +102,14 @@ TViewWriter::TViewWriter(const QString& nombrePrograma, const QString& rutaEjecu
 bool TViewWriter::Escribir(TLogType tipo, const QString& texto)
 {
     try {
-        if (!texto.trimmed().isEmpty()) {
-            QString entrada = Etiqueta(tipo) + QStringLiteral(" | ") + texto;
-            if (propiedades_.OSCurrentUser)
-                entrada += QStringLiteral(" | ") + TNvApplication::UsuarioWindows();
-            const bool error = tipo == ltFail || tipo == ltError;
-            platform::EventSink::actual().enviar(
-                origen_, error ? platform::TipoEvento::Error : platform::TipoEvento::Informacion, entrada);
-        }
+        if (texto.trimmed().isEmpty())
+            return false;
+        QString entrada = Etiqueta(tipo) + QStringLiteral(" | ") + texto;
+        if (propiedades_.OSCurrentUser)
+            entrada += QStringLiteral(" | ") + TNvApplication::UsuarioWindows();
+        const bool error = tipo == ltFail || tipo == ltError;
+        platform::EventSink::actual().enviar(
+            origen_, error ? platform::TipoEvento::Error : platform::TipoEvento::Informacion, entrada);
         return true;
     } catch (...) {
         return false;
