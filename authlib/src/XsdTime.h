@@ -1,0 +1,17 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace authlib {
+
+// xsd:dateTime in local time with its offset, as the authority writes ticket times.
+std::string xsdDateTime(std::time_t t);
+// Reads an xsd:dateTime with "Z", an offset or no zone (taken as UTC); fractions are ignored.
+std::optional<std::time_t> parseXsdDateTime(std::string_view text);
+// "yyyymmdd" of a moment in local time.
+std::string yyyymmdd(std::time_t t);
+
+}  // namespace authlib

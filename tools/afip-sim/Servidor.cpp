@@ -1,0 +1,215 @@
+#include "Servidor.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace afipsim {
+namespace {
+
+constexpr size_t kMaxCabecera = 64 * 1024;
+constexpr size_t kMaxCuerpo = 16 * 1024 * 1024;
+
+std::string minusculas(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string recortar(const std::string& s)
+{
+    const auto b = s.find_first_not_of(" \t");
+    const auto e = s.find_last_not_of(" \t\r");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+const char* razon(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    default: return "Error";
+    }
+}
+
+bool escribir(SSL* ssl, const std::string& datos)
+{
+    size_t hecho = 0;
+    while (hecho < datos.size()) {
+        const int n = SSL_write(ssl, datos.data() + hecho, static_cast<int>(datos.size() - hecho));
+        if (n <= 0)
+            return false;
+        hecho += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+Servidor::Servidor(Simulador& sim, const std::string& pkiDir, int puerto) : sim_(sim)
+{
+    ultimaActividad_ = std::time(nullptr);
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(ctx_, (pkiDir + "/server.pem").c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(ctx_, (pkiDir + "/server.key").c_str(), SSL_FILETYPE_PEM) != 1)
+        throw std::runtime_error("no se pudo cargar el certificado del servidor de " + pkiDir);
+
+    escucha_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int uno = 1;
+    ::setsockopt(escucha_, SOL_SOCKET, SO_REUSEADDR, &uno, sizeof uno);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(puerto));
+    if (::bind(escucha_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(escucha_, 64) != 0)
+        throw std::runtime_error("no se pudo escuchar en 127.0.0.1:" + std::to_string(puerto));
+    socklen_t len = sizeof addr;
+    ::getsockname(escucha_, reinterpret_cast<sockaddr*>(&addr), &len);
+    puerto_ = ntohs(addr.sin_port);
+}
+
+Servidor::~Servidor()
+{
+    if (escucha_ >= 0)
+        ::close(escucha_);
+    SSL_CTX_free(ctx_);
+}
+
+void Servidor::correr(int segundosInactivo)
+{
+    const pid_t padre = ::getppid();
+    for (;;) {
+        pollfd p{escucha_, POLLIN, 0};
+        if (::poll(&p, 1, 500) > 0) {
+            const int fd = ::accept4(escucha_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                ultimaActividad_ = std::time(nullptr);
+                ++abiertas_;
+                std::thread([this, fd] {
+                    conexion(fd);
+                    --abiertas_;
+                }).detach();
+            }
+        }
+        if (::getppid() != padre)
+            return;
+        if (segundosInactivo > 0 && std::time(nullptr) - ultimaActividad_ > segundosInactivo)
+            return;
+    }
+}
+
+void Servidor::conexion(int fd)
+{
+    timeval espera{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+    SSL* ssl = SSL_new(ctx_);
+    SSL_set_fd(ssl, fd);
+    std::string buffer;
+    bool seguir = SSL_accept(ssl) == 1;
+    while (seguir) {
+        size_t fin;
+        char tmp[16384];
+        while ((fin = buffer.find("\r\n\r\n")) == std::string::npos) {
+            const int n = SSL_read(ssl, tmp, sizeof tmp);
+            if (n <= 0 || buffer.size() > kMaxCabecera) {
+                seguir = false;
+                break;
+            }
+            buffer.append(tmp, static_cast<size_t>(n));
+        }
+        if (!seguir)
+            break;
+        ultimaActividad_ = std::time(nullptr);
+        Solicitud s;
+        size_t largo = 0;
+        bool cerrar = false;
+        {
+            const std::string cabecera = buffer.substr(0, fin);
+            size_t pos = cabecera.find("\r\n");
+            const std::string primera = cabecera.substr(0, pos);
+            const auto sp1 = primera.find(' ');
+            const auto sp2 = primera.find(' ', sp1 + 1);
+            s.metodo = primera.substr(0, sp1);
+            s.ruta = sp1 == std::string::npos ? std::string() : primera.substr(sp1 + 1, sp2 - sp1 - 1);
+            while (pos != std::string::npos) {
+                const size_t sig = cabecera.find("\r\n", pos + 2);
+                const std::string linea = cabecera.substr(pos + 2, sig == std::string::npos ? std::string::npos : sig - pos - 2);
+                pos = sig;
+                const auto dp = linea.find(':');
+                if (dp == std::string::npos)
+                    continue;
+                const std::string nombre = minusculas(recortar(linea.substr(0, dp)));
+                const std::string valor = recortar(linea.substr(dp + 1));
+                if (nombre == "content-length")
+                    largo = std::stoul(valor);
+                else if (nombre == "soapaction")
+                    s.soapAction = valor.size() >= 2 && valor.front() == '"' && valor.back() == '"'
+                                       ? valor.substr(1, valor.size() - 2)
+                                       : valor;
+                else if (nombre == "content-type")
+                    s.contentType = valor;
+                else if (nombre == "connection")
+                    cerrar = minusculas(valor) == "close";
+            }
+        }
+        if (largo > kMaxCuerpo)
+            break;
+        buffer.erase(0, fin + 4);
+        while (buffer.size() < largo) {
+            const int n = SSL_read(ssl, tmp, sizeof tmp);
+            if (n <= 0) {
+                seguir = false;
+                break;
+            }
+            buffer.append(tmp, static_cast<size_t>(n));
+        }
+        if (!seguir)
+            break;
+        s.cuerpo = buffer.substr(0, largo);
+        buffer.erase(0, largo);
+
+        Respuesta r;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            try {
+                r = sim_.atender(s);
+            } catch (const std::exception& e) {
+                r = Respuesta{};
+                r.status = 500;
+                r.contentType = "text/plain; charset=utf-8";
+                r.cuerpo = e.what();
+            }
+        }
+        if (r.demoraMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(r.demoraMs));
+        if (r.sinRespuesta) {
+            // Keep the client waiting until it gives up, as when the answer is lost on the way.
+            while (SSL_read(ssl, tmp, sizeof tmp) > 0) {
+            }
+            break;
+        }
+        const std::string salida = "HTTP/1.1 " + std::to_string(r.status) + " " + razon(r.status) +
+                                   "\r\nContent-Type: " + r.contentType +
+                                   "\r\nContent-Length: " + std::to_string(r.cuerpo.size()) +
+                                   (cerrar ? "\r\nConnection: close" : "") + "\r\n\r\n" + r.cuerpo;
+        ultimaActividad_ = std::time(nullptr);
+        if (!escribir(ssl, salida) || cerrar)
+            break;
+    }
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ::close(fd);
+}
+
+}  // namespace afipsim

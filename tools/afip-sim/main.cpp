@@ -1,0 +1,91 @@
+// afip-sim: a local stand-in for the tax authority's WSAA and WSFEv1 services.
+#include "Pki.h"
+#include "Servidor.h"
+#include "Simulador.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char* kUso =
+    "Uso:\n"
+    "  afip-sim pki CARPETA [--cuit CUIT]\n"
+    "      crea una CA de prueba, el certificado del servidor (127.0.0.1, localhost)\n"
+    "      y un certificado de cliente con su clave para la CUIT dada\n"
+    "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
+    "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
+    "                 [--malformed N] [--reject COD,COD...]\n"
+    "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
+    "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
+    "      delay=, drop=, http500=, malformed=, reject=, reset=1 cambia las fallas;\n"
+    "      GET /control informa tickets=, authorized= y requests=.\n";
+
+std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
+{
+    std::map<std::string, std::string> r;
+    for (int i = desde; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc)
+            throw std::runtime_error(std::string("argumento inesperado: ") + argv[i]);
+        r[argv[i] + 2] = argv[i + 1];
+        ++i;
+    }
+    return r;
+}
+
+int entero(const std::map<std::string, std::string>& o, const char* k, int defecto)
+{
+    const auto it = o.find(k);
+    return it == o.end() ? defecto : std::stoi(it->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        if (argc >= 3 && std::strcmp(argv[1], "pki") == 0) {
+            const auto o = opciones(argc, argv, 3);
+            afipsim::crearPki(argv[2], o.count("cuit") ? std::stoll(o.at("cuit")) : 20111111112LL);
+            return 0;
+        }
+        if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
+            const auto o = opciones(argc, argv, 2);
+            if (!o.count("pki") || !o.count("state"))
+                throw std::runtime_error("faltan --pki o --state");
+            afipsim::Opciones op;
+            op.pkiDir = o.at("pki");
+            op.estado = o.at("state");
+            op.segundosTicket = entero(o, "ticket-seconds", 12 * 3600);
+            op.fallas.demoraMs = entero(o, "delay", 0);
+            op.fallas.descartar = entero(o, "drop", 0);
+            op.fallas.error500 = entero(o, "http500", 0);
+            op.fallas.malformado = entero(o, "malformed", 0);
+            if (o.count("reject")) {
+                std::istringstream in(o.at("reject"));
+                std::string c;
+                while (std::getline(in, c, ','))
+                    op.fallas.rechazos.push_back(std::stoi(c));
+            }
+            afipsim::Simulador sim(op);
+            afipsim::Servidor servidor(sim, op.pkiDir, entero(o, "port", 0));
+            std::printf("port=%d\n", servidor.puerto());
+            std::fflush(stdout);
+            servidor.correr(entero(o, "idle-timeout", 600));
+            // Connection threads may still be running: stop between two requests.
+            servidor.cerrojo().lock();
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        std::fputs(kUso, stderr);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "afip-sim: %s\n", e.what());
+        return 1;
+    }
+}
