@@ -80,14 +80,35 @@ TEST_F(LogFile, AProgramSectionResetsWhatItLeavesOutButTheFolderAndName)
 
 TEST_F(LogFile, LineLayoutWithProgramAndUser)
 {
-    escribirIni(global(QStringLiteral("Archivo_Texto_Nombre=otra/carpeta\\comun.log\r\n"
-                                      "archivo_texto_mostrar_usuario=1\r\n")));
-    TLogFile log(QStringLiteral("/opt/brisa/FacturaElectronicaAR.exe"));
-    ASSERT_TRUE(log.Escribir(ltError, QStringLiteral("TdmFacturaElectronicaAR.ObtenerCAE:sin respuesta")));
-    const QStringList l = lineas(logs() + QStringLiteral("comun.log"));
-    ASSERT_EQ(l.size(), 1);
-    EXPECT_EQ(sinFecha(l[0]), QStringLiteral("FacturaElectronicaAR.exe | ") + TNvApplication::UsuarioWindows() +
-                                  QStringLiteral(" | #EXCEP | TdmFacturaElectronicaAR.ObtenerCAE:sin respuesta"));
+    const QString usuario = TNvApplication::UsuarioWindows() + QStringLiteral(" | ");
+    const struct {
+        const char* caso;
+        QString secciones;
+        QString prefijo;
+    } casos[] = {
+        // Naming the file in GLOBAL shows which program wrote each line.
+        {"nombre en GLOBAL",
+         QStringLiteral("Archivo_Texto_Nombre=otra/carpeta\\comun.log\r\narchivo_texto_mostrar_usuario=1\r\n"),
+         QStringLiteral("FacturaElectronicaAR.exe | ") + usuario},
+        {"nombre en la sección del programa",
+         QStringLiteral("[FacturaElectronicaAR]\r\nArchivo_Texto_Nombre=comun.log\r\n"
+                        "Archivo_Texto_Mostrar_Usuario=1\r\n"),
+         usuario},
+        {"sin usuario", QStringLiteral("Archivo_Texto_Nombre=comun.log\r\nArchivo_Texto_Mostrar_Usuario=2\r\n"),
+         QStringLiteral("FacturaElectronicaAR.exe | ")},
+    };
+    const QString comun = logs() + QStringLiteral("comun.log");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(comun);
+        escribirIni(global(c.secciones));
+        TLogFile log(QStringLiteral("/opt/brisa/FacturaElectronicaAR.exe"));
+        ASSERT_TRUE(log.Escribir(ltError, QStringLiteral("TdmFacturaElectronicaAR.ObtenerCAE:sin respuesta")));
+        const QStringList l = lineas(comun);
+        ASSERT_EQ(l.size(), 1);
+        EXPECT_EQ(sinFecha(l[0]),
+                  c.prefijo + QStringLiteral("#EXCEP | TdmFacturaElectronicaAR.ObtenerCAE:sin respuesta"));
+    }
 }
 
 TEST_F(LogFile, NestedOperationsIndentByDepth)
