@@ -1,0 +1,399 @@
+// The simulator on its own: spoken to with hand-written SOAP, as a third-party client would.
+#include "SimuladorAfip.h"
+
+#include "support/Entorno.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <ctime>
+#include <memory>
+#include <regex>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using authtest::SimuladorAfip;
+
+const std::string kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const std::string kWsfe = "http://ar.gov.afip.dif.FEV1/";
+
+std::string fechaXsd(long desplazamiento)
+{
+    const std::time_t t = std::time(nullptr) + desplazamiento;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+std::string hoy(int dias = 0)
+{
+    const std::time_t t = std::time(nullptr) + dias * 86400L;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return buf;
+}
+
+std::string tra(const std::string& servicio, long gen = -600, long exp = 600)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><loginTicketRequest version=\"1.0\"><header>"
+           "<destination>cn=wsaa,o=afip,c=ar,serialNumber=CUIT 33693450239</destination>"
+           "<uniqueId>" + std::to_string(std::time(nullptr) % 100000) + "</uniqueId>"
+           "<generationTime>" + fechaXsd(gen) + "</generationTime><expirationTime>" + fechaXsd(exp) +
+           "</expirationTime></header><service>" + servicio + "</service></loginTicketRequest>";
+}
+
+std::string loginCms(const std::string& cms)
+{
+    return "<soapenv:Envelope xmlns:soapenv=\"" + kSoap11 +
+           "\" xmlns:wsaa=\"http://wsaa.view.sua.dvadac.desein.afip.gov\"><soapenv:Body><wsaa:loginCms><wsaa:in0>" +
+           cms + "</wsaa:in0></wsaa:loginCms></soapenv:Body></soapenv:Envelope>";
+}
+
+std::string sobreWsfe(const std::string& op, const std::string& interior)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" + kSoap11 +
+           "\"><soap:Body><ar:" + op + " xmlns:ar=\"" + kWsfe + "\">" + interior + "</ar:" + op +
+           "></soap:Body></soap:Envelope>";
+}
+
+struct Ticket {
+    std::string token, sign;
+};
+
+// A voucher detail in the schema's element order.
+struct Detalle {
+    int concepto = 1, docTipo = 80;
+    long long docNro = 30500010912LL;
+    long long desde = 1, hasta = 1;
+    std::string fecha = hoy();
+    std::string total = "121", conc = "0", neto = "100", opEx = "0", trib = "0", iva = "21";
+    std::string serv;             // FchServDesde/Hasta/VtoPago when not empty
+    std::string monId = "PES";
+    int condicion = 1;            // 0: absent
+    std::string alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>21</ar:Importe></ar:AlicIva>";
+    std::string periodo;          // PeriodoAsoc content
+
+    std::string xml() const
+    {
+        auto e = [](const std::string& n, const std::string& v) { return "<ar:" + n + ">" + v + "</ar:" + n + ">"; };
+        std::string s = e("Concepto", std::to_string(concepto)) + e("DocTipo", std::to_string(docTipo)) +
+                        e("DocNro", std::to_string(docNro)) + e("CbteDesde", std::to_string(desde)) +
+                        e("CbteHasta", std::to_string(hasta)) + e("CbteFch", fecha) + e("ImpTotal", total) +
+                        e("ImpTotConc", conc) + e("ImpNeto", neto) + e("ImpOpEx", opEx) + e("ImpTrib", trib) +
+                        e("ImpIVA", iva);
+        if (!serv.empty())
+            s += e("FchServDesde", serv) + e("FchServHasta", serv) + e("FchVtoPago", serv);
+        s += e("MonId", monId) + e("MonCotiz", "1");
+        if (condicion)
+            s += e("CondicionIVAReceptorId", std::to_string(condicion));
+        if (!alicuotas.empty())
+            s += e("Iva", alicuotas);
+        if (!periodo.empty())
+            s += e("PeriodoAsoc", periodo);
+        return "<ar:FECAEDetRequest>" + s + "</ar:FECAEDetRequest>";
+    }
+};
+
+class SimuladorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pkis_ = new QTemporaryDir;
+        authtest::crearPki(pki());
+        authtest::crearPki(otraPki(), 20111111112LL);
+    }
+    static void TearDownTestSuite() { delete pkis_; }
+    static std::string pki() { return pkis_->filePath("pki").toStdString(); }
+    static std::string otraPki() { return pkis_->filePath("otra").toStdString(); }
+
+    void SetUp() override { iniciar(); }
+
+    void iniciar(const std::vector<std::string>& extra = {})
+    {
+        sim_.reset();
+        sim_ = std::make_unique<SimuladorAfip>(pki(), estado(), extra);
+    }
+    std::string estado() const { return entorno_.raiz().toStdString() + "/estado.xml"; }
+
+    authtest::RespuestaHttp wsaa(const std::string& cms)
+    {
+        return authtest::post(sim_->urlWsaa(), loginCms(cms), pki() + "/ca.pem",
+                              {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"\""});
+    }
+    authtest::RespuestaHttp wsfe(const std::string& op, const std::string& interior, std::string accion = "")
+    {
+        if (accion.empty())
+            accion = kWsfe + op;
+        return authtest::post(sim_->urlWsfe(), sobreWsfe(op, interior), pki() + "/ca.pem",
+                              {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"" + accion + "\""}, 5);
+    }
+    Ticket ticket()
+    {
+        const auto r = wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/client.pem", pki() + "/client.key"));
+        EXPECT_EQ(r.status, 200) << r.cuerpo;
+        pugi::xml_document d, t;
+        d.load_string(r.cuerpo.c_str());
+        t.load_string(d.select_node("//*[local-name()='loginCmsReturn']").node().child_value());
+        return {t.select_node("//token").node().child_value(), t.select_node("//sign").node().child_value()};
+    }
+    static std::string auth(const Ticket& t, long long cuit = 20111111112LL)
+    {
+        return "<ar:Auth><ar:Token>" + t.token + "</ar:Token><ar:Sign>" + t.sign + "</ar:Sign><ar:Cuit>" +
+               std::to_string(cuit) + "</ar:Cuit></ar:Auth>";
+    }
+    authtest::RespuestaHttp solicitar(const Ticket& t, const std::vector<Detalle>& dets, int tipo = 1, int pto = 1)
+    {
+        std::string det;
+        for (const auto& d : dets)
+            det += d.xml();
+        return wsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>" + std::to_string(dets.size()) +
+                                          "</ar:CantReg><ar:PtoVta>" + std::to_string(pto) + "</ar:PtoVta><ar:CbteTipo>" +
+                                          std::to_string(tipo) + "</ar:CbteTipo></ar:FeCabReq><ar:FeDetReq>" + det +
+                                          "</ar:FeDetReq></ar:FeCAEReq>");
+    }
+    static std::string valor(const std::string& xml, const std::string& local)
+    {
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        return d.select_node(("//*[local-name()='" + local + "']").c_str()).node().child_value();
+    }
+    long long ultimo(const Ticket& t, int tipo = 1)
+    {
+        return std::stoll(valor(wsfe("FECompUltimoAutorizado", auth(t) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>" +
+                                                                   std::to_string(tipo) + "</ar:CbteTipo>")
+                                    .cuerpo,
+                                "CbteNro"));
+    }
+
+    static QTemporaryDir* pkis_;
+    testsupport::EntornoAislado entorno_;
+    std::unique_ptr<SimuladorAfip> sim_;
+};
+
+QTemporaryDir* SimuladorTest::pkis_ = nullptr;
+
+TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCuitAndService)
+{
+    const Ticket t = ticket();
+    EXPECT_FALSE(t.token.empty());
+    EXPECT_FALSE(t.sign.empty());
+    const auto segunda = wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/client.pem", pki() + "/client.key"));
+    EXPECT_EQ(segunda.status, 500);
+    EXPECT_EQ(valor(segunda.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated");
+    EXPECT_EQ(valor(segunda.cuerpo, "faultstring"), "El CEE ya posee un TA valido para el acceso al WSN solicitado");
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+TEST_F(SimuladorTest, RefusesBadLoginRequests)
+{
+    struct Caso {
+        const char* nombre;
+        std::string cms;
+        const char* falla;
+    };
+    const std::string cert = pki() + "/client.pem", key = pki() + "/client.key";
+    const Caso casos[] = {
+        {"otra CA", authtest::firmarCms(tra("wsfe"), otraPki() + "/client.pem", otraPki() + "/client.key"),
+         "ns1:cms.sign.invalid"},
+        {"no es CMS", "bm8gZXMgdW4gQ01T", "ns1:cms.bad"},
+        {"servicio desconocido", authtest::firmarCms(tra("wsmtxca"), cert, key), "ns1:coe.notAuthorized"},
+        {"vencido", authtest::firmarCms(tra("wsfe", -1200, -600), cert, key), "ns1:xml.expirationTime.invalid"},
+        {"generado en el futuro", authtest::firmarCms(tra("wsfe", 900, 1800), cert, key),
+         "ns1:xml.generationTime.invalid"},
+        {"TRA ilegible", authtest::firmarCms("<otro/>", cert, key), "ns1:xml.bad"},
+    };
+    for (const auto& c : casos) {
+        const auto r = wsaa(c.cms);
+        EXPECT_EQ(r.status, 500) << c.nombre;
+        EXPECT_EQ(valor(r.cuerpo, "faultcode"), c.falla) << c.nombre;
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 0);
+}
+
+TEST_F(SimuladorTest, AnswersDummyAndChecksTheSoapAction)
+{
+    const auto r = wsfe("FEDummy", "");
+    ASSERT_EQ(r.status, 200) << r.error;
+    EXPECT_EQ(valor(r.cuerpo, "AppServer"), "OK");
+    EXPECT_EQ(valor(r.cuerpo, "DbServer"), "OK");
+    EXPECT_EQ(valor(r.cuerpo, "AuthServer"), "OK");
+
+    const auto mala = wsfe("FEDummy", "", kWsfe + "FEDummyX");
+    EXPECT_EQ(mala.status, 500);
+    EXPECT_NE(valor(mala.cuerpo, "faultstring").find("SOAPAction"), std::string::npos);
+}
+
+TEST_F(SimuladorTest, ChecksTokenSignAndCuitOnEveryCall)
+{
+    const Ticket t = ticket();
+    const std::string pedido = "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>";
+    EXPECT_EQ(valor(wsfe("FECompUltimoAutorizado", auth(t) + pedido).cuerpo, "Code"), "");
+    EXPECT_EQ(valor(wsfe("FECompUltimoAutorizado", auth({t.token, "otra"}) + pedido).cuerpo, "Code"), "600");
+    EXPECT_EQ(valor(wsfe("FECompUltimoAutorizado", auth({"otro", t.sign}) + pedido).cuerpo, "Code"), "600");
+    EXPECT_EQ(valor(wsfe("FECompUltimoAutorizado", auth(t, 30500010912LL) + pedido).cuerpo, "Code"), "601");
+    EXPECT_EQ(valor(wsfe("FECompUltimoAutorizado", pedido).cuerpo, "Code"), "600");
+}
+
+TEST_F(SimuladorTest, AuthorizesConsecutiveNumbersOnly)
+{
+    const Ticket t = ticket();
+    EXPECT_EQ(ultimo(t), 0);
+    const auto primero = solicitar(t, {Detalle{}});
+    ASSERT_EQ(primero.status, 200) << primero.cuerpo;
+    EXPECT_EQ(valor(primero.cuerpo, "Resultado"), "A");
+    const std::string cae = valor(primero.cuerpo, "CAE");
+    EXPECT_TRUE(std::regex_match(cae, std::regex("[1-9][0-9]{13}"))) << cae;
+    EXPECT_EQ(valor(primero.cuerpo, "CAEFchVto").size(), 8u);
+    EXPECT_EQ(ultimo(t), 1);
+
+    Detalle repetido;
+    Detalle salteado;
+    salteado.desde = salteado.hasta = 3;
+    for (const Detalle& d : {repetido, salteado}) {
+        const auto r = solicitar(t, {d});
+        EXPECT_EQ(valor(r.cuerpo, "Resultado"), "R");
+        EXPECT_EQ(valor(r.cuerpo, "Code"), "10016");
+    }
+    Detalle siguiente;
+    siguiente.desde = siguiente.hasta = 2;
+    EXPECT_EQ(valor(solicitar(t, {siguiente}).cuerpo, "Resultado"), "A");
+    EXPECT_EQ(ultimo(t), 2);
+    EXPECT_EQ(ultimo(t, 6), 0) << "each voucher type keeps its own numbers";
+    EXPECT_EQ(sim_->contador("authorized"), 2);
+
+    const auto consulta = wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1"
+                                                             "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
+    EXPECT_EQ(valor(consulta.cuerpo, "CodAutorizacion"), cae);
+    EXPECT_EQ(valor(consulta.cuerpo, "ImpTotal"), "121");
+    EXPECT_EQ(valor(consulta.cuerpo, "EmisionTipo"), "CAE");
+    const auto noExiste = wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>9"
+                                                             "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
+    EXPECT_EQ(valor(noExiste.cuerpo, "Code"), "602");
+}
+
+TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
+{
+    const Ticket t = ticket();
+    struct Caso {
+        const char* nombre;
+        Detalle det;
+        int tipo;
+        const char* codigo;
+    };
+    std::vector<Caso> casos;
+    auto agregar = [&](const char* n, int tipo, const char* codigo, auto cambio) {
+        Detalle d;
+        cambio(d);
+        casos.push_back({n, d, tipo, codigo});
+    };
+    agregar("total que no suma", 1, "10048", [](Detalle& d) { d.total = "122"; });
+    agregar("IVA que no es la alícuota", 1, "10051", [](Detalle& d) {
+        d.iva = "20";
+        d.total = "120";
+        d.alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>20</ar:Importe></ar:AlicIva>";
+    });
+    agregar("neto sin IVA", 1, "10070", [](Detalle& d) { d.alicuotas.clear(); });
+    agregar("clase A a DNI", 1, "10013", [](Detalle& d) { d.docTipo = 96; d.docNro = 12345678; });
+    agregar("CUIT inválida", 1, "10015", [](Detalle& d) { d.docNro = 30500010911LL; });
+    agregar("servicios sin fechas", 1, "10036", [](Detalle& d) { d.concepto = 2; });
+    agregar("productos con fechas", 1, "10035", [](Detalle& d) { d.serv = hoy(); });
+    agregar("otra moneda", 1, "10038", [](Detalle& d) { d.monId = "DOL"; });
+    agregar("sin condición del receptor", 1, "10242", [](Detalle& d) { d.condicion = 0; });
+    agregar("condición de otra clase", 6, "10243", [](Detalle& d) { d.condicion = 1; });
+    agregar("nota sin comprobante asociado", 3, "10197", [](Detalle&) {});
+    agregar("fecha lejana", 1, "10016", [](Detalle& d) { d.fecha = hoy(-30); });
+    for (const auto& c : casos) {
+        const auto r = solicitar(t, {c.det}, c.tipo);
+        EXPECT_EQ(valor(r.cuerpo, "Resultado"), "R") << c.nombre;
+        EXPECT_NE(r.cuerpo.find("<Code>" + std::string(c.codigo) + "</Code>"), std::string::npos) << c.nombre << r.cuerpo;
+    }
+    Detalle nota;
+    nota.periodo = "<ar:FchDesde>" + hoy(-1) + "</ar:FchDesde><ar:FchHasta>" + hoy() + "</ar:FchHasta>";
+    EXPECT_EQ(valor(solicitar(t, {nota}, 3).cuerpo, "Resultado"), "A");
+    Detalle servicio;
+    servicio.concepto = 2;
+    servicio.serv = hoy();
+    EXPECT_EQ(valor(solicitar(t, {servicio}).cuerpo, "Resultado"), "A");
+    EXPECT_EQ(sim_->contador("authorized"), 2);
+}
+
+TEST_F(SimuladorTest, KeepsLastNumbersAndVouchersAcrossRestarts)
+{
+    Ticket t = ticket();
+    const std::string cae = valor(solicitar(t, {Detalle{}}).cuerpo, "CAE");
+    iniciar();
+    EXPECT_EQ(ultimo(t), 1) << "the ticket and the numbers are in the state file";
+    const auto consulta = wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1"
+                                                             "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
+    EXPECT_EQ(valor(consulta.cuerpo, "CodAutorizacion"), cae);
+}
+
+TEST_F(SimuladorTest, InjectsFaultsOnRequest)
+{
+    const Ticket t = ticket();
+    sim_->control("http500=1");
+    auto r = wsfe("FEDummy", "");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.cuerpo.find("Envelope"), std::string::npos);
+    EXPECT_EQ(wsfe("FEDummy", "").status, 200) << "one call only";
+
+    sim_->control("malformed=1");
+    r = wsfe("FEDummy", "");
+    pugi::xml_document d;
+    EXPECT_FALSE(d.load_string(r.cuerpo.c_str()));
+
+    sim_->control("reject=10015,10048");
+    r = solicitar(t, {Detalle{}});
+    EXPECT_EQ(valor(r.cuerpo, "Resultado"), "R");
+    EXPECT_NE(r.cuerpo.find("<Code>10015</Code>"), std::string::npos);
+    EXPECT_NE(r.cuerpo.find("<Code>10048</Code>"), std::string::npos);
+    sim_->control("reject=");
+
+    sim_->control("drop=1");
+    r = authtest::post(sim_->urlWsfe(), sobreWsfe("FECAESolicitar", ""), pki() + "/ca.pem", {}, 1);
+    r = wsfe("FEDummy", "");
+    EXPECT_EQ(r.status, 200) << "a dropped answer is only for FECAESolicitar";
+    std::string det = Detalle{}.xml();
+    r = authtest::post(sim_->urlWsfe(),
+                       sobreWsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>1</ar:CantReg><ar:PtoVta>"
+                                                             "1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo></ar:FeCabReq>"
+                                                             "<ar:FeDetReq>" + det + "</ar:FeDetReq></ar:FeCAEReq>"),
+                       pki() + "/ca.pem", {"SOAPAction: \"" + kWsfe + "FECAESolicitar\""}, 2);
+    EXPECT_FALSE(r.error.empty()) << "no answer comes back";
+    EXPECT_EQ(ultimo(t), 1) << "but the voucher was authorized";
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+}
+
+TEST_F(SimuladorTest, FaultsFromTheCommandLine)
+{
+    iniciar({"--http500", "2", "--delay", "50"});
+    EXPECT_EQ(wsfe("FEDummy", "").status, 500);
+    EXPECT_EQ(wsfe("FEDummy", "").status, 500);
+    EXPECT_EQ(wsfe("FEDummy", "").status, 200);
+    sim_->control("reset=1");
+    EXPECT_EQ(wsfe("FEDummy", "").status, 200);
+}
+
+TEST_F(SimuladorTest, StopsByItselfWhenIdle)
+{
+    sim_.reset();
+    SimuladorAfip corto(pki(), estado(), {"--idle-timeout", "1"});
+    int st = 0;
+    pid_t fin = 0;
+    for (int i = 0; i < 100 && fin == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fin = ::waitpid(corto.pid(), &st, WNOHANG);
+    }
+    ASSERT_EQ(fin, corto.pid()) << "still running after 10 s";
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
+}  // namespace
