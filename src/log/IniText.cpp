@@ -90,10 +90,13 @@ QString IniText::text() const
     return result;
 }
 
-QString readTextFile(const QString& path)
+QString readTextFile(const QString& path, bool* ok)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const bool abierto = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = abierto;
+    if (!abierto)
         return {};
     const QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -25,8 +25,8 @@ private:
 };
 
 // The whole file, UTF-8 or, when it is not valid UTF-8, Latin-1 as older tools wrote it.
-// Empty when it cannot be read.
-QString readTextFile(const QString& path);
+// Empty, with `ok` false, when it cannot be read.
+QString readTextFile(const QString& path, bool* ok = nullptr);
 // Writes `text` as UTF-8 in place of the file's contents.
 bool writeTextFile(const QString& path, const QString& text);
 

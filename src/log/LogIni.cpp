@@ -40,7 +40,13 @@ QString tablaTipos()
     return tabla + lineaAyuda(QStringLiteral("Un tipo con bit 0 se escribe siempre."));
 }
 
-void anteponer(const QString& ruta, const QString& texto) { writeTextFile(ruta, texto + readTextFile(ruta)); }
+void anteponer(const QString& ruta, const QString& texto)
+{
+    bool leido = false;
+    const QString anterior = readTextFile(ruta, &leido);
+    if (leido)
+        writeTextFile(ruta, texto + anterior);
+}
 
 }  // namespace
 
@@ -114,7 +120,11 @@ IniText PrepararLogIni(const QString& ruta, const QString& programa)
     if (!QFileInfo::exists(ruta))
         return {};
 
-    IniText ini(readTextFile(ruta));
+    // A file that cannot be read now is left alone rather than taken for an empty one.
+    bool leido = false;
+    IniText ini(readTextFile(ruta, &leido));
+    if (!leido)
+        return {};
     const bool global = ini.hasSection(kGlobal);
     const bool ayuda = ini.hasSection(kAyuda);
     if (global && !ayuda) {

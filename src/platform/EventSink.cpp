@@ -29,7 +29,7 @@ SyslogSink::~SyslogSink()
 void SyslogSink::enviar(const QString& origen, TipoEvento tipo, const QString& texto)
 {
     const QByteArray ident = origen.toUtf8();
-    if (ident != ident_ || ident_.isEmpty()) {
+    if (ident != ident_) {
         // The previous identity stays alive until openlog has the new one.
         const QByteArray anterior = std::exchange(ident_, ident);
         openlog(ident_.constData(), LOG_PID, LOG_USER);
