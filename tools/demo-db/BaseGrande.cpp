@@ -19,7 +19,7 @@ class Base {
 public:
     explicit Base(const QString& archivo)
     {
-        if (sqlite3_open_v2(QFile::encodeName(archivo).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+        if (sqlite3_open_v2(QFile::encodeName(archivo).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             fallar(QStringLiteral("No se pudo crear %1").arg(archivo));
     }
@@ -112,8 +112,15 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
     {
         Base base(nuevo.temporal());
         // Nothing to protect while the file is being built: it only takes its place when complete.
-        base.ejecutar(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;"));
-        base.ejecutar(esquemaSqlite());
+        base.ejecutar(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;"));
+        // Indexes are built once the rows are in: one sorted pass instead of a million lookups.
+        QStringList indices;
+        for (const QString& sentencia : sentencias(esquemaSqlite())) {
+            if (sentencia.contains(QLatin1String(" INDEX ")))
+                indices << sentencia;
+            else
+                base.ejecutar(sentencia);
+        }
         base.ejecutar(QStringLiteral("BEGIN"));
         for (const Fila& fila : filasReferencia(fondo))
             base.insertar(fila);
@@ -134,7 +141,7 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
             c.sucursal = 1 + (i / 10) % 2;
             c.talonario = talonarioDemo(c.sucursal, talonario, c.letra);
             c.numero = ++ultimos[c.talonario];
-            c.emision = QDateTime(inicio.addDays(qint64(i) * 730 / comprobantes), QTime(0, 0));
+            c.emision = medianoche(inicio.addDays(qint64(i) * 730 / comprobantes));
             c.vendedor = vendedores[i % 3];
             c.items = {{QStringLiteral("Servicio técnico"), 1 + i % 5, 10000 + (qint64(i) * 7919) % 2000000, kAlicuota21}};
             c.vencimientos = {c.emision.date().addDays(30)};
@@ -162,6 +169,8 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
             for (const Fila& fila : filasComprobante(c, i >= primeroPendiente))
                 base.insertar(fila);
         }
+        for (const QString& indice : std::as_const(indices))
+            base.ejecutar(indice);
         base.ejecutar(QStringLiteral("COMMIT"));
     }
     nuevo.confirmar();

@@ -12,7 +12,7 @@ namespace {
 Valor texto(const QString& v) { return v; }
 Valor entero(qint64 v) { return v; }
 Valor importe(qint64 centavos) { return Decimal{textoImporte(centavos)}; }
-Valor fecha(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
+Valor fecha(const QDate& d) { return medianoche(d); }
 Valor fechaOpcional(const std::optional<QDate>& d) { return d ? fecha(*d) : Valor{}; }
 
 Fila fila(const QString& tabla, QList<QPair<QString, Valor>> campos)
@@ -116,6 +116,8 @@ QString textoImporte(qint64 centavos)
     const qint64 absoluto = centavos < 0 ? -centavos : centavos;
     return QStringLiteral("%1%2.%3").arg(signo).arg(absoluto / 100).arg(absoluto % 100, 2, 10, QLatin1Char('0'));
 }
+
+QDateTime medianoche(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::UTC); }
 
 QString fechaSqlite(const QDateTime& d) { return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
@@ -326,7 +328,7 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         v.sucursal = sucursal;
         v.talonario = talonarioDemo(sucursal, claseTalonario(v.tComp), v.letra);
         v.numero = ++ultimos[v.talonario];
-        v.emision = QDateTime(hoy.addDays(-diasAtras), QTime(0, 0));
+        v.emision = medianoche(hoy.addDays(-diasAtras));
         v.cliente = c;
         v.vendedor = QString::fromLatin1(vendedor);
         v.items = std::move(items);
@@ -496,7 +498,7 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         v.sucursal = 3;
         v.numero = 1542;
         v.talonario = 20;
-        v.emision = QDateTime(hoy.addDays(-30), QTime(0, 0));
+        v.emision = medianoche(hoy.addDays(-30));
         v.cliente = cliente("000002");
         v.vendedor = QStringLiteral("01");
         v.items = {{"Soldadora inverter 200 A", 1, 32500000, kAlicuota21}};

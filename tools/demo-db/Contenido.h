@@ -87,6 +87,9 @@ struct Comprobante {
 int tasaAlicuota(int codigo);
 // Cents as decimal text with two decimals.
 QString textoImporte(qint64 centavos);
+// The start of a day. Stored dates carry no time zone, so they are handled in UTC,
+// where no day lacks its midnight and no conversion touches the clock.
+QDateTime medianoche(const QDate& d);
 // A date as SQLite keeps it: ISO text "yyyy-mm-dd hh:mm:ss".
 QString fechaSqlite(const QDateTime& d);
 // Lot number of a send time: days since 30/12/1899 times 1,000,000.
