@@ -1,0 +1,116 @@
+#include "Configuracion.h"
+
+#include "Error.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace authlib {
+namespace {
+
+namespace fs = std::filesystem;
+
+long segundos(const pugi::xml_node& raiz, const char* nombre, long defecto, const std::string& archivo)
+{
+    const pugi::xml_node n = raiz.child(nombre);
+    const std::string t = n.child_value();
+    if (!n || t.empty())
+        return defecto;
+    long v = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size() || v <= 0 || v > 3600)
+        throw Error("El archivo de configuración " + archivo + " tiene un valor inválido en <" + nombre +
+                    ">: se esperan segundos entre 1 y 3600.");
+    return v;
+}
+
+}  // namespace
+
+std::string Configuracion::ruta(const std::string& carpeta, const std::string& archivo)
+{
+    if (archivo.empty())
+        return archivo;
+    const fs::path p(archivo);
+    return p.is_absolute() ? archivo : (fs::path(carpeta) / p).string();
+}
+
+Configuracion Configuracion::leer(const std::string& carpeta)
+{
+    Configuracion c;
+    const std::string archivo = ruta(carpeta, kArchivoConfiguracion);
+    if (!fs::exists(archivo))
+        return c;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_file(archivo.c_str());
+    const pugi::xml_node raiz = doc.child("configuracion");
+    if (!r || !raiz)
+        throw Error("El archivo de configuración " + archivo + " no se puede leer: " +
+                    (r ? std::string("falta el elemento <configuracion>") : std::string(r.description())) + ".");
+    c.certificado = raiz.child_value("certificado");
+    c.clavePrivada = raiz.child_value("clavePrivada");
+    c.origen = raiz.child_value("origen");
+    if (const std::string a = raiz.child_value("ambiente"); !a.empty())
+        c.ambiente = a;
+    if (c.ambiente != "homologacion" && c.ambiente != "produccion")
+        throw Error("El archivo de configuración " + archivo + " indica el ambiente \"" + c.ambiente +
+                    "\": debe ser homologacion o produccion.");
+    c.urlWsaa = raiz.child_value("urlWsaa");
+    c.urlWsfe = raiz.child_value("urlWsfe");
+    c.autoridadCertificante = raiz.child_value("autoridadCertificante");
+    c.segundosConexion = segundos(raiz, "segundosConexion", c.segundosConexion, archivo);
+    c.segundosTotal = segundos(raiz, "segundosTotal", c.segundosTotal, archivo);
+    return c;
+}
+
+void Configuracion::guardar(const std::string& carpeta) const
+{
+    pugi::xml_document doc;
+    auto decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    auto raiz = doc.append_child("configuracion");
+    raiz.append_child("certificado").text() = certificado.c_str();
+    raiz.append_child("clavePrivada").text() = clavePrivada.c_str();
+    raiz.append_child("origen").text() = origen.c_str();
+    raiz.append_child(pugi::node_comment).set_value(" homologacion o produccion ");
+    raiz.append_child("ambiente").text() = ambiente.c_str();
+    raiz.append_child(pugi::node_comment).set_value(" vacias: las del ambiente ");
+    raiz.append_child("urlWsaa").text() = urlWsaa.c_str();
+    raiz.append_child("urlWsfe").text() = urlWsfe.c_str();
+    raiz.append_child(pugi::node_comment).set_value(" vacia: las autoridades del sistema ");
+    raiz.append_child("autoridadCertificante").text() = autoridadCertificante.c_str();
+    raiz.append_child("segundosConexion").text() = segundosConexion;
+    raiz.append_child("segundosTotal").text() = segundosTotal;
+
+    const std::string archivo = ruta(carpeta, kArchivoConfiguracion);
+    const std::string tmp = archivo + ".tmp" + std::to_string(::getpid());
+    std::error_code ec;
+    if (!doc.save_file(tmp.c_str(), "  ", pugi::format_default, pugi::encoding_utf8) ||
+        (fs::rename(tmp, archivo, ec), ec)) {
+        fs::remove(tmp, ec);
+        throw Error("No se pudo guardar el archivo de configuración " + archivo +
+                    ": verifique que la carpeta de trabajo exista y admita escritura.");
+    }
+}
+
+std::string Configuracion::wsaa() const
+{
+    if (!urlWsaa.empty())
+        return urlWsaa;
+    return ambiente == "produccion" ? "https://wsaa.afip.gov.ar/ws/services/LoginCms"
+                                    : "https://wsaahomo.afip.gov.ar/ws/services/LoginCms";
+}
+
+std::string Configuracion::wsfe() const
+{
+    if (!urlWsfe.empty())
+        return urlWsfe;
+    return ambiente == "produccion" ? "https://servicios1.afip.gov.ar/wsfev1/service.asmx"
+                                    : "https://wswhomo.afip.gov.ar/wsfev1/service.asmx";
+}
+
+}  // namespace authlib

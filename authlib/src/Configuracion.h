@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace authlib {
+
+inline constexpr const char* kArchivoConfiguracion = "RaDavivaruriZaradOrEvezode.xml";
+
+// The library's configuration file in the working directory.
+struct Configuracion {
+    std::string certificado;
+    std::string clavePrivada;
+    std::string origen;                 // source identification of the login ticket request
+    std::string ambiente = "homologacion";  // or "produccion"
+    std::string urlWsaa;                // empty: the environment's
+    std::string urlWsfe;
+    std::string autoridadCertificante;  // extra trusted CA file, empty: the system's
+    long segundosConexion = 15;
+    long segundosTotal = 60;
+
+    // Defaults when the file does not exist; throws when it cannot be read.
+    static Configuracion leer(const std::string& carpeta);
+    void guardar(const std::string& carpeta) const;
+
+    std::string wsaa() const;
+    std::string wsfe() const;
+    // A relative path is taken from the working directory.
+    static std::string ruta(const std::string& carpeta, const std::string& archivo);
+};
+
+}  // namespace authlib

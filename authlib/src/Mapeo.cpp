@@ -1,0 +1,280 @@
+#include "Mapeo.h"
+
+#include "Error.h"
+#include "XsdTime.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace authlib {
+namespace {
+
+using C = Comprobante;
+
+constexpr const char* kFechaNula = "18991230";
+
+// Rates the authority knows, in hundredths of a percent, with their AlicIva ids.
+constexpr struct {
+    int id;
+    long long centesimos;
+} kAlicuotas[] = {{3, 0}, {9, 250}, {8, 500}, {4, 1050}, {5, 2100}, {6, 2700}};
+
+std::optional<int64_t> entero(const std::string& s)
+{
+    int64_t v = 0;
+    const char* b = s.data();
+    if (!s.empty() && *b == '+')
+        ++b;
+    auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || b == s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+// An amount in ten-thousandths: digits, an optional "." and at most four decimals.
+std::optional<long long> importe(const std::string& s)
+{
+    const auto punto = s.find('.');
+    const std::string ent = s.substr(0, punto);
+    const std::string dec = punto == std::string::npos ? std::string() : s.substr(punto + 1);
+    const bool negativo = !ent.empty() && ent[0] == '-';
+    const std::string digitos = negativo ? ent.substr(1) : ent;
+    if (digitos.empty() || dec.size() > 4 || (punto != std::string::npos && dec.empty()) || digitos.size() > 14)
+        return std::nullopt;
+    for (char c : digitos + dec)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    long long v = std::stoll(digitos) * 10000 + (dec.empty() ? 0 : std::stoll((dec + "000").substr(0, 4)));
+    return negativo ? -v : v;
+}
+
+bool fechaValida(const std::string& f)
+{
+    if (f.size() != 8 || !entero(f))
+        return false;
+    std::tm tm{};
+    tm.tm_year = std::stoi(f.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(f.substr(4, 2)) - 1;
+    tm.tm_mday = std::stoi(f.substr(6, 2));
+    tm.tm_hour = 12;
+    std::tm copia = tm;
+    timegm(&copia);
+    return copia.tm_mday == tm.tm_mday && copia.tm_mon == tm.tm_mon && copia.tm_year == tm.tm_year;
+}
+
+bool centavosIguales(long long a, long long b) { return a - b <= 100 && b - a <= 100; }
+
+std::string unir(const std::vector<wsfe::Mensaje>& ms)
+{
+    std::string r;
+    for (const auto& m : ms)
+        r += (r.empty() ? "" : "; ") + std::to_string(m.codigo) + ": " + m.texto;
+    return r;
+}
+
+class Revision {
+public:
+    Revision(C& c, size_t indice) : c_(c), indice_(indice) {}
+
+    [[noreturn]] void rechazar(const std::string& motivo) const
+    {
+        std::string quien = "El comprobante " + std::to_string(indice_ + 1) + " del lote";
+        const auto t = authlib::entero(c_[C::TipoCbte]), p = authlib::entero(c_[C::PuntoVta]), n = authlib::entero(c_[C::CbtDesde]);
+        if (t && p && n) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "El comprobante de tipo %lld %04lld-%08lld", static_cast<long long>(*t),
+                          static_cast<long long>(*p), static_cast<long long>(*n));
+            quien = buf;
+        }
+        throw Error(quien + " no puede enviarse a la A.F.I.P.: " + motivo);
+    }
+
+    int64_t entero(C::Campo campo, int64_t minimo, int64_t maximo)
+    {
+        const auto v = authlib::entero(c_[campo]);
+        if (!v)
+            rechazar(std::string(C::kNombres[campo]) + " debe ser un número entero y es \"" + c_[campo] + "\".");
+        if (*v < minimo || *v > maximo)
+            rechazar(std::string(C::kNombres[campo]) + " debe estar entre " + std::to_string(minimo) + " y " +
+                     std::to_string(maximo) + " y es " + std::to_string(*v) + ".");
+        c_[campo] = std::to_string(*v);
+        return *v;
+    }
+
+    long long monto(C::Campo campo)
+    {
+        const auto v = importe(c_[campo]);
+        if (!v)
+            rechazar(std::string(C::kNombres[campo]) + " debe ser un importe con punto decimal y hasta cuatro decimales y es \"" +
+                     c_[campo] + "\".");
+        if (*v < 0)
+            rechazar(std::string(C::kNombres[campo]) + " no puede ser negativo (" + c_[campo] + ").");
+        return *v;
+    }
+
+    // Empty for the program's null date.
+    std::string fecha(C::Campo campo) const
+    {
+        const std::string& f = c_[campo];
+        if (f == kFechaNula)
+            return {};
+        if (!fechaValida(f))
+            rechazar(std::string(C::kNombres[campo]) + " debe ser una fecha aaaammdd y es \"" + f + "\".");
+        return f;
+    }
+
+private:
+    C& c_;
+    size_t indice_;
+};
+
+}  // namespace
+
+wsfe::Pedido armarPedido(Lote& lote)
+{
+    const auto presta = entero(lote[Lote::PrestaServ].empty() ? "0" : lote[Lote::PrestaServ]);
+    if (!presta)
+        throw Error("PRESTA_SERV del lote debe ser un número entero y es \"" + lote[Lote::PrestaServ] + "\".");
+    const auto idLote = entero(lote[Lote::IdLot]);
+    if (!idLote)
+        throw Error("IDLOT del lote debe ser un número entero y es \"" + lote[Lote::IdLot] + "\".");
+    lote[Lote::PrestaServ] = std::to_string(*presta);
+    lote[Lote::IdLot] = std::to_string(*idLote);
+    if (lote.comprobantes.empty())
+        throw Error("El lote " + lote[Lote::IdLot] + " no contiene comprobantes.");
+
+    wsfe::Pedido p;
+    for (size_t i = 0; i < lote.comprobantes.size(); ++i) {
+        C& c = lote.comprobantes[i];
+        Revision r(c, i);
+        wsfe::Detalle d;
+        const int tipo = static_cast<int>(r.entero(C::TipoCbte, 1, 99));
+        const int pto = static_cast<int>(r.entero(C::PuntoVta, 1, 99998));
+        d.cbteDesde = r.entero(C::CbtDesde, 1, 99999999);
+        d.cbteHasta = r.entero(C::CbtHasta, d.cbteDesde, 99999999);
+        d.docTipo = static_cast<int>(r.entero(C::TipoDoc, 0, 99));
+        d.docNro = r.entero(C::NroDoc, 0, 99999999999LL);
+        if (tipo != 1 && tipo != 2 && tipo != 3 && tipo != 6 && tipo != 7 && tipo != 8)
+            r.rechazar("el tipo " + std::to_string(tipo) +
+                       " no es una factura, nota de débito o nota de crédito A o B (1, 2, 3, 6, 7, 8).");
+        if (i == 0) {
+            p.ptoVta = pto;
+            p.cbteTipo = tipo;
+        } else if (pto != p.ptoVta || tipo != p.cbteTipo) {
+            r.rechazar("el lote mezcla puntos de venta o tipos de comprobante (" + std::to_string(p.ptoVta) + "/" +
+                       std::to_string(p.cbteTipo) + " y " + std::to_string(pto) + "/" + std::to_string(tipo) +
+                       "), y cada pedido a la A.F.I.P. es de un solo punto de venta y tipo.");
+        }
+
+        const long long total = r.monto(C::ImpTotal), conc = r.monto(C::ImpTotConc), neto = r.monto(C::ImpNeto),
+                        iva = r.monto(C::ImptoLiq), rni = r.monto(C::ImptoLiqRni), opEx = r.monto(C::ImpOpEx);
+        if (rni != 0)
+            r.rechazar("informa IVA a responsables no inscriptos (IMPTO_LIQ_RNI " + c[C::ImptoLiqRni] +
+                       "), que el régimen actual de la A.F.I.P. no admite.");
+        if (!centavosIguales(total, conc + neto + opEx + iva))
+            r.rechazar("el total " + c[C::ImpTotal] + " no es la suma del no gravado, el neto gravado, el exento y el IVA; "
+                       "el lote no puede expresar otros tributos.");
+        d.impTotal = c[C::ImpTotal];
+        d.impTotConc = c[C::ImpTotConc];
+        d.impNeto = c[C::ImpNeto];
+        d.impOpEx = c[C::ImpOpEx];
+        d.impIva = c[C::ImptoLiq];
+        if (neto == 0 && iva != 0)
+            r.rechazar("informa IVA " + c[C::ImptoLiq] + " sin neto gravado.");
+        if (neto > 0) {
+            const auto* mejor = &kAlicuotas[0];
+            long long diferencia = -1;
+            for (const auto& a : kAlicuotas) {
+                long long d2 = neto * a.centesimos / 10000 - iva;
+                d2 = d2 < 0 ? -d2 : d2;
+                if (diferencia < 0 || d2 < diferencia) {
+                    diferencia = d2;
+                    mejor = &a;
+                }
+            }
+            if (diferencia > 100)
+                r.rechazar("el IVA " + c[C::ImptoLiq] + " no corresponde a una sola alícuota sobre el neto gravado " +
+                           c[C::ImpNeto] + ", y el lote no puede detallar varias alícuotas.");
+            d.iva.push_back({mejor->id, c[C::ImpNeto], c[C::ImptoLiq]});
+        }
+
+        d.cbteFch = r.fecha(C::FechaCbte);
+        const std::string servDesde = r.fecha(C::FechaServDesde), servHasta = r.fecha(C::FechaServHasta),
+                          vtoPago = r.fecha(C::FechaVencPago);
+        d.concepto = *presta ? 2 : 1;
+        if (*presta) {
+            if (servDesde.empty() || servHasta.empty() || vtoPago.empty())
+                r.rechazar("es una prestación de servicios y le faltan las fechas del servicio o del vencimiento del pago.");
+            d.fchServDesde = servDesde;
+            d.fchServHasta = servHasta;
+            d.fchVtoPago = vtoPago;
+        }
+        const bool claseA = tipo <= 3;
+        d.condicionIvaReceptorId = claseA ? 1 : d.docTipo == 80 ? 4 : 5;
+        if (tipo == 2 || tipo == 3 || tipo == 7 || tipo == 8) {
+            // A note refers to the operations of its period: the service period, else its month.
+            const std::string dia = d.cbteFch.empty() ? yyyymmdd(std::time(nullptr)) : d.cbteFch;
+            d.periodoHasta = !servHasta.empty() && servHasta < dia ? servHasta : dia;
+            d.periodoDesde = !servDesde.empty() ? servDesde : dia.substr(0, 6) + "01";
+            if (d.periodoDesde > d.periodoHasta)
+                d.periodoDesde = d.periodoHasta;
+        }
+        p.detalles.push_back(std::move(d));
+    }
+    return p;
+}
+
+void aplicarRespuesta(Lote& lote, const wsfe::Respuesta& r)
+{
+    lote[Lote::Resultado] = r.resultado.empty() ? "R" : r.resultado;
+    lote[Lote::FechaCae] = r.fchProceso.substr(0, 8);
+    lote[Lote::Motivo] = unir(r.errores);
+    for (C& c : lote.comprobantes) {
+        const wsfe::DetalleRespuesta* d = nullptr;
+        for (const auto& x : r.detalles)
+            if (std::to_string(x.cbteDesde) == c[C::CbtDesde])
+                d = &x;
+        if (!d) {
+            c[C::Resultado] = "R";
+            c[C::Motivo] = lote[Lote::Motivo].empty() ? "La A.F.I.P. no informó un resultado para este comprobante."
+                                                      : lote[Lote::Motivo];
+            continue;
+        }
+        c[C::Resultado] = d->resultado;
+        c[C::Cae] = d->cae;
+        c[C::FechaVto] = d->caeFchVto;
+        c[C::Motivo] = unir(d->observaciones);
+        c[C::MotivoNoCredito] = d->observaciones.empty() ? "" : std::to_string(d->observaciones.front().codigo);
+    }
+}
+
+bool mismoComprobante(const wsfe::Detalle& e, const wsfe::Detalle& g)
+{
+    // The authority answers amounts as doubles: compare to the cent.
+    auto igual = [](const std::string& enviado, const std::string& guardado) {
+        const auto x = importe(enviado);
+        double y = 0;
+        auto [p, ec] = std::from_chars(guardado.data(), guardado.data() + guardado.size(), y);
+        return x && ec == std::errc() && p == guardado.data() + guardado.size() &&
+               std::llround(static_cast<double>(*x) / 100) == std::llround(y * 100);
+    };
+    return e.concepto == g.concepto && e.docTipo == g.docTipo && e.docNro == g.docNro && e.cbteDesde == g.cbteDesde &&
+           e.cbteHasta == g.cbteHasta && (e.cbteFch.empty() || e.cbteFch == g.cbteFch) &&
+           igual(e.impTotal, g.impTotal) && igual(e.impTotConc, g.impTotConc) && igual(e.impNeto, g.impNeto) &&
+           igual(e.impOpEx, g.impOpEx) && igual(e.impIva, g.impIva) && (g.monId.empty() || e.monId == g.monId);
+}
+
+void recalcularResultado(Lote& lote)
+{
+    size_t aprobados = 0;
+    for (const C& c : lote.comprobantes)
+        aprobados += c[C::Resultado] == "A";
+    lote[Lote::Resultado] = aprobados == lote.comprobantes.size() ? "A" : aprobados == 0 ? "R" : "P";
+    if (aprobados == lote.comprobantes.size())
+        lote[Lote::Motivo].clear();
+}
+
+}  // namespace authlib

@@ -1,0 +1,118 @@
+#include "Transporte.h"
+
+#include "Error.h"
+#include "SoapXml.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace authlib {
+namespace {
+
+size_t acumular(char* p, size_t s, size_t n, void* destino)
+{
+    static_cast<std::string*>(destino)->append(p, s * n);
+    return s * n;
+}
+
+std::string textoCurl(CURLcode rc, const char* detalle)
+{
+    return *detalle ? std::string(detalle) : std::string(curl_easy_strerror(rc));
+}
+
+}  // namespace
+
+Transporte::Transporte()
+{
+    static std::once_flag iniciado;
+    std::call_once(iniciado, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curl_ = curl_easy_init();
+    if (!curl_)
+        throw Error("No se pudo iniciar el cliente HTTPS.");
+}
+
+Transporte::~Transporte() { curl_easy_cleanup(curl_); }
+
+void Transporte::configurar(const std::string& autoridadCertificante, long segundosConexion, long segundosTotal)
+{
+    autoridad_ = autoridadCertificante;
+    segundosTotal_ = segundosTotal;
+    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, segundosConexion);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, segundosTotal);
+}
+
+pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soapAction, const std::string& sobre,
+                                  pugi::xml_document& doc)
+{
+    std::string cuerpo;
+    char detalle[CURL_ERROR_SIZE] = {};
+    curl_slist* cabeceras = nullptr;
+    cabeceras = curl_slist_append(cabeceras, "Content-Type: text/xml; charset=utf-8");
+    cabeceras = curl_slist_append(cabeceras, ("SOAPAction: \"" + soapAction + "\"").c_str());
+    cabeceras = curl_slist_append(cabeceras, "Expect:");
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl_, CURLOPT_CAINFO, autoridad_.empty() ? nullptr : autoridad_.c_str());
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, sobre.data());
+    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(sobre.size()));
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, cabeceras);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, acumular);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &cuerpo);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, detalle);
+    const CURLcode rc = curl_easy_perform(curl_);
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(cabeceras);
+
+    switch (rc) {
+    case CURLE_OK:
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        throw Error("La A.F.I.P. no respondió dentro de los " + std::to_string(segundosTotal_) + " segundos en " + url +
+                    ". Reintente más tarde; si el comprobante llegó a autorizarse, al reenviarlo se recupera su C.A.E.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        throw Error("No se pudo conectar con " + url + " (" + textoCurl(rc, detalle) +
+                    "). Verifique la conexión a Internet y las direcciones de la configuración.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        throw Error("El servidor " + url + " no presentó un certificado de confianza (" + textoCurl(rc, detalle) +
+                    "). Verifique la dirección y la autoridad certificante de la configuración.");
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+        throw Error("La conexión con " + url + " se cortó sin una respuesta completa (" + textoCurl(rc, detalle) +
+                    "). Reintente; si el comprobante llegó a autorizarse, al reenviarlo se recupera su C.A.E.");
+    default:
+        throw Error("Error de comunicación con " + url + ": " + textoCurl(rc, detalle) + ".");
+    }
+
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    const bool xmlBien = doc.load_buffer(cuerpo.data(), cuerpo.size());
+    const pugi::xml_node body = xmlBien ? xml::soapBody(doc) : pugi::xml_node();
+    const pugi::xml_node primero = xml::firstElement(body);
+    if (primero && xml::localName(primero) == "Fault") {
+        std::string codigo = xml::childText(primero, "faultcode");
+        std::string texto = xml::childText(primero, "faultstring");
+        if (codigo.empty())  // SOAP 1.2
+            codigo = xml::childText(xml::child(primero, "Code"), "Value");
+        if (texto.empty())
+            texto = xml::childText(xml::child(primero, "Reason"), "Text");
+        throw FallaSoap{codigo, texto};
+    }
+    if (status != 200)
+        throw Error("El servidor " + url + " respondió con el error HTTP " + std::to_string(status) +
+                    ". Reintente más tarde.");
+    if (!primero)
+        throw Error("La respuesta de " + url + " no es un mensaje SOAP legible" +
+                    (xmlBien ? std::string(".") : std::string(" (XML mal formado).")) + " Reintente más tarde.");
+    return primero;
+}
+
+}  // namespace authlib

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Configuracion.h"
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace authlib {
+
+class Transporte;
+
+struct Ticket {
+    std::string url;           // the WSAA that issued it
+    std::string token;
+    std::string sign;
+    std::string generacion;    // xsd:dateTime as the authority wrote it
+    std::string vencimiento;
+    std::time_t vence = 0;
+};
+
+// Access tickets of WSAA for one service, cached per CUIT, service and environment in a
+// 0600 file of the working directory, shared by every process under a file lock.
+class Wsaa {
+public:
+    static constexpr const char* kServicio = "wsfe";
+    // A ticket is renewed this long before it expires.
+    static constexpr long kMargenSegundos = 600;
+
+    const Ticket& ticket(const Configuracion& cfg, Transporte& t, const std::string& carpeta, int64_t cuit);
+    // The authority refused the ticket: forget it here and in the cache.
+    void descartar(const Configuracion& cfg, const std::string& carpeta, int64_t cuit);
+
+    static std::string archivoCache(const Configuracion& cfg, const std::string& carpeta, int64_t cuit);
+
+private:
+    Ticket pedir(const Configuracion& cfg, Transporte& t, const std::string& carpeta);
+
+    std::optional<Ticket> memoria_;
+    std::string archivoMemoria_;
+};
+
+}  // namespace authlib

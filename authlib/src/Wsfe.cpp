@@ -1,0 +1,253 @@
+#include "Wsfe.h"
+
+#include "Error.h"
+#include "SoapXml.h"
+#include "Transporte.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+
+namespace authlib::wsfe {
+namespace {
+
+struct Sobre {
+    pugi::xml_document doc;
+    pugi::xml_node op;
+};
+
+void sobre(Sobre& s, const char* operacion)
+{
+    auto decl = s.doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "utf-8";
+    auto env = s.doc.append_child("soap:Envelope");
+    env.append_attribute("xmlns:soap") = xml::kSoap11;
+    s.op = env.append_child("soap:Body").append_child(operacion);
+    s.op.append_attribute("xmlns") = xml::kWsfeNs;
+}
+
+void agregar(pugi::xml_node n, const char* nombre, const std::string& valor)
+{
+    n.append_child(nombre).text() = valor.c_str();
+}
+
+void agregar(pugi::xml_node n, const char* nombre, long long valor) { n.append_child(nombre).text() = valor; }
+
+void opcional(pugi::xml_node n, const char* nombre, const std::string& valor)
+{
+    if (!valor.empty())
+        agregar(n, nombre, valor);
+}
+
+void auth(pugi::xml_node op, const Auth& a)
+{
+    auto n = op.append_child("Auth");
+    agregar(n, "Token", a.token);
+    agregar(n, "Sign", a.sign);
+    agregar(n, "Cuit", a.cuit);
+}
+
+int64_t entero(const pugi::xml_node& n, const char* nombre)
+{
+    const std::string t = xml::childText(n, nombre);
+    int64_t v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+}
+
+std::vector<Mensaje> mensajes(const pugi::xml_node& lista)
+{
+    std::vector<Mensaje> r;
+    for (auto m = lista.first_child(); m; m = m.next_sibling())
+        if (m.type() == pugi::node_element)
+            r.push_back({static_cast<int>(entero(m, "Code")), xml::childText(m, "Msg")});
+    return r;
+}
+
+std::string unir(const std::vector<Mensaje>& ms)
+{
+    std::string r;
+    for (const auto& m : ms)
+        r += (r.empty() ? "" : "; ") + std::to_string(m.codigo) + ": " + m.texto;
+    return r;
+}
+
+// The Result element of an operation's answer.
+pugi::xml_node resultado(Transporte& t, const std::string& url, const char* operacion, const Sobre& s,
+                         pugi::xml_document& doc)
+{
+    const pugi::xml_node r = t.llamar(url, std::string(xml::kWsfeNs) + operacion, xml::print(s.doc), doc);
+    const pugi::xml_node res = xml::child(r, std::string(operacion) + "Result");
+    if (xml::localName(r) != std::string(operacion) + "Response" || !res)
+        throw Error("La respuesta de " + url + " a " + operacion + " no tiene la forma esperada. Reintente más tarde.");
+    return res;
+}
+
+// Token and CUIT refusals mean the ticket is of no use: the caller drops it.
+void errores(const std::string& url, const char* operacion, const std::vector<Mensaje>& es)
+{
+    for (const auto& e : es)
+        if (e.codigo == 600 || e.codigo == 601)
+            throw ErrorTicket("La A.F.I.P. rechazó el ticket de acceso (" + unir(es) +
+                              "). Se pedirá uno nuevo en el próximo intento.");
+    if (!es.empty())
+        throw Error("La A.F.I.P. respondió a " + std::string(operacion) + " con errores: " + unir(es) + " (" + url + ").");
+}
+
+void detalle(pugi::xml_node n, const Detalle& d)
+{
+    agregar(n, "Concepto", d.concepto);
+    agregar(n, "DocTipo", d.docTipo);
+    agregar(n, "DocNro", d.docNro);
+    agregar(n, "CbteDesde", d.cbteDesde);
+    agregar(n, "CbteHasta", d.cbteHasta);
+    opcional(n, "CbteFch", d.cbteFch);
+    agregar(n, "ImpTotal", d.impTotal);
+    agregar(n, "ImpTotConc", d.impTotConc);
+    agregar(n, "ImpNeto", d.impNeto);
+    agregar(n, "ImpOpEx", d.impOpEx);
+    agregar(n, "ImpTrib", d.impTrib);
+    agregar(n, "ImpIVA", d.impIva);
+    opcional(n, "FchServDesde", d.fchServDesde);
+    opcional(n, "FchServHasta", d.fchServHasta);
+    opcional(n, "FchVtoPago", d.fchVtoPago);
+    agregar(n, "MonId", d.monId);
+    agregar(n, "MonCotiz", d.monCotiz);
+    if (d.condicionIvaReceptorId)
+        agregar(n, "CondicionIVAReceptorId", d.condicionIvaReceptorId);
+    if (!d.iva.empty()) {
+        auto iva = n.append_child("Iva");
+        for (const auto& a : d.iva) {
+            auto x = iva.append_child("AlicIva");
+            agregar(x, "Id", a.id);
+            agregar(x, "BaseImp", a.baseImp);
+            agregar(x, "Importe", a.importe);
+        }
+    }
+    if (!d.periodoDesde.empty()) {
+        auto p = n.append_child("PeriodoAsoc");
+        agregar(p, "FchDesde", d.periodoDesde);
+        agregar(p, "FchHasta", d.periodoHasta);
+    }
+}
+
+}  // namespace
+
+Estado dummy(Transporte& t, const std::string& url)
+{
+    Sobre s;
+    sobre(s, "FEDummy");
+    pugi::xml_document doc;
+    const pugi::xml_node r = resultado(t, url, "FEDummy", s, doc);
+    return {xml::childText(r, "AppServer"), xml::childText(r, "DbServer"), xml::childText(r, "AuthServer")};
+}
+
+int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& a, int ptoVta, int cbteTipo)
+{
+    Sobre s;
+    sobre(s, "FECompUltimoAutorizado");
+    auth(s.op, a);
+    agregar(s.op, "PtoVta", ptoVta);
+    agregar(s.op, "CbteTipo", cbteTipo);
+    pugi::xml_document doc;
+    const pugi::xml_node r = resultado(t, url, "FECompUltimoAutorizado", s, doc);
+    errores(url, "FECompUltimoAutorizado", mensajes(xml::child(r, "Errors")));
+    return entero(r, "CbteNro");
+}
+
+std::string sobreSolicitar(const Auth& a, const Pedido& p)
+{
+    Sobre s;
+    sobre(s, "FECAESolicitar");
+    auth(s.op, a);
+    auto req = s.op.append_child("FeCAEReq");
+    auto cab = req.append_child("FeCabReq");
+    agregar(cab, "CantReg", static_cast<long long>(p.detalles.size()));
+    agregar(cab, "PtoVta", p.ptoVta);
+    agregar(cab, "CbteTipo", p.cbteTipo);
+    auto det = req.append_child("FeDetReq");
+    for (const auto& d : p.detalles)
+        detalle(det.append_child("FECAEDetRequest"), d);
+    return xml::print(s.doc);
+}
+
+Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta)
+{
+    const pugi::xml_node r = xml::child(respuesta, "FECAESolicitarResult");
+    if (xml::localName(respuesta) != "FECAESolicitarResponse" || !r)
+        throw Error("La respuesta de " + url + " a FECAESolicitar no tiene la forma esperada. Reintente más tarde.");
+    const std::vector<Mensaje> errs = mensajes(xml::child(r, "Errors"));
+    for (const auto& e : errs)
+        if (e.codigo == 600 || e.codigo == 601)
+            errores(url, "FECAESolicitar", errs);
+    Respuesta resp;
+    const pugi::xml_node cab = xml::child(r, "FeCabResp");
+    resp.resultado = xml::childText(cab, "Resultado");
+    resp.fchProceso = xml::childText(cab, "FchProceso");
+    resp.errores = errs;
+    for (auto d = xml::child(r, "FeDetResp").first_child(); d; d = d.next_sibling()) {
+        if (d.type() != pugi::node_element)
+            continue;
+        DetalleRespuesta x;
+        x.cbteDesde = entero(d, "CbteDesde");
+        x.cbteHasta = entero(d, "CbteHasta");
+        x.resultado = xml::childText(d, "Resultado");
+        x.cae = xml::childText(d, "CAE");
+        x.caeFchVto = xml::childText(d, "CAEFchVto");
+        x.observaciones = mensajes(xml::child(d, "Observaciones"));
+        resp.detalles.push_back(std::move(x));
+    }
+    if (resp.resultado.empty() && resp.errores.empty())
+        throw Error("La respuesta de " + url + " a FECAESolicitar no informa un resultado. Reintente más tarde.");
+    return resp;
+}
+
+Respuesta solicitar(Transporte& t, const std::string& url, const Auth& a, const Pedido& p)
+{
+    pugi::xml_document doc;
+    return leerRespuesta(url, t.llamar(url, std::string(xml::kWsfeNs) + "FECAESolicitar", sobreSolicitar(a, p), doc));
+}
+
+std::optional<Consultado> consultar(Transporte& t, const std::string& url, const Auth& a, int ptoVta, int cbteTipo,
+                                    int64_t nro)
+{
+    Sobre s;
+    sobre(s, "FECompConsultar");
+    auth(s.op, a);
+    auto req = s.op.append_child("FeCompConsReq");
+    agregar(req, "CbteTipo", cbteTipo);
+    agregar(req, "CbteNro", nro);
+    agregar(req, "PtoVta", ptoVta);
+    pugi::xml_document doc;
+    const pugi::xml_node r = resultado(t, url, "FECompConsultar", s, doc);
+    std::vector<Mensaje> errs = mensajes(xml::child(r, "Errors"));
+    const pugi::xml_node g = xml::child(r, "ResultGet");
+    if (!g) {
+        if (errs.size() == 1 && errs[0].codigo == 602)
+            return std::nullopt;
+        errores(url, "FECompConsultar", errs);
+        throw Error("La respuesta de " + url + " a FECompConsultar no tiene la forma esperada. Reintente más tarde.");
+    }
+    Consultado c;
+    Detalle& d = c.detalle;
+    d.concepto = static_cast<int>(entero(g, "Concepto"));
+    d.docTipo = static_cast<int>(entero(g, "DocTipo"));
+    d.docNro = entero(g, "DocNro");
+    d.cbteDesde = entero(g, "CbteDesde");
+    d.cbteHasta = entero(g, "CbteHasta");
+    d.cbteFch = xml::childText(g, "CbteFch");
+    d.impTotal = xml::childText(g, "ImpTotal");
+    d.impTotConc = xml::childText(g, "ImpTotConc");
+    d.impNeto = xml::childText(g, "ImpNeto");
+    d.impOpEx = xml::childText(g, "ImpOpEx");
+    d.impTrib = xml::childText(g, "ImpTrib");
+    d.impIva = xml::childText(g, "ImpIVA");
+    d.monId = xml::childText(g, "MonId");
+    c.resultado = xml::childText(g, "Resultado");
+    c.codAutorizacion = xml::childText(g, "CodAutorizacion");
+    c.fchVto = xml::childText(g, "FchVto");
+    return c;
+}
+
+}  // namespace authlib::wsfe

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace authlib {
+
+class Transporte;
+
+// The WSFEv1 operations the library uses, in the service's own terms.
+namespace wsfe {
+
+struct Auth {
+    std::string token;
+    std::string sign;
+    int64_t cuit = 0;
+};
+
+struct AlicIva {
+    int id = 0;
+    std::string baseImp;
+    std::string importe;
+};
+
+// FECAEDetRequest; empty optional texts are left out of the request.
+struct Detalle {
+    int concepto = 1;
+    int docTipo = 0;
+    int64_t docNro = 0;
+    int64_t cbteDesde = 0;
+    int64_t cbteHasta = 0;
+    std::string cbteFch;
+    std::string impTotal, impTotConc, impNeto, impOpEx, impTrib = "0", impIva;
+    std::string fchServDesde, fchServHasta, fchVtoPago;
+    std::string monId = "PES";
+    std::string monCotiz = "1";
+    int condicionIvaReceptorId = 0;
+    std::vector<AlicIva> iva;
+    std::string periodoDesde, periodoHasta;
+};
+
+struct Pedido {
+    int ptoVta = 0;
+    int cbteTipo = 0;
+    std::vector<Detalle> detalles;
+};
+
+struct Mensaje {
+    int codigo = 0;
+    std::string texto;
+};
+
+struct DetalleRespuesta {
+    int64_t cbteDesde = 0;
+    int64_t cbteHasta = 0;
+    std::string resultado;
+    std::string cae;
+    std::string caeFchVto;
+    std::vector<Mensaje> observaciones;
+};
+
+struct Respuesta {
+    std::string resultado;
+    std::string fchProceso;
+    std::vector<Mensaje> errores;
+    std::vector<DetalleRespuesta> detalles;
+};
+
+// What FECompConsultar keeps of an authorized voucher.
+struct Consultado {
+    Detalle detalle;
+    std::string resultado;
+    std::string codAutorizacion;
+    std::string fchVto;
+};
+
+struct Estado {
+    std::string appServer, dbServer, authServer;
+};
+
+std::string sobreSolicitar(const Auth& auth, const Pedido& p);
+
+Estado dummy(Transporte& t, const std::string& url);
+int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& auth, int ptoVta, int cbteTipo);
+Respuesta solicitar(Transporte& t, const std::string& url, const Auth& auth, const Pedido& p);
+// Empty when the authority has no such voucher.
+std::optional<Consultado> consultar(Transporte& t, const std::string& url, const Auth& auth, int ptoVta, int cbteTipo,
+                                    int64_t nro);
+// Reads the FECAESolicitarResponse element of an answer.
+Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta);
+
+}  // namespace wsfe
+}  // namespace authlib
