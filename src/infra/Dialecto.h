@@ -53,6 +53,8 @@ public:
     // "isnull (a,b)". SQLite reads ISNULL as its postfix operator, so a function of that
     // name cannot be called there: its dialect writes ifnull.
     virtual QString siNulo(const QString& a, const QString& b) const = 0;
+    // The start of a DELETE: SQL Server's " DELETE " needs FROM on SQLite.
+    virtual QString borrar() const = 0;
     // Table hint that keeps others from reading the same new identity in a transaction.
     virtual QString bloqueoActualizacion() const = 0;
 
@@ -78,6 +80,7 @@ public:
     QString concatenar() const override { return QStringLiteral("+"); }
     QString fechaYymmdd(const QString& expresion) const override;
     QString siNulo(const QString& a, const QString& b) const override;
+    QString borrar() const override { return QStringLiteral(" DELETE "); }
     QString bloqueoActualizacion() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
     QStringList sentenciasInicio() const override { return {QStringLiteral("Set DateFormat dmy")}; }
     QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla,
@@ -95,6 +98,7 @@ public:
     QString concatenar() const override { return QStringLiteral("||"); }
     QString fechaYymmdd(const QString& expresion) const override;
     QString siNulo(const QString& a, const QString& b) const override;
+    QString borrar() const override { return QStringLiteral(" DELETE FROM "); }
     QString bloqueoActualizacion() const override { return QString(); }
     QStringList sentenciasInicio() const override { return {}; }
     void preparar(QSqlDatabase& db) const override;

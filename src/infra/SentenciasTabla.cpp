@@ -118,8 +118,11 @@ QString SentenciasTabla::conteo(const QString& tabla)
 
 int SentenciasTabla::indiceCampo(const QString& nombre) const
 {
+    QString n = nombre.trimmed();
+    if (n.startsWith(u'[') && n.endsWith(u']'))
+        n = n.mid(1, n.size() - 2);
     for (int i = 0; i < campos_.size(); ++i)
-        if (campos_[i].nombre.compare(nombre.trimmed(), Qt::CaseInsensitive) == 0)
+        if (campos_[i].nombre.compare(n, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -211,7 +214,7 @@ QString SentenciasTabla::actualizar(const QVariantList& leida, const QVariantLis
 
 QString SentenciasTabla::borrar(const QVariantList& leida) const
 {
-    return QStringLiteral(" DELETE ") + tabla_ + condicion(leida);
+    return dialecto_.borrar() + tabla_ + condicion(leida);
 }
 
 QString SentenciasTabla::insertar(const QVariantList& nueva) const

@@ -1,0 +1,9 @@
+fear_test(infra infra_db_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CadenaConexionTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SentenciasSqlServerTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ConexionTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TablaTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ServidorTdsFalso.h
+    ${CMAKE_CURRENT_LIST_DIR}/ServidorTdsFalso.cpp
+  LIBS fear_infra)
