@@ -80,8 +80,6 @@ const std::pair<const char16_t*, const char16_t*> kSustitucionesChile[] = {
     {u"Cajón de dinero abierto.", u"Gaveta de dinero abierta."},
 };
 
-void liberarInstancia();
-
 }  // namespace
 
 void TLocalizacion::TraducirComponentes(QObject* dueno)
@@ -169,11 +167,16 @@ void TLocalizaChile::Aplicar()
 
 TInternacionalizacion& TInternacionalizacion::instancia()
 {
-    static TInternacionalizacion* instancia = [] {
-        qAddPostRoutine(liberarInstancia);
+    // Freed from the application's destructor, while the traces can still be written.
+    static TInternacionalizacion* unica = [] {
+        qAddPostRoutine([] {
+            EscribirLogDepuracion(QStringLiteral("Finalizacion entre"), QStringLiteral("Uiniternacionalizacion"));
+            instancia() = TInternacionalizacion();
+            EscribirLogDepuracion(QStringLiteral("Finalizacion sali"), QStringLiteral("Uiniternacionalizacion"));
+        });
         return new TInternacionalizacion;
     }();
-    return *instancia;
+    return *unica;
 }
 
 void TInternacionalizacion::AplicarLocalizacion(QWidget* ventana, int codigoPais)
@@ -197,18 +200,6 @@ void TInternacionalizacion::TraducirTexto(QString& texto)
         localizacion_ = std::make_unique<TLocalizaChile>();
     texto = localizacion_->Traducir(texto);
 }
-
-namespace {
-
-void liberarInstancia()
-{
-    EscribirLogDepuracion(QStringLiteral("Finalizacion entre"), QStringLiteral("Uiniternacionalizacion"));
-    TInternacionalizacion& instancia = TInternacionalizacion::instancia();
-    instancia = TInternacionalizacion();
-    EscribirLogDepuracion(QStringLiteral("Finalizacion sali"), QStringLiteral("Uiniternacionalizacion"));
-}
-
-}  // namespace
 
 void AplicarLocalizacion(QWidget* ventana, int codigoPais)
 {

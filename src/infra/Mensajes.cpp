@@ -99,21 +99,22 @@ int mostrar(QWidget* propietario, const QString& texto, const QString& titulo, i
     return m ? m(propietario, texto, titulo, estilo) : MostrarCuadroMensaje(propietario, texto, titulo, estilo);
 }
 
-class CursorEspera {
+// Sets an application cursor for its lifetime and puts the previous one back.
+class CursorTemporal {
 public:
-    explicit CursorEspera(Qt::CursorShape forma)
+    explicit CursorTemporal(Qt::CursorShape forma)
         : activo_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
     {
         if (activo_)
             QGuiApplication::setOverrideCursor(forma);
     }
-    ~CursorEspera()
+    ~CursorTemporal()
     {
         if (activo_)
             QGuiApplication::restoreOverrideCursor();
     }
-    CursorEspera(const CursorEspera&) = delete;
-    CursorEspera& operator=(const CursorEspera&) = delete;
+    CursorTemporal(const CursorTemporal&) = delete;
+    CursorTemporal& operator=(const CursorTemporal&) = delete;
 
 private:
     bool activo_;
@@ -173,7 +174,7 @@ int MostrarCuadroMensaje(QWidget* propietario, const QString& texto, const QStri
     caja.setDefaultButton(botones[std::min(porDefecto, botones.size() - 1)].boton);
 
     // The box is not a busy window: it gets the normal pointer over a waiting caller.
-    CursorEspera flecha(Qt::ArrowCursor);
+    CursorTemporal flecha(Qt::ArrowCursor);
     const int pulsado = caja.exec();
     for (const Boton& b : botones)
         if (b.boton == pulsado)
@@ -191,7 +192,7 @@ int BrisaMessageBoxWnd(QWidget* propietario, const QString& textoOriginal, const
 {
     try {
         EscribirLogDepuracion(QStringLiteral("BrisaMessageBoxWnd"), textoOriginal);
-        CursorEspera espera(Qt::WaitCursor);
+        CursorTemporal espera(Qt::WaitCursor);
 
         QWidget* ventana = propietario ? propietario->window() : nullptr;
         if (ventana) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 // An isolated settings store whose trace switches the test sets; on leaving, the
 // switches are cleared and read again so no trace outlives the temporary folder.
