@@ -4,9 +4,10 @@
 -- * Texts are VARCHAR in both engines, never CHAR, so a value reads back as written
 --   in both (SQL Server would blank-pad a CHAR column, SQLite never does).
 -- * Amounts are NUMERIC: SQLite keeps a decimal text written into them as an
---   INTEGER or REAL, so sums and comparisons work, and a REAL is read back with
---   15 significant digits, so any amount of up to 15 significant digits (the
---   widths the suite uses) returns as the same decimal text ("121.5" stays "121.5").
+--   INTEGER or REAL, so sums and comparisons work, and reads a REAL back as text
+--   with 15 significant digits, so an amount of up to 15 significant digits
+--   returns as the same decimal text ("121.5" stays "121.5"); only magnitudes
+--   below 0.0001 come back in exponent form.
 -- * Dates are ISO text 'yyyy-mm-dd hh:mm:ss', declared TEXT so no affinity
 --   conversion ever touches them.
 -- * Identity columns are named ID_ plus the table name.
