@@ -3,12 +3,15 @@
 #include "infra/CB4TableBR.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
+#include "infra/UseTables.h"
 #include "support/Entorno.h"
 
 #include <QFile>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using infra::Conexion;
 using infra::TCB4DataBaseBR;
@@ -218,6 +221,51 @@ TEST_F(SQLiteTest, LargeTablesComeFromRowCounts)
             EXPECT_THROW(t.edit(), infra::EDatabaseError);
         }
     }
+}
+
+TEST_F(SQLiteTest, AnInsertThatWritesNothingFails)
+{
+    c_.ejecutar("CREATE TABLE T (ID_T INT NOT NULL, A VARCHAR(5) NOT NULL DEFAULT '')");
+    c_.ejecutar("CREATE TRIGGER nada BEFORE INSERT ON T BEGIN SELECT RAISE(IGNORE); END");
+    TCB4DataBaseBR base;
+    base.setDatabaseName("Empresa");
+    base.setConnectionString(cadena_);
+    TCB4TableBR t(&base);
+    t.setTableName("T");
+    t.open();
+    base.IniciarTransaccion();
+    t.append();
+    t.setValue("A", "x");
+    try {
+        t.post();
+        FAIL();
+    } catch (const infra::EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No se ha podido insertar el registro."));
+    }
+    base.DeshacerTransaccion();
+    EXPECT_EQ(t.state(), infra::EstadoTabla::Alta);
+}
+
+TEST(UseTables, RefusesWhatItCannotAnnounce)
+{
+    infra::TUseTables notificador;
+    EXPECT_EQ(notificador.identificador().size(), 38);  // {8-4-4-4-12}
+    EXPECT_NE(notificador.identificador(), infra::TUseTables().identificador());
+    const std::pair<std::function<void()>, const char*> casos[] = {
+        {[&] { notificador.conectar("\r\n  "); }, "No hay ConnectionString definido."},
+        {[&] { notificador.abrirTabla(" ", "1"); }, "No hay tabla asignada"},
+        {[&] { notificador.abrirTabla("TRA71", "1"); }, "No hay notificación existente"},
+        {[&] { notificador.cerrarTabla("TRA71", "1"); }, "No hay notificación existente"},
+    };
+    for (const auto& [llamada, mensaje] : casos) {
+        try {
+            llamada();
+            ADD_FAILURE() << mensaje;
+        } catch (const infra::EDatabaseError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(mensaje));
+        }
+    }
+    EXPECT_FALSE(notificador.conectado());
 }
 
 }  // namespace
