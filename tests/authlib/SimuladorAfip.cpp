@@ -56,6 +56,28 @@ size_t acumular(char* p, size_t s, size_t n, void* u)
 
 }  // namespace
 
+Proceso lanzar(const std::vector<std::string>& args)
+{
+    Proceso p;
+    p.pid = ejecutar(args, &p.salida);
+    return p;
+}
+
+int esperar(Proceso& p, std::string* salida)
+{
+    std::string texto;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(p.salida, buf, sizeof buf)) > 0)
+        texto.append(buf, static_cast<size_t>(n));
+    ::close(p.salida);
+    int st = 0;
+    ::waitpid(p.pid, &st, 0);
+    if (salida)
+        *salida = texto;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
 void crearPki(const std::string& dir, long long cuit)
 {
     const pid_t pid = ejecutar({simuladorPrograma(), "pki", dir, "--cuit", std::to_string(cuit)}, nullptr);

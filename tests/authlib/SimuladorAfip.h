@@ -12,6 +12,15 @@ std::string simuladorPrograma();
 // Runs "afip-sim pki DIR".
 void crearPki(const std::string& dir, long long cuit = 20111111112LL);
 
+// A child process whose standard output is read by the test.
+struct Proceso {
+    pid_t pid = -1;
+    int salida = -1;
+};
+Proceso lanzar(const std::vector<std::string>& args);
+// Waits for it and returns its exit status (-1 when it did not exit normally).
+int esperar(Proceso& p, std::string* salida = nullptr);
+
 // One simulator process on a free loopback port, stopped with the object (and by its
 // own idle time-out should the test die).
 class SimuladorAfip {

@@ -220,6 +220,21 @@ std::string aleatorio(size_t n)
     return s;
 }
 
+std::string decodificar(const std::string& s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            r.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            r.push_back(s[i] == '+' ? ' ' : s[i]);
+        }
+    }
+    return r;
+}
+
 std::map<std::string, std::string> formulario(const std::string& cuerpo)
 {
     std::map<std::string, std::string> r;
@@ -230,21 +245,30 @@ std::map<std::string, std::string> formulario(const std::string& cuerpo)
             par.pop_back();
         const auto eq = par.find('=');
         if (eq != std::string::npos)
-            r[par.substr(0, eq)] = par.substr(eq + 1);
+            r[par.substr(0, eq)] = decodificar(par.substr(eq + 1));
     }
     return r;
 }
 
-std::vector<int> codigos(const std::string& s)
+}  // namespace
+
+std::vector<std::pair<int, std::string>> rechazosDe(const std::string& s)
 {
-    std::vector<int> r;
+    std::vector<std::pair<int, std::string>> r;
     std::istringstream in(s);
     std::string c;
-    while (std::getline(in, c, ','))
-        if (!c.empty())
-            r.push_back(std::stoi(c));
+    while (std::getline(in, c, ',')) {
+        if (c.empty())
+            continue;
+        const auto dp = c.find(':');
+        const int codigo = std::stoi(c.substr(0, dp));
+        r.emplace_back(codigo, dp == std::string::npos ? "Rechazo simulado con el codigo " + std::to_string(codigo) + "."
+                                                       : c.substr(dp + 1));
+    }
     return r;
 }
+
+namespace {
 
 }  // namespace
 
@@ -338,6 +362,13 @@ std::string Simulador::estadisticas() const
 
 Respuesta Simulador::control(const Solicitud& s)
 {
+    if (s.ruta.rfind("/control/last/", 0) == 0) {
+        Respuesta r;
+        const auto it = ultimos_.find(s.ruta.substr(14));
+        r.status = it == ultimos_.end() ? 404 : 200;
+        r.cuerpo = it == ultimos_.end() ? std::string() : it->second;
+        return r;
+    }
     if (s.metodo == "POST") {
         const auto kv = formulario(s.cuerpo);
         Fallas& f = op_.fallas;
@@ -352,7 +383,7 @@ Respuesta Simulador::control(const Solicitud& s)
         if (kv.count("malformed"))
             f.malformado = std::stoi(kv.at("malformed"));
         if (kv.count("reject"))
-            f.rechazos = codigos(kv.at("reject"));
+            f.rechazos = rechazosDe(kv.at("reject"));
     }
     Respuesta r;
     r.contentType = "text/plain; charset=utf-8";
@@ -362,7 +393,7 @@ Respuesta Simulador::control(const Solicitud& s)
 
 Respuesta Simulador::atender(const Solicitud& s)
 {
-    if (s.ruta == "/control")
+    if (s.ruta == "/control" || s.ruta.rfind("/control/", 0) == 0)
         return control(s);
     const bool esWsaa = s.ruta == "/ws/services/LoginCms";
     const bool esWsfe = s.ruta == "/wsfev1/service.asmx";
@@ -412,6 +443,8 @@ Respuesta Simulador::atender(const Solicitud& s)
     } else {
         const std::string envNs = namespaceUri(doc.document_element());
         const pugi::xml_node opNode = authlib::xml::firstElement(body);
+        if (opNode)
+            ultimos_[std::string(localName(opNode))] = s.cuerpo;
         r = esWsaa ? wsaa(s, opNode, envNs) : wsfe(s, opNode, envNs);
     }
     if (r.demoraMs == 0)
@@ -740,8 +773,8 @@ void Simulador::feCaeSolicitar(const pugi::xml_node& op, pugi::xml_node result, 
         const int64_t ultimoNro = u ? u.attribute("nro").as_llong() : 0;
         const std::string ultimaFecha = u ? u.attribute("fecha").value() : "";
 
-        for (int c : op_.fallas.rechazos)
-            observar(c, "Rechazo simulado con el codigo " + std::to_string(c) + ".");
+        for (const auto& [c, m] : op_.fallas.rechazos)
+            observar(c, m);
         if (!num)
             observar(10000, "Los campos numericos del detalle deben informarse con numeros enteros.");
         if (concepto < 1 || concepto > 3)

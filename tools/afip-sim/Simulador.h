@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct Fallas {
     int descartar = 0;   // FECAESolicitar answers to drop after authorizing
     int error500 = 0;    // SOAP calls to answer with HTTP 500
     int malformado = 0;  // SOAP calls to answer with broken XML
-    std::vector<int> rechazos;  // observation codes every voucher is rejected with
+    std::vector<std::pair<int, std::string>> rechazos;  // observations every voucher is rejected with
 };
 
 struct Opciones {
@@ -42,6 +43,9 @@ struct Opciones {
     long segundosTicket = 12 * 3600;
     Fallas fallas;
 };
+
+// "CODE" or "CODE:message" items separated by commas.
+std::vector<std::pair<int, std::string>> rechazosDe(const std::string& lista);
 
 // The tax authority's WSAA and WSFEv1 as far as the library relies on them.
 class Simulador {
@@ -79,6 +83,8 @@ private:
     int autorizados_ = 0;
     int solicitudes_ = 0;
     long long caeSecuencia_ = 0;
+    std::map<std::string, std::string> ultimos_;  // last request body per operation
+
 };
 
 }  // namespace afipsim

@@ -3,6 +3,7 @@
 #include "Servidor.h"
 #include "Simulador.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,11 +21,12 @@ const char* kUso =
     "      y un certificado de cliente con su clave para la CUIT dada\n"
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
-    "                 [--malformed N] [--reject COD,COD...]\n"
+    "                 [--malformed N] [--reject COD[:MENSAJE],...]\n"
     "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
     "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
     "      delay=, drop=, http500=, malformed=, reject=, reset=1 cambia las fallas;\n"
-    "      GET /control informa tickets=, authorized= y requests=.\n";
+    "      GET /control informa tickets=, authorized= y requests=; GET\n"
+    "      /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
 
 std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
 {
@@ -48,6 +50,8 @@ int entero(const std::map<std::string, std::string>& o, const char* k, int defec
 
 int main(int argc, char** argv)
 {
+    // A client that gave up must not take the simulator down with it.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         if (argc >= 3 && std::strcmp(argv[1], "pki") == 0) {
             const auto o = opciones(argc, argv, 3);
@@ -66,12 +70,8 @@ int main(int argc, char** argv)
             op.fallas.descartar = entero(o, "drop", 0);
             op.fallas.error500 = entero(o, "http500", 0);
             op.fallas.malformado = entero(o, "malformed", 0);
-            if (o.count("reject")) {
-                std::istringstream in(o.at("reject"));
-                std::string c;
-                while (std::getline(in, c, ','))
-                    op.fallas.rechazos.push_back(std::stoi(c));
-            }
+            if (o.count("reject"))
+                op.fallas.rechazos = afipsim::rechazosDe(o.at("reject"));
             afipsim::Simulador sim(op);
             afipsim::Servidor servidor(sim, op.pkiDir, entero(o, "port", 0));
             std::printf("port=%d\n", servidor.puerto());

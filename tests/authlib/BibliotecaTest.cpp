@@ -1,0 +1,616 @@
+// The library as the program uses it: loaded from a directory by file name, against the
+// simulator over real HTTPS.
+#include "Biblioteca.h"
+#include "SimuladorAfip.h"
+#include "ValidadorWsdl.h"
+
+#include "support/Entorno.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using authtest::Biblioteca;
+using authtest::SimuladorAfip;
+
+constexpr long long kCuit = 20111111112LL;
+
+const std::array<const char*, 21> kCampos = {
+    "TIPO_DOC", "NRO_DOC", "TIPO_CBTE", "PUNTO_VTA", "CBT_DESDE", "CBT_HASTA", "IMP_TOTAL", "IMP_TOT_CONC",
+    "IMP_NETO", "IMPTO_LIQ", "IMPTO_LIQ_RNI", "IMP_OP_EX", "RESULTADO", "CAE", "FECHA_CBTE", "FECHA_VTO",
+    "MOTIVO", "MOTIVO_NO_CREDITO", "FECHA_SERV_DESDE", "FECHA_SERV_HASTA", "FECHA_VENC_PAGO"};
+
+std::string hoy(int dias = 0)
+{
+    const std::time_t t = std::time(nullptr) + dias * 86400L;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return buf;
+}
+
+using Item = std::map<std::string, std::string>;
+
+// An invoice A for 100 + 21% VAT, as the program fills a voucher record.
+Item factura(long long numero)
+{
+    return {{"TIPO_DOC", "80"}, {"NRO_DOC", "30500010912"}, {"TIPO_CBTE", "1"}, {"PUNTO_VTA", "1"},
+            {"CBT_DESDE", std::to_string(numero)}, {"CBT_HASTA", std::to_string(numero)}, {"IMP_TOTAL", "121"},
+            {"IMP_TOT_CONC", "0"}, {"IMP_NETO", "100"}, {"IMPTO_LIQ", "21"}, {"IMPTO_LIQ_RNI", "0"},
+            {"IMP_OP_EX", "0"}, {"FECHA_CBTE", hoy()}, {"FECHA_SERV_DESDE", "18991230"},
+            {"FECHA_SERV_HASTA", "18991230"}, {"FECHA_VENC_PAGO", "18991230"}};
+}
+
+Item con(Item i, const std::map<std::string, std::string>& cambios)
+{
+    for (const auto& [k, v] : cambios)
+        i[k] = v;
+    return i;
+}
+
+// The lot's XML form as the program writes it.
+std::string lote(long long id, const std::vector<Item>& items, int prestaServ = 0)
+{
+    std::string s = "<NvLotProof TYPE=\"TNvLotProof\">\r\n <PRESTA_SERV>" + std::to_string(prestaServ) +
+                    "</PRESTA_SERV>\r\n <RESULTADO></RESULTADO>\r\n <FECHACAE></FECHACAE>\r\n <MOTIVO></MOTIVO>\r\n"
+                    " <IDLOT>" + std::to_string(id) + "</IDLOT>\r\n";
+    for (const Item& it : items) {
+        s += "<NvProof TYPE=\"TNvProof\">\r\n";
+        for (const char* c : kCampos) {
+            const auto v = it.find(c);
+            s += std::string(" <") + c + ">" + (v == it.end() ? "" : v->second) + "</" + c + ">\r\n";
+        }
+        s += "</NvProof>\r\n";
+    }
+    return s + "</NvLotProof>\r\n";
+}
+
+// The n-th value of an element in an answer lot (0: the lot's own RESULTADO and MOTIVO).
+std::string valor(const std::string& xml, const std::string& elemento, size_t n = 0)
+{
+    const std::regex re("<" + elemento + ">([^<]*)</" + elemento + ">");
+    auto it = std::sregex_iterator(xml.begin(), xml.end(), re);
+    for (size_t i = 0; it != std::sregex_iterator(); ++it, ++i)
+        if (i == n)
+            return (*it)[1];
+    return "<ausente>";
+}
+
+std::string leer(const std::string& archivo)
+{
+    std::ifstream in(archivo, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Resultado {
+    bool ok = false;
+    std::string xml;
+    std::string error;
+};
+
+class BibliotecaTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        pkis_ = new QTemporaryDir;
+        authtest::crearPki(pki());
+        authtest::crearPki(otraPki());
+        lib_ = &Biblioteca::cargar(authtest::carpetaBiblioteca());
+    }
+    static void TearDownTestSuite() { delete pkis_; }
+    static std::string pki() { return pkis_->filePath("pki").toStdString(); }
+    static std::string otraPki() { return pkis_->filePath("otra").toStdString(); }
+
+    void SetUp() override
+    {
+        sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado.xml");
+        trabajo_ = carpeta("trabajo");
+        configurar(trabajo_, *sim_);
+        inicializar(trabajo_);
+    }
+
+    std::string raiz() const { return entorno_.raiz().toStdString(); }
+    std::string carpeta(const std::string& nombre) const
+    {
+        fs::create_directories(raiz() + "/" + nombre);
+        return raiz() + "/" + nombre;
+    }
+
+    static void configurar(const std::string& dir, const SimuladorAfip& sim, std::string ca = "",
+                           const std::string& certificados = pki(), const std::string& ambiente = "homologacion")
+    {
+        if (ca.empty())
+            ca = pki() + "/ca.pem";
+        std::ofstream(dir + "/RaDavivaruriZaradOrEvezode.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuracion>\n"
+            << "  <certificado>" << certificados << "/client.pem</certificado>\n"
+            << "  <clavePrivada>" << certificados << "/client.key</clavePrivada>\n"
+            << "  <origen></origen>\n  <ambiente>" << ambiente << "</ambiente>\n"
+            << "  <urlWsaa>" << sim.urlWsaa() << "</urlWsaa>\n  <urlWsfe>" << sim.urlWsfe() << "</urlWsfe>\n"
+            << "  <autoridadCertificante>" << ca << "</autoridadCertificante>\n"
+            << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n</configuracion>\n";
+    }
+
+    static void inicializar(const std::string& dir)
+    {
+        char error[NV_AUTH_TEXT_CAPACITY] = {};
+        ASSERT_EQ(lib_->InicializarWSAAGateway("/usr/lib", dir.c_str(), kCuit, "Empresa de prueba", error, sizeof error), 1)
+            << error;
+    }
+
+    static Resultado autorizar(const std::string& texto)
+    {
+        Resultado r;
+        std::vector<char> xml(NV_AUTH_XML_CAPACITY);
+        std::memcpy(xml.data(), texto.c_str(), texto.size() + 1);
+        char error[NV_AUTH_TEXT_CAPACITY] = "sin tocar";
+        r.ok = lib_->FEAutRequest(xml.data(), xml.size(), error, sizeof error) == 1;
+        r.xml = xml.data();
+        r.error = error;
+        return r;
+    }
+
+    static Resultado autenticar()
+    {
+        char gen[64] = {}, exp[64] = {}, error[NV_AUTH_TEXT_CAPACITY] = {};
+        Resultado r;
+        r.ok = lib_->GetAuthentication(gen, sizeof gen, exp, sizeof exp, error, sizeof error) == 1;
+        r.xml = std::string(gen) + "|" + exp;
+        r.error = error;
+        return r;
+    }
+
+    static Resultado ultimo(int pto = 1, int tipo = 1)
+    {
+        int64_t n = -1;
+        char error[NV_AUTH_TEXT_CAPACITY] = {};
+        Resultado r;
+        r.ok = lib_->FERecuperaLastCMPRequest(pto, tipo, &n, error, sizeof error) == 1;
+        r.xml = std::to_string(n);
+        r.error = error;
+        return r;
+    }
+
+    static Resultado dummy()
+    {
+        char app[32] = {}, db[32] = {}, auth[32] = {}, error[NV_AUTH_TEXT_CAPACITY] = {};
+        Resultado r;
+        r.ok = lib_->FEDummy(app, sizeof app, db, sizeof db, error, sizeof error, auth, sizeof auth) == 1;
+        r.xml = std::string(app) + "|" + db + "|" + auth;
+        r.error = error;
+        return r;
+    }
+
+    std::string cache(const std::string& dir) const { return dir + "/TA-" + std::to_string(kCuit) + "-wsfe-homologacion.xml"; }
+
+    // The error texts must never carry the ticket's secrets.
+    void sinSecretos(const std::string& texto) const
+    {
+        pugi::xml_document d;
+        if (!d.load_file(cache(trabajo_).c_str()))
+            return;
+        const std::string token = d.child("ticketAcceso").child_value("token");
+        const std::string sign = d.child("ticketAcceso").child_value("sign");
+        EXPECT_EQ(texto.find(token.substr(0, 40)), std::string::npos) << texto;
+        EXPECT_EQ(texto.find(sign.substr(0, 40)), std::string::npos) << texto;
+    }
+
+    // The CAE the simulator stored for a voucher, asked directly with the cached ticket.
+    std::string caeGuardado(int tipo, long long numero) const
+    {
+        pugi::xml_document d;
+        d.load_file(cache(trabajo_).c_str());
+        const std::string sobre =
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><FECompConsultar "
+            "xmlns=\"http://ar.gov.afip.dif.FEV1/\"><Auth><Token>" + std::string(d.child("ticketAcceso").child_value("token")) +
+            "</Token><Sign>" + d.child("ticketAcceso").child_value("sign") + "</Sign><Cuit>" + std::to_string(kCuit) +
+            "</Cuit></Auth><FeCompConsReq><CbteTipo>" + std::to_string(tipo) + "</CbteTipo><CbteNro>" +
+            std::to_string(numero) + "</CbteNro><PtoVta>1</PtoVta></FeCompConsReq></FECompConsultar></s:Body></s:Envelope>";
+        const auto r = authtest::post(sim_->urlWsfe(), sobre, pki() + "/ca.pem",
+                                      {"SOAPAction: \"http://ar.gov.afip.dif.FEV1/FECompConsultar\""});
+        return valor(r.cuerpo, "CodAutorizacion");
+    }
+
+    static QTemporaryDir* pkis_;
+    static const Biblioteca* lib_;
+    testsupport::EntornoAislado entorno_;
+    std::unique_ptr<SimuladorAfip> sim_;
+    std::string trabajo_;
+};
+
+QTemporaryDir* BibliotecaTest::pkis_ = nullptr;
+const Biblioteca* BibliotecaTest::lib_ = nullptr;
+
+TEST_F(BibliotecaTest, AuthorizesALotAndAnswersInTheLotsOwnForm)
+{
+    const Resultado r = autorizar(lote(77, {factura(1)}));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.error, "");
+
+    std::vector<std::string> lineas;
+    for (size_t p = 0, q; (q = r.xml.find("\r\n", p)) != std::string::npos; p = q + 2)
+        lineas.push_back(r.xml.substr(p, q - p));
+    ASSERT_EQ(lineas.size(), 30u) << r.xml;
+    EXPECT_EQ(r.xml.substr(r.xml.size() - 2), "\r\n");
+    EXPECT_EQ(lineas[0], "<NvLotProof TYPE=\"TNvLotProof\">");
+    EXPECT_EQ(lineas[1], " <PRESTA_SERV>0</PRESTA_SERV>");
+    EXPECT_EQ(lineas[2], " <RESULTADO>A</RESULTADO>");
+    EXPECT_EQ(lineas[3], " <FECHACAE>" + hoy() + "</FECHACAE>");
+    EXPECT_EQ(lineas[4], " <MOTIVO></MOTIVO>");
+    EXPECT_EQ(lineas[5], " <IDLOT>77</IDLOT>");
+    EXPECT_EQ(lineas[6], "<NvProof TYPE=\"TNvProof\">");
+    for (size_t i = 0; i < kCampos.size(); ++i)
+        EXPECT_EQ(lineas[7 + i].rfind(std::string(" <") + kCampos[i] + ">", 0), 0u) << lineas[7 + i];
+    EXPECT_EQ(lineas[28], "</NvProof>");
+    EXPECT_EQ(lineas[29], "</NvLotProof>");
+
+    EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A");
+    EXPECT_TRUE(std::regex_match(valor(r.xml, "CAE"), std::regex("[0-9]{14}"))) << r.xml;
+    EXPECT_EQ(valor(r.xml, "CAE"), caeGuardado(1, 1));
+    EXPECT_EQ(valor(r.xml, "FECHA_VTO").size(), 8u);
+    EXPECT_EQ(valor(r.xml, "MOTIVO", 1), "");
+    EXPECT_EQ(valor(r.xml, "NRO_DOC"), "30500010912");
+    EXPECT_EQ(valor(r.xml, "IMP_TOTAL"), "121");
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+
+    const Resultado u = ultimo();
+    ASSERT_TRUE(u.ok) << u.error;
+    EXPECT_EQ(u.xml, "1");
+}
+
+TEST_F(BibliotecaTest, AuthorizesServicesNotesAndConsumerVouchers)
+{
+    struct Caso {
+        const char* nombre;
+        Item item;
+        int prestaServ;
+    };
+    const std::string ayer = hoy(-1);
+    const Caso casos[] = {
+        {"servicios", con(factura(1), {{"FECHA_SERV_DESDE", ayer}, {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(10)}}), 1},
+        {"nota de crédito A", con(factura(1), {{"TIPO_CBTE", "3"}}), 0},
+        {"factura B a consumidor final", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"}}), 0},
+        {"factura B exenta de IVA", con(factura(2), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                                     {"IMP_TOTAL", "150.25"}, {"IMP_TOT_CONC", "50.25"}, {"IMPTO_LIQ", "0"}}), 0},
+        {"factura A al 10,5 %", con(factura(2), {{"IMP_TOTAL", "221"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "21"}}), 0},
+        {"factura A con centavos", con(factura(3), {{"IMP_TOTAL", "149.3745"}, {"IMP_NETO", "123.45"}, {"IMPTO_LIQ", "25.9245"}}), 0},
+    };
+    for (const Caso& c : casos) {
+        const Resultado r = autorizar(lote(5, {c.item}, c.prestaServ));
+        ASSERT_TRUE(r.ok) << c.nombre << ": " << r.error;
+        EXPECT_EQ(valor(r.xml, "RESULTADO"), "A") << c.nombre << "\n" << r.xml;
+        EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A") << c.nombre;
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 6);
+}
+
+TEST_F(BibliotecaTest, ReportsRejectionsWithTheirObservations)
+{
+    Resultado r = autorizar(lote(3, {factura(5)}));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(valor(r.xml, "RESULTADO"), "R");
+    EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "R");
+    EXPECT_EQ(valor(r.xml, "CAE"), "");
+    EXPECT_EQ(valor(r.xml, "MOTIVO", 1).rfind("10016: El numero o fecha", 0), 0u) << r.xml;
+    EXPECT_EQ(valor(r.xml, "MOTIVO_NO_CREDITO"), "10016");
+    EXPECT_EQ(valor(r.xml, "IDLOT"), "3");
+
+    // Observations are written back escaped, as the program's reader expects them.
+    sim_->control("reject=10015:DocNro%20%3C%3E%20CUIT%20%26%20otros,10048");
+    r = autorizar(lote(4, {factura(1)}));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "R");
+    EXPECT_NE(r.xml.find(" <MOTIVO>10015: DocNro &lt;&gt; CUIT &amp; otros; 10048: Rechazo simulado"), std::string::npos)
+        << r.xml;
+    EXPECT_EQ(valor(r.xml, "MOTIVO_NO_CREDITO"), "10015");
+    EXPECT_EQ(sim_->contador("authorized"), 0);
+}
+
+TEST_F(BibliotecaTest, ReusesTheCachedTicketAcrossProcesses)
+{
+    const Resultado a = autenticar();
+    ASSERT_TRUE(a.ok) << a.error;
+    EXPECT_TRUE(std::regex_match(a.xml, std::regex("\\d{4}-\\d\\d-\\d\\dT[^|]+\\|\\d{4}-\\d\\d-\\d\\dT.+"))) << a.xml;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+    struct stat st{};
+    ASSERT_EQ(::stat(cache(trabajo_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(leer(trabajo_ + "/RaDavivaruriZaradOrEvezode.xml").find("token"), std::string::npos);
+
+    // The command-line mode: another process per voucher, same working directory.
+    for (int i = 0; i < 2; ++i) {
+        authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), trabajo_,
+                                                std::to_string(kCuit), "ultimo", "1", "1"});
+        std::string salida;
+        EXPECT_EQ(authtest::esperar(p, &salida), 0);
+        EXPECT_EQ(salida, "0\n");
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+    ASSERT_TRUE(autenticar().ok);
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+TEST_F(BibliotecaTest, TwoProcessesStartingTogetherAskForOneTicket)
+{
+    const std::string dir = carpeta("otra-instalacion");
+    SimuladorAfip nuevo(pki(), raiz() + "/estado-nuevo.xml");
+    configurar(dir, nuevo);
+    std::vector<authtest::Proceso> ps;
+    for (int i = 0; i < 3; ++i)
+        ps.push_back(authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit),
+                                       "ultimo", "1", "1"}));
+    for (auto& p : ps)
+        EXPECT_EQ(authtest::esperar(p), 0);
+    EXPECT_EQ(nuevo.contador("tickets"), 1);
+}
+
+TEST_F(BibliotecaTest, SaysPlainlyWhenAValidTicketExistsElsewhere)
+{
+    ASSERT_TRUE(autenticar().ok);
+    const std::string otra = carpeta("sin-cache");
+    configurar(otra, *sim_);
+    inicializar(otra);
+    const Resultado r = autenticar();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("ya entregó un ticket de acceso vigente"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("se resuelve solo"), std::string::npos) << r.error;
+    sinSecretos(r.error);
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+TEST_F(BibliotecaTest, RecoversTheCaeOfALostAnswerWithoutAuthorizingTwice)
+{
+    ASSERT_TRUE(autenticar().ok);
+    sim_->control("drop=1");
+    const std::string enviado = lote(9, {factura(1)});
+    const Resultado perdido = autorizar(enviado);
+    EXPECT_FALSE(perdido.ok);
+    EXPECT_NE(perdido.error.find("no respondió"), std::string::npos) << perdido.error;
+    EXPECT_EQ(sim_->contador("authorized"), 1) << "the authority authorized it";
+
+    // The program sends the same lot again.
+    const Resultado reenvio = autorizar(enviado);
+    ASSERT_TRUE(reenvio.ok) << reenvio.error;
+    EXPECT_EQ(valor(reenvio.xml, "RESULTADO"), "A") << reenvio.xml;
+    EXPECT_EQ(valor(reenvio.xml, "RESULTADO", 1), "A");
+    EXPECT_EQ(valor(reenvio.xml, "MOTIVO", 1), "");
+    EXPECT_EQ(valor(reenvio.xml, "CAE"), caeGuardado(1, 1));
+    EXPECT_EQ(valor(reenvio.xml, "IDLOT"), "9");
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+
+    // A different voucher under a number already used is not given that CAE.
+    const Resultado otro = autorizar(lote(10, {con(factura(1), {{"IMP_TOTAL", "242"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "42"}})}));
+    ASSERT_TRUE(otro.ok) << otro.error;
+    EXPECT_EQ(valor(otro.xml, "RESULTADO", 1), "R");
+    EXPECT_EQ(valor(otro.xml, "CAE"), "");
+    EXPECT_NE(valor(otro.xml, "MOTIVO", 1).find("ya fue autorizado por la A.F.I.P. para un comprobante distinto"),
+              std::string::npos);
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+}
+
+TEST_F(BibliotecaTest, AnAnswerTooLargeForTheBufferIsRecoveredOnResend)
+{
+    const std::string texto = lote(11, {factura(1)});
+    std::vector<char> xml(texto.begin(), texto.end());
+    xml.push_back('\0');
+    xml.resize(xml.size() + 16, '#');
+    const std::vector<char> antes = xml;
+    char error[NV_AUTH_TEXT_CAPACITY] = {};
+    EXPECT_EQ(lib_->FEAutRequest(xml.data(), texto.size() + 1, error, sizeof error), 0);
+    EXPECT_EQ(xml, antes) << "neither the text nor the bytes after its capacity change";
+    EXPECT_NE(std::string(error).find("no cabe"), std::string::npos) << error;
+
+    const Resultado r = autorizar(texto);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A");
+    EXPECT_EQ(valor(r.xml, "CAE"), caeGuardado(1, 1));
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+}
+
+TEST_F(BibliotecaTest, SmallBuffersAreAnsweredFalseWithoutOverflow)
+{
+    char app[8], db[2], auth[8];
+    std::memset(app, 'x', sizeof app);
+    std::memset(db, 'x', sizeof db);
+    std::memset(auth, 'x', sizeof auth);
+    char error[NV_AUTH_TEXT_CAPACITY] = {};
+    EXPECT_EQ(lib_->FEDummy(app, sizeof app, db, sizeof db, error, sizeof error, auth, sizeof auth), 0);
+    EXPECT_NE(std::string(error).find("no cabe"), std::string::npos) << error;
+    for (char c : app)
+        EXPECT_EQ(c, 'x') << "no output is written when one does not fit";
+
+    // An error text longer than its buffer is cut at a character boundary, NUL-terminated.
+    char corto[12];
+    std::memset(corto, '*', sizeof corto);
+    EXPECT_EQ(lib_->FEDummy(app, sizeof app, db, sizeof db, corto, 8, auth, sizeof auth), 0);
+    EXPECT_LT(std::strlen(corto), 8u);
+    EXPECT_EQ(std::string(corto + 8, 4), "****");
+
+    char gen[4] = "abc", exp[64] = {};
+    EXPECT_EQ(lib_->GetAuthentication(gen, sizeof gen, exp, sizeof exp, error, sizeof error), 0);
+    EXPECT_STREQ(gen, "abc");
+    EXPECT_EQ(lib_->FERecuperaLastCMPRequest(1, 1, nullptr, error, sizeof error), 0);
+
+    char cert[4] = "ab", key[256] = {}, src[256] = {};
+    ASSERT_EQ(lib_->SetXMLConfigFile("/un/certificado/largo.pem", "clave.key", "origen"), 1);
+    EXPECT_EQ(lib_->GetXmlConfigFile(cert, sizeof cert, key, sizeof key, src, sizeof src), 0);
+    EXPECT_STREQ(cert, "ab");
+    EXPECT_STREQ(key, "");
+}
+
+TEST_F(BibliotecaTest, RefusesLotsItCannotExpressWithoutCallingTheAuthority)
+{
+    struct Caso {
+        const char* nombre;
+        std::string lote;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"punto de venta no numérico", lote(1, {con(factura(1), {{"PUNTO_VTA", "0001A"}})}),
+         "PUNTO_VTA debe ser un número entero y es \"0001A\""},
+        {"importe no numérico", lote(1, {con(factura(1), {{"IMP_NETO", "cien"}})}), "IMP_NETO debe ser un importe"},
+        {"lote no numérico", std::regex_replace(lote(1, {factura(1)}), std::regex("<IDLOT>1<"), "<IDLOT>uno<"),
+         "IDLOT del lote debe ser un número entero"},
+        {"puntos de venta mezclados", lote(1, {factura(1), con(factura(2), {{"PUNTO_VTA", "2"}})}),
+         "mezcla puntos de venta"},
+        {"varias alícuotas", lote(1, {con(factura(1), {{"IMP_TOTAL", "131"}, {"IMPTO_LIQ", "31"}})}),
+         "no corresponde a una sola alícuota"},
+        {"otros tributos", lote(1, {con(factura(1), {{"IMP_TOTAL", "124"}})}), "no puede expresar otros tributos"},
+        {"IVA a no inscriptos", lote(1, {con(factura(1), {{"IMPTO_LIQ_RNI", "10.5"}})}), "responsables no inscriptos"},
+        {"tipo de comprobante", lote(1, {con(factura(1), {{"TIPO_CBTE", "11"}})}), "el tipo 11 no es"},
+        {"servicios sin fechas", lote(1, {factura(1)}, 1), "le faltan las fechas del servicio"},
+        {"fecha inválida", lote(1, {con(factura(1), {{"FECHA_CBTE", "20240231"}})}), "FECHA_CBTE debe ser una fecha"},
+        {"importe negativo", lote(1, {con(factura(1), {{"IMP_TOT_CONC", "-1"}, {"IMP_TOTAL", "120"}})}),
+         "no puede ser negativo"},
+        {"sin comprobantes", lote(1, {}), "no contiene comprobantes"},
+        {"no es un lote", "esto no es XML", "no contiene un lote"},
+    };
+    const int antes = sim_->contador("requests");
+    for (const Caso& c : casos) {
+        const Resultado r = autorizar(c.lote);
+        EXPECT_FALSE(r.ok) << c.nombre;
+        EXPECT_NE(r.error.find(c.motivo), std::string::npos) << c.nombre << ": " << r.error;
+        EXPECT_EQ(r.xml, c.lote) << c.nombre << ": the lot is left as it was";
+    }
+    EXPECT_EQ(sim_->contador("requests"), antes);
+}
+
+TEST_F(BibliotecaTest, InjectedFaultsAreFalseAnswersWithAClearText)
+{
+    ASSERT_TRUE(autenticar().ok);
+    struct Caso {
+        const char* control;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"http500=2", "respondió con el error HTTP 500"},
+        {"malformed=2", "no es un mensaje SOAP legible (XML mal formado)"},
+        {"delay=4500", "no respondió dentro de los 3 segundos"},
+    };
+    for (const Caso& c : casos) {
+        sim_->control(c.control);
+        std::vector<Resultado> rs = {ultimo()};
+        // A late answer may still authorize: only the faults that answer at once are tried with a lot.
+        if (std::string(c.control) != "delay=4500")
+            rs.push_back(autorizar(lote(1, {factura(1)})));
+        for (const Resultado& r : rs) {
+            EXPECT_FALSE(r.ok) << c.control;
+            EXPECT_NE(r.error.find(c.motivo), std::string::npos) << c.control << ": " << r.error;
+            sinSecretos(r.error);
+        }
+        sim_->control("reset=1");
+        const Resultado despues = ultimo();
+        EXPECT_TRUE(despues.ok) << c.control << ": " << despues.error;
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 0);
+
+    // A SOAP fault of the authority: a certificate it does not trust.
+    const std::string dir = carpeta("certificado-ajeno");
+    configurar(dir, *sim_, "", otraPki());
+    inicializar(dir);
+    const Resultado r = autenticar();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("La A.F.I.P. informó una falla (ns1:cms.sign.invalid)"), std::string::npos) << r.error;
+}
+
+TEST_F(BibliotecaTest, RefusesAServerCertificateFromAnotherAuthority)
+{
+    for (const std::string& ca : {otraPki() + "/ca.pem", std::string("/nonexistent/ca.pem")}) {
+        configurar(trabajo_, *sim_, ca);
+        const Resultado r = dummy();
+        EXPECT_FALSE(r.ok) << ca;
+        EXPECT_NE(r.error.find("no presentó un certificado de confianza"), std::string::npos) << r.error;
+    }
+    configurar(trabajo_, *sim_);
+    const Resultado r = dummy();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.xml, "OK|OK|OK");
+}
+
+TEST_F(BibliotecaTest, ConfigurationRoundTrip)
+{
+    const std::string dir = carpeta("nueva");
+    inicializar(dir);
+    char cert[512] = "x", key[512] = "x", src[512] = "x";
+    ASSERT_EQ(lib_->GetXmlConfigFile(cert, sizeof cert, key, sizeof key, src, sizeof src), 1);
+    EXPECT_STREQ(cert, "");
+    EXPECT_STREQ(key, "");
+    EXPECT_STREQ(src, "");
+
+    ASSERT_EQ(lib_->SetXMLConfigFile("/certificados/facturación ñ.pem", "clave&privada.key",
+                                     "SERIALNUMBER=CUIT 20111111112, CN=<facturación>"), 1);
+    ASSERT_EQ(lib_->GetXmlConfigFile(cert, sizeof cert, key, sizeof key, src, sizeof src), 1);
+    EXPECT_STREQ(cert, "/certificados/facturación ñ.pem");
+    EXPECT_STREQ(key, "clave&privada.key");
+    EXPECT_STREQ(src, "SERIALNUMBER=CUIT 20111111112, CN=<facturación>");
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_file((dir + "/RaDavivaruriZaradOrEvezode.xml").c_str()));
+    EXPECT_STREQ(d.child("configuracion").child_value("ambiente"), "homologacion");
+
+    // Storing the three values keeps the rest of an existing file.
+    inicializar(trabajo_);
+    ASSERT_EQ(lib_->SetXMLConfigFile((pki() + "/client.pem").c_str(), (pki() + "/client.key").c_str(),
+                                     "serialNumber=CUIT 20111111112,CN=facturacion"), 1);
+    ASSERT_TRUE(d.load_file((trabajo_ + "/RaDavivaruriZaradOrEvezode.xml").c_str()));
+    EXPECT_EQ(d.child("configuracion").child_value("urlWsfe"), sim_->urlWsfe());
+    EXPECT_STREQ(d.child("configuracion").child_value("segundosTotal"), "3");
+    EXPECT_STREQ(d.child("configuracion").child_value("origen"), "serialNumber=CUIT 20111111112,CN=facturacion");
+    const Resultado r = autenticar();
+    EXPECT_TRUE(r.ok) << r.error;
+
+    configurar(trabajo_, *sim_, "", pki(), "pruebas");
+    const Resultado malo = dummy();
+    EXPECT_FALSE(malo.ok);
+    EXPECT_NE(malo.error.find("debe ser homologacion o produccion"), std::string::npos) << malo.error;
+}
+
+TEST_F(BibliotecaTest, SendsSoapThatFollowsTheServiceSchema)
+{
+    if (!fs::exists(authtest::wsdlWsfe()))
+        GTEST_SKIP() << "no reference WSDL at " << authtest::wsdlWsfe();
+    ASSERT_TRUE(dummy().ok);
+    ASSERT_TRUE(autorizar(lote(1, {con(factura(1), {{"TIPO_CBTE", "3"}, {"FECHA_SERV_DESDE", hoy(-2)},
+                                                     {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(5)}})}, 1)).ok);
+    sim_->control("drop=1");
+    autorizar(lote(2, {con(factura(2), {{"TIPO_CBTE", "3"}})}));
+    ASSERT_TRUE(autorizar(lote(2, {con(factura(2), {{"TIPO_CBTE", "3"}})})).ok);
+    for (const char* op : {"FEDummy", "FECAESolicitar", "FECompUltimoAutorizado", "FECompConsultar"}) {
+        const auto r = authtest::post(sim_->base() + "/control/last/" + op, "", pki() + "/ca.pem");
+        ASSERT_EQ(r.status, 200) << op << " was not sent";
+        for (const auto& e : authtest::validarSobre(authtest::wsdlWsfe(), r.cuerpo))
+            ADD_FAILURE() << op << ": " << e;
+    }
+    const auto login = authtest::post(sim_->base() + "/control/last/loginCms", "", pki() + "/ca.pem");
+    for (const auto& e : authtest::validarSobre(authtest::wsdlWsaa(), login.cuerpo))
+        ADD_FAILURE() << "loginCms: " << e;
+
+    // The check itself sees order and missing elements.
+    const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+    const std::string desordenado = std::regex_replace(
+        pedido.cuerpo, std::regex("(<DocTipo>[0-9]+</DocTipo>)(<DocNro>[0-9]+</DocNro>)"), "$2$1");
+    ASSERT_NE(desordenado, pedido.cuerpo);
+    EXPECT_FALSE(authtest::validarSobre(authtest::wsdlWsfe(), desordenado).empty());
+    const std::string incompleto = std::regex_replace(pedido.cuerpo, std::regex("<CantReg>[0-9]+</CantReg>"), "");
+    EXPECT_FALSE(authtest::validarSobre(authtest::wsdlWsfe(), incompleto).empty());
+}
+
+}  // namespace
