@@ -38,12 +38,17 @@ TCB4TableBR::~TCB4TableBR()
         base_->soltar(this);
 }
 
-void TCB4TableBR::baseDestruida()
+void TCB4TableBR::vaciar()
 {
     estado_ = EstadoTabla::Inactiva;
     sentencias_.reset();
     filas_.clear();
     buffer_.clear();
+}
+
+void TCB4TableBR::baseDestruida()
+{
+    vaciar();
     nombreBase_ = base_->DatabaseName();
     base_ = nullptr;
 }
@@ -97,15 +102,17 @@ void TCB4TableBR::setIndexName(const QString& indice)
 void TCB4TableBR::setFilterTable(const QString& filtro)
 {
     filtro_ = filtro;
-    if (isOpen()) {
-        exigirConsulta(false);
-        leer();
-    }
+    releerFiltrada();
 }
 
 void TCB4TableBR::setFilteredTable(bool filtrada)
 {
     filtrada_ = filtrada;
+    releerFiltrada();
+}
+
+void TCB4TableBR::releerFiltrada()
+{
     if (isOpen()) {
         exigirConsulta(false);
         leer();
@@ -131,8 +138,7 @@ void TCB4TableBR::open()
         try {
             base.notificador()->abrirTabla(tabla_, idTabla_);
         } catch (...) {
-            estado_ = EstadoTabla::Inactiva;
-            filas_.clear();
+            vaciar();
             throw;
         }
     }
@@ -142,10 +148,7 @@ void TCB4TableBR::close()
 {
     if (!isOpen())
         return;
-    estado_ = EstadoTabla::Inactiva;
-    filas_.clear();
-    buffer_.clear();
-    sentencias_.reset();
+    vaciar();
     if (base_ && base_->isOpen() && base_->notificador())
         base_->notificador()->cerrarTabla(tabla_, idTabla_);
 }
@@ -312,13 +315,18 @@ void TCB4TableBR::exigirConsulta(bool conFila)
         throw EDatabaseError(QStringLiteral("La tabla %1 no tiene registros.").arg(tabla_));
 }
 
+void TCB4TableBR::exigirEscritura(bool conFila)
+{
+    exigirConsulta(conFila);
+    if (soloLectura_)
+        throw EDatabaseError(QStringLiteral("La tabla %1 es de solo lectura.").arg(tabla_));
+}
+
 void TCB4TableBR::edit()
 {
     if (estado_ == EstadoTabla::Edicion || estado_ == EstadoTabla::Alta)
         return;
-    exigirConsulta(false);
-    if (soloLectura_)
-        throw EDatabaseError(QStringLiteral("La tabla %1 es de solo lectura.").arg(tabla_));
+    exigirEscritura(false);
     if (filas_.isEmpty()) {
         append();
         return;
@@ -329,9 +337,7 @@ void TCB4TableBR::edit()
 
 void TCB4TableBR::append()
 {
-    exigirConsulta(false);
-    if (soloLectura_)
-        throw EDatabaseError(QStringLiteral("La tabla %1 es de solo lectura.").arg(tabla_));
+    exigirEscritura(false);
     buffer_ = QVariantList(campos().size());
     estado_ = EstadoTabla::Alta;
 }
@@ -372,9 +378,7 @@ void TCB4TableBR::post()
 
 void TCB4TableBR::remove()
 {
-    exigirConsulta(true);
-    if (soloLectura_)
-        throw EDatabaseError(QStringLiteral("La tabla %1 es de solo lectura.").arg(tabla_));
+    exigirEscritura(true);
     TCB4DataBaseBR& base = baseAbierta();
     if (base.conexion().ejecutar(sentencias_->borrar(filas_[pos_])) == 0)
         throw EDatabaseError(kModificado);

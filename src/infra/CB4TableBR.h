@@ -93,6 +93,8 @@ public:
 private:
     friend class TCB4DataBaseBR;
     void baseDestruida();
+    void vaciar();
+    void releerFiltrada();
     TCB4DataBaseBR& baseAbierta();
     QString condicionFiltro() const;
     QList<QVariantList> leerFilas(const QString& sql, QList<CampoTabla>& campos);
@@ -101,6 +103,7 @@ private:
     void releerEn(const QVariantList& fila);
     int campo(const QString& nombre) const;
     void exigirConsulta(bool conFila);
+    void exigirEscritura(bool conFila);
 
     TCB4DataBaseBR* base_ = nullptr;
     QString nombreBase_;
