@@ -137,9 +137,8 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
             c.letra = c.cliente.condicionIva.contains(QLatin1String("Inscripto")) ? QLatin1Char('A') : QLatin1Char('B');
             const int clase = i % 10;
             c.tComp = clase < 7 ? QStringLiteral("FAC") : clase == 7 ? QStringLiteral("N/D") : QStringLiteral("N/C");
-            const QString talonario = clase < 7 ? QStringLiteral("FAC") : clase == 7 ? QStringLiteral("DEB") : QStringLiteral("CRE");
             c.sucursal = 1 + (i / 10) % 2;
-            c.talonario = talonarioDemo(c.sucursal, talonario, c.letra);
+            c.talonario = talonarioDemo(c.sucursal, claseTalonario(c.tComp), c.letra);
             c.numero = ++ultimos[c.talonario];
             c.emision = medianoche(inicio.addDays(qint64(i) * 730 / comprobantes));
             c.vendedor = vendedores[i % 3];

@@ -20,15 +20,6 @@ Fila fila(const QString& tabla, QList<QPair<QString, Valor>> campos)
     return Fila{tabla, std::move(campos)};
 }
 
-QString claseTalonario(const QString& tComp)
-{
-    if (tComp == QLatin1String("N/D"))
-        return QStringLiteral("DEB");
-    if (tComp == QLatin1String("N/C"))
-        return QStringLiteral("CRE");
-    return QStringLiteral("FAC");
-}
-
 // gva43.filler: position 10 prints after authorization, position 11 mails.
 QString fillerTalonario(bool imprime, bool mail)
 {
@@ -38,14 +29,6 @@ QString fillerTalonario(bool imprime, bool mail)
 QString yymmdd(const QDate& d) { return d.toString(QStringLiteral("yyMMdd")); }
 
 }  // namespace
-
-const Valor* Fila::valor(const QString& columna) const
-{
-    for (const auto& campo : campos)
-        if (campo.first.compare(columna, Qt::CaseInsensitive) == 0)
-            return &campo.second;
-    return nullptr;
-}
 
 QString Comprobante::nComp() const
 {
@@ -136,6 +119,15 @@ const Empresa& empresaDemo()
         QStringLiteral("Av. Pellegrini 1450, Rosario"), QStringLiteral("021-123456-7"),
         QStringLiteral("01/03/2012")};
     return empresa;
+}
+
+QString claseTalonario(const QString& tComp)
+{
+    if (tComp == QLatin1String("N/D"))
+        return QStringLiteral("DEB");
+    if (tComp == QLatin1String("N/C"))
+        return QStringLiteral("CRE");
+    return QStringLiteral("FAC");
 }
 
 int talonarioDemo(int sucursal, const QString& clase, QChar letra)

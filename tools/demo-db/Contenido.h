@@ -23,8 +23,6 @@ using Valor = std::variant<std::monostate, QString, qint64, Decimal, QDateTime>;
 struct Fila {
     QString tabla;
     QList<QPair<QString, Valor>> campos;
-
-    const Valor* valor(const QString& columna) const;
 };
 
 struct Cliente {
@@ -111,6 +109,8 @@ struct Empresa {
 };
 const Empresa& empresaDemo();
 
+// Class of the book of a voucher type: "FAC", "DEB" for "N/D", "CRE" for "N/C".
+QString claseTalonario(const QString& tComp);
 // Talonario of an electronic book of the demo: point of sale 1 or 2, class "FAC",
 // "DEB" or "CRE", letter A or B.
 int talonarioDemo(int sucursal, const QString& clase, QChar letra);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -98,23 +99,15 @@ QString rutaImagenFondo(const QString& archivo)
 
 void escribirImagenFondo(const QString& ruta)
 {
-    // A pale A4 page at 96 dpi with a frame and a band for the letter box.
+    // A pale A4 page at 96 dpi with a frame and a band behind the letter box.
     QImage imagen(794, 1123, QImage::Format_RGB32);
     imagen.fill(QColor(0xFC, 0xFC, 0xF7));
-    const QRgb marco = qRgb(0xC8, 0xD6, 0xE5);
-    for (int x = 30; x < 764; ++x)
-        for (int grosor = 0; grosor < 3; ++grosor) {
-            imagen.setPixel(x, 30 + grosor, marco);
-            imagen.setPixel(x, 1090 + grosor, marco);
-        }
-    for (int y = 30; y < 1093; ++y)
-        for (int grosor = 0; grosor < 3; ++grosor) {
-            imagen.setPixel(30 + grosor, y, marco);
-            imagen.setPixel(761 + grosor, y, marco);
-        }
-    for (int y = 40; y < 140; ++y)
-        for (int x = 372; x < 422; ++x)
-            imagen.setPixel(x, y, qRgb(0xEE, 0xF2, 0xF7));
+    {
+        QPainter pintor(&imagen);
+        pintor.setPen(QPen(QColor(0xC8, 0xD6, 0xE5), 3));
+        pintor.drawRect(31, 31, 731, 1060);
+        pintor.fillRect(372, 40, 50, 100, QColor(0xEE, 0xF2, 0xF7));
+    }
     if (!imagen.save(ruta, "PNG"))
         throw EDemoDb(QStringLiteral("No se pudo escribir la imagen de fondo %1.").arg(ruta));
 }
@@ -169,7 +162,7 @@ QString scriptSqlServer(const QString& imagenFondo, const QDate& hoy)
     lineas << QStringLiteral("-- Demo company database of the electronic-voucher administration.")
            << QStringLiteral("-- Run on an empty database, for instance: sqlcmd -S SERVER -d EMPRESA -f 65001 -i FILE")
            << QStringLiteral("SET NOCOUNT ON;") << QStringLiteral("GO") << QString();
-    lineas << esquemaSqlServer().split(QLatin1Char('\n'));
+    lineas << esquemaSqlServer().remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
     lineas << QStringLiteral("GO") << QString() << QStringLiteral("BEGIN TRANSACTION;");
     for (const Fila& fila : contenidoDemo(imagenFondo, hoy)) {
         QStringList valores;
@@ -180,9 +173,7 @@ QString scriptSqlServer(const QString& imagenFondo, const QDate& hoy)
     }
     lineas << QStringLiteral("COMMIT;") << QStringLiteral("GO") << QString();
     // Stored texts keep their own CR LF; the script's lines use the same ending.
-    QString script = lineas.join(QStringLiteral("\r\n"));
-    script.replace(QStringLiteral("\r\r\n"), QStringLiteral("\r\n"));
-    return script;
+    return lineas.join(QStringLiteral("\r\n"));
 }
 
 void escribirScriptSqlServer(const QString& archivo, const QDate& hoy)
