@@ -1,0 +1,1 @@
+list(APPEND INFRA_SOURCES Formatos.h Formatos.cpp)

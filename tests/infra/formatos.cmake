@@ -1,0 +1,3 @@
+fear_test(infra infra_formatos_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FormatosTest.cpp
+  LIBS fear_infra)
