@@ -50,6 +50,8 @@ public:
     virtual QString concatenar() const = 0;
     // A "yymmdd" text turned into a date: "Cast (X as datetime)"; blank gives 1 January 1900.
     virtual QString fechaYymmdd(const QString& expresion) const = 0;
+    // The server's current date and time.
+    virtual QString fechaActual() const = 0;
     // "isnull (a,b)". SQLite reads ISNULL as its postfix operator, so a function of that
     // name cannot be called there: its dialect writes ifnull.
     virtual QString siNulo(const QString& a, const QString& b) const = 0;
@@ -79,6 +81,7 @@ public:
     QString binario(const QByteArray& datos) const override;
     QString concatenar() const override { return QStringLiteral("+"); }
     QString fechaYymmdd(const QString& expresion) const override;
+    QString fechaActual() const override { return QStringLiteral("getdate()"); }
     QString siNulo(const QString& a, const QString& b) const override;
     QString borrar() const override { return QStringLiteral(" DELETE "); }
     QString bloqueoActualizacion() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
@@ -97,6 +100,7 @@ public:
     QString binario(const QByteArray& datos) const override;
     QString concatenar() const override { return QStringLiteral("||"); }
     QString fechaYymmdd(const QString& expresion) const override;
+    QString fechaActual() const override { return QStringLiteral("datetime('now','localtime')"); }
     QString siNulo(const QString& a, const QString& b) const override;
     QString borrar() const override { return QStringLiteral(" DELETE FROM "); }
     QString bloqueoActualizacion() const override { return QString(); }

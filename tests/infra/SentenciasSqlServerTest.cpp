@@ -155,6 +155,7 @@ TEST(SentenciasSqlServer, DialectPieces)
     EXPECT_EQ(kSqlServer.fecha(QDate(2024, 1, 5)), "'05/01/2024'");
     EXPECT_EQ(kSqlServer.fechaHoraBusqueda(QDateTime(QDate(2024, 1, 5), QTime(0, 0))), "'05/01/2024 00:00:00'");
     EXPECT_EQ(kSqlServer.concatenar(), "+");
+    EXPECT_EQ(kSqlServer.fechaActual(), "getdate()");
     EXPECT_EQ(kSqlServer.fechaYymmdd("substring(gva12de.filler,3,6)"), "Cast (substring(gva12de.filler,3,6) as datetime)");
     EXPECT_EQ(kSqlServer.siNulo("minfechavto.fecha_vto", "gva12.fecha_emis"),
               "isnull (minfechavto.fecha_vto,gva12.fecha_emis)");

@@ -280,9 +280,9 @@ TEST_P(MotorTest, RollbackRefreshesTheTablesWrittenInTheTransaction)
 
 TEST_P(MotorTest, FunctionsTheStatementsUse)
 {
-    const QString sql = QStringLiteral("SELECT len('ab  '), len(''), len(' a'), 'a' %1 'b', %2, %3, %4")
+    const QString sql = QStringLiteral("SELECT len('ab  '), len(''), len(' a'), 'a' %1 'b', %2, %3, %4, %5")
                             .arg(d().concatenar(), d().fechaYymmdd("'240115'"), d().fechaYymmdd("'      '"),
-                                 d().siNulo("NULL", "'x'"));
+                                 d().siNulo("NULL", "'x'"), d().fechaActual());
     QSqlQuery q = otra_.consultar(sql);
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
@@ -294,6 +294,8 @@ TEST_P(MotorTest, FunctionsTheStatementsUse)
     EXPECT_EQ(d().leerValor(q.value(5), infra::TipoCampo::FechaHora).toDateTime(),
               QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
     EXPECT_EQ(q.value(6).toString(), "x");
+    const QDate hoy = d().leerValor(q.value(7), infra::TipoCampo::FechaHora).toDate();
+    EXPECT_LE(qAbs(hoy.daysTo(QDate::currentDate())), 1);
     // The dates a statement writes compare with the stored ones, day first on SQL Server.
     QSqlQuery f = otra_.consultar(QStringLiteral("SELECT CODIGO FROM PRUEBA WHERE FECHA <= %1 AND FECHA >= %2")
                                       .arg(d().fecha(QDate(2023, 6, 1)), d().fecha(QDate(2023, 6, 1))));
