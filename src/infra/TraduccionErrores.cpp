@@ -292,7 +292,9 @@ QString TranslateExc(const std::exception& e) noexcept
         EscribirLogFiltrado(QStringLiteral("TranslateExc"), mensaje, QString());
         EscribirLogDepuracion(QStringLiteral("TranslateExc"), mensaje);
         const int numero = NumeroMensajeExcepcion(e);
-        if (numero == 0)
+        // An error without number and without text would reach the user as nothing at all:
+        // it shows the table's general message instead.
+        if (numero == 0 && !mensaje.trimmed().isEmpty())
             return mensaje;
         return LeerMensajeError(RutaTablaMensajes(), numero);
     } catch (...) {
