@@ -82,13 +82,13 @@ int proteger(char* err, size_t errCap, F f)
 
 extern "C" {
 
-NV_AUTH_API int InicializarWSAAGateway(const char* systemDir, const char* workingDir, int64_t cuit,
-                                       const char* companyName, char* error, size_t errorCapacity)
+// Nothing of the library lives in the system directory, and the company name is not part of
+// the protocol: the working directory and the CUIT are all it keeps.
+NV_AUTH_API int InicializarWSAAGateway(const char*, const char* workingDir, int64_t cuit, const char*, char* error,
+                                       size_t errorCapacity)
 {
-    return proteger(error, errorCapacity, [&] {
-        pasarela().inicializar(systemDir ? systemDir : "", entrada(workingDir, SIZE_MAX, "la carpeta de trabajo"), cuit,
-                               companyName ? companyName : "");
-    });
+    return proteger(error, errorCapacity,
+                    [&] { pasarela().inicializar(entrada(workingDir, SIZE_MAX, "la carpeta de trabajo"), cuit); });
 }
 
 NV_AUTH_API int FEAutRequest(char* xml, size_t xmlCapacity, char* error, size_t errorCapacity)

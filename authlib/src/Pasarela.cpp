@@ -19,18 +19,15 @@ bool conObservacion(const Comprobante& c, int codigo)
 
 }  // namespace
 
-void Pasarela::inicializar(const std::string& sistema, const std::string& trabajo, int64_t cuit,
-                           const std::string& empresa)
+void Pasarela::inicializar(const std::string& trabajo, int64_t cuit)
 {
     std::error_code ec;
     if (trabajo.empty() || !std::filesystem::is_directory(trabajo, ec))
         throw Error("La carpeta de trabajo \"" + trabajo + "\" no existe.");
     if (cuit < 10000000000LL || cuit > 99999999999LL)
         throw Error("La CUIT de la empresa (" + std::to_string(cuit) + ") no tiene 11 dígitos.");
-    sistema_ = sistema;
     trabajo_ = trabajo;
     cuit_ = cuit;
-    empresa_ = empresa;
     iniciada_ = true;
 }
 

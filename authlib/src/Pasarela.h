@@ -16,7 +16,7 @@ struct Lote;
 // Error with a message for the user.
 class Pasarela {
 public:
-    void inicializar(const std::string& sistema, const std::string& trabajo, int64_t cuit, const std::string& empresa);
+    void inicializar(const std::string& trabajo, int64_t cuit);
 
     // One lot in the program's XML form in, the answer lot out.
     std::string autorizar(const std::string& xml);
@@ -36,7 +36,7 @@ private:
     auto conTicket(const Configuracion& cfg, F llamada);
 
     bool iniciada_ = false;
-    std::string sistema_, trabajo_, empresa_;
+    std::string trabajo_;
     int64_t cuit_ = 0;
     Transporte transporte_;
     Wsaa wsaa_;

@@ -34,8 +34,9 @@ public:
     std::string base() const;             // https://127.0.0.1:PORT
     std::string urlWsaa() const { return base() + "/ws/services/LoginCms"; }
     std::string urlWsfe() const { return base() + "/wsfev1/service.asmx"; }
-    // POSTs a control request ("" only reads) and returns one counter of the answer.
+    // POSTs a control request ("" only reads) and returns the simulator's counters.
     std::string control(const std::string& cuerpo = "") const;
+    // One counter: tickets, authorized or requests.
     int contador(const std::string& nombre) const;
     void detener();
     pid_t pid() const { return pid_; }
