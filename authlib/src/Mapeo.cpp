@@ -51,20 +51,6 @@ std::optional<long long> importe(const std::string& s)
     return negativo ? -v : v;
 }
 
-bool fechaValida(const std::string& f)
-{
-    if (f.size() != 8 || !entero(f))
-        return false;
-    std::tm tm{};
-    tm.tm_year = std::stoi(f.substr(0, 4)) - 1900;
-    tm.tm_mon = std::stoi(f.substr(4, 2)) - 1;
-    tm.tm_mday = std::stoi(f.substr(6, 2));
-    tm.tm_hour = 12;
-    std::tm copia = tm;
-    timegm(&copia);
-    return copia.tm_mday == tm.tm_mday && copia.tm_mon == tm.tm_mon && copia.tm_year == tm.tm_year;
-}
-
 bool centavosIguales(long long a, long long b) { return a - b <= 100 && b - a <= 100; }
 
 std::string unir(const std::vector<wsfe::Mensaje>& ms)
@@ -121,7 +107,7 @@ public:
         const std::string& f = c_[campo];
         if (f == kFechaNula)
             return {};
-        if (!fechaValida(f))
+        if (!parseYyyymmdd(f))
             rechazar(std::string(C::kNombres[campo]) + " debe ser una fecha aaaammdd y es \"" + f + "\".");
         return f;
     }

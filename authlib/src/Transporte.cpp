@@ -36,7 +36,18 @@ Transporte::~Transporte() { curl_easy_cleanup(curl_); }
 
 void Transporte::configurar(const std::string& autoridadCertificante, long segundosConexion, long segundosTotal)
 {
-    autoridad_ = autoridadCertificante;
+    if (autoridadCertificante != autoridad_) {
+        // A fresh handle goes back to the system's trusted authorities and drops connections
+        // made under the other ones.
+        CURL* nuevo = curl_easy_init();
+        if (!nuevo)
+            throw Error("No se pudo iniciar el cliente HTTPS.");
+        curl_easy_cleanup(curl_);
+        curl_ = nuevo;
+        autoridad_ = autoridadCertificante;
+        if (!autoridad_.empty())
+            curl_easy_setopt(curl_, CURLOPT_CAINFO, autoridad_.c_str());
+    }
     segundosTotal_ = segundosTotal;
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, segundosConexion);
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT, segundosTotal);
@@ -55,7 +66,6 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_CAINFO, autoridad_.empty() ? nullptr : autoridad_.c_str());
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_POST, 1L);
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, sobre.data());
@@ -79,8 +89,10 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     case CURLE_COULDNT_CONNECT:
         throw Error("No se pudo conectar con " + url + " (" + textoCurl(rc, detalle) +
                     "). Verifique la conexión a Internet y las direcciones de la configuración.");
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
+        throw Error("No se puede leer la autoridad certificante " + autoridad_ +
+                    " indicada en la configuración: verifique que el archivo exista y sea un certificado PEM.");
+    case CURLE_PEER_FAILED_VERIFICATION:
         throw Error("El servidor " + url + " no presentó un certificado de confianza (" + textoCurl(rc, detalle) +
                     "). Verifique la dirección y la autoridad certificante de la configuración.");
     case CURLE_GOT_NOTHING:

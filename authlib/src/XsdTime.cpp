@@ -51,6 +51,26 @@ std::optional<std::time_t> parseXsdDateTime(std::string_view text)
     return timegm(&tm) - offset;
 }
 
+std::optional<std::time_t> parseYyyymmdd(std::string_view text)
+{
+    if (text.size() != 8)
+        return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    const std::string s(text);
+    std::tm tm{};
+    tm.tm_year = std::stoi(s.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(s.substr(4, 2)) - 1;
+    tm.tm_mday = std::stoi(s.substr(6, 2));
+    tm.tm_hour = 12;
+    std::tm normal = tm;
+    const std::time_t t = timegm(&normal);
+    if (normal.tm_mday != tm.tm_mday || normal.tm_mon != tm.tm_mon || normal.tm_year != tm.tm_year)
+        return std::nullopt;
+    return t;
+}
+
 std::string yyyymmdd(std::time_t t)
 {
     std::tm tm{};

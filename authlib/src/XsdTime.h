@@ -13,5 +13,7 @@ std::string xsdDateTime(std::time_t t);
 std::optional<std::time_t> parseXsdDateTime(std::string_view text);
 // "yyyymmdd" of a moment in local time.
 std::string yyyymmdd(std::time_t t);
+// Noon UTC of a "yyyymmdd" calendar date; empty for anything else.
+std::optional<std::time_t> parseYyyymmdd(std::string_view text);
 
 }  // namespace authlib

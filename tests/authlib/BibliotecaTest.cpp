@@ -19,11 +19,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <vector>
 
 namespace {
+
+using authtest::hoy;
 
 namespace fs = std::filesystem;
 using authtest::Biblioteca;
@@ -35,16 +38,6 @@ const std::array<const char*, 21> kCampos = {
     "TIPO_DOC", "NRO_DOC", "TIPO_CBTE", "PUNTO_VTA", "CBT_DESDE", "CBT_HASTA", "IMP_TOTAL", "IMP_TOT_CONC",
     "IMP_NETO", "IMPTO_LIQ", "IMPTO_LIQ_RNI", "IMP_OP_EX", "RESULTADO", "CAE", "FECHA_CBTE", "FECHA_VTO",
     "MOTIVO", "MOTIVO_NO_CREDITO", "FECHA_SERV_DESDE", "FECHA_SERV_HASTA", "FECHA_VENC_PAGO"};
-
-std::string hoy(int dias = 0)
-{
-    const std::time_t t = std::time(nullptr) + dias * 86400L;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-    return buf;
-}
 
 using Item = std::map<std::string, std::string>;
 
@@ -135,10 +128,11 @@ protected:
         return raiz() + "/" + nombre;
     }
 
-    static void configurar(const std::string& dir, const SimuladorAfip& sim, std::string ca = "",
+    // `ca` empty: the system's authorities only; absent: the simulator's test CA.
+    static void configurar(const std::string& dir, const SimuladorAfip& sim, std::optional<std::string> ca = {},
                            const std::string& certificados = pki(), const std::string& ambiente = "homologacion")
     {
-        if (ca.empty())
+        if (!ca)
             ca = pki() + "/ca.pem";
         std::ofstream(dir + "/RaDavivaruriZaradOrEvezode.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuracion>\n"
@@ -146,7 +140,7 @@ protected:
             << "  <clavePrivada>" << certificados << "/client.key</clavePrivada>\n"
             << "  <origen></origen>\n  <ambiente>" << ambiente << "</ambiente>\n"
             << "  <urlWsaa>" << sim.urlWsaa() << "</urlWsaa>\n  <urlWsfe>" << sim.urlWsfe() << "</urlWsfe>\n"
-            << "  <autoridadCertificante>" << ca << "</autoridadCertificante>\n"
+            << "  <autoridadCertificante>" << *ca << "</autoridadCertificante>\n"
             << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n</configuracion>\n";
     }
 
@@ -525,7 +519,7 @@ TEST_F(BibliotecaTest, InjectedFaultsAreFalseAnswersWithAClearText)
 
     // A SOAP fault of the authority: a certificate it does not trust.
     const std::string dir = carpeta("certificado-ajeno");
-    configurar(dir, *sim_, "", otraPki());
+    configurar(dir, *sim_, {}, otraPki());
     inicializar(dir);
     const Resultado r = autenticar();
     EXPECT_FALSE(r.ok);
@@ -534,12 +528,18 @@ TEST_F(BibliotecaTest, InjectedFaultsAreFalseAnswersWithAClearText)
 
 TEST_F(BibliotecaTest, RefusesAServerCertificateFromAnotherAuthority)
 {
-    for (const std::string& ca : {otraPki() + "/ca.pem", std::string("/nonexistent/ca.pem")}) {
+    // Another authority, and the system's authorities only.
+    for (const std::string& ca : {otraPki() + "/ca.pem", std::string()}) {
         configurar(trabajo_, *sim_, ca);
         const Resultado r = dummy();
         EXPECT_FALSE(r.ok) << ca;
         EXPECT_NE(r.error.find("no presentó un certificado de confianza"), std::string::npos) << r.error;
     }
+    configurar(trabajo_, *sim_, "/nonexistent/ca.pem");
+    const Resultado sinArchivo = dummy();
+    EXPECT_FALSE(sinArchivo.ok);
+    EXPECT_NE(sinArchivo.error.find("No se puede leer la autoridad certificante /nonexistent/ca.pem"), std::string::npos)
+        << sinArchivo.error;
     configurar(trabajo_, *sim_);
     const Resultado r = dummy();
     ASSERT_TRUE(r.ok) << r.error;
@@ -577,7 +577,7 @@ TEST_F(BibliotecaTest, ConfigurationRoundTrip)
     const Resultado r = autenticar();
     EXPECT_TRUE(r.ok) << r.error;
 
-    configurar(trabajo_, *sim_, "", pki(), "pruebas");
+    configurar(trabajo_, *sim_, {}, pki(), "pruebas");
     const Resultado malo = dummy();
     EXPECT_FALSE(malo.ok);
     EXPECT_NE(malo.error.find("debe ser homologacion o produccion"), std::string::npos) << malo.error;

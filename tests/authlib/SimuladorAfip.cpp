@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <spawn.h>
 #include <stdexcept>
@@ -18,6 +19,16 @@ extern char** environ;
 namespace authtest {
 
 std::string simuladorPrograma() { return AFIP_SIM_PATH; }
+
+std::string hoy(int dias)
+{
+    const std::time_t t = std::time(nullptr) + dias * 86400L;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return buf;
+}
 
 namespace {
 

@@ -7,6 +7,9 @@
 
 namespace authtest {
 
+// Today plus some days, "yyyymmdd" in local time as the program writes voucher dates.
+std::string hoy(int dias = 0);
+
 // The simulator's program, as built next to the tests.
 std::string simuladorPrograma();
 // Runs "afip-sim pki DIR".

@@ -16,6 +16,8 @@
 
 namespace {
 
+using authtest::hoy;
+
 using authtest::SimuladorAfip;
 
 const std::string kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
@@ -28,16 +30,6 @@ std::string fechaXsd(long desplazamiento)
     gmtime_r(&t, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
-std::string hoy(int dias = 0)
-{
-    const std::time_t t = std::time(nullptr) + dias * 86400L;
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
     return buf;
 }
 

@@ -124,21 +124,10 @@ bool centavos(const std::string& s, long long& v)
 
 bool fechaValida(const std::string& f, std::time_t* t = nullptr)
 {
-    int64_t n;
-    if (f.size() != 8 || !entero(f, n))
-        return false;
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(n / 10000) - 1900;
-    tm.tm_mon = static_cast<int>(n / 100 % 100) - 1;
-    tm.tm_mday = static_cast<int>(n % 100);
-    tm.tm_hour = 12;
-    std::tm copia = tm;
-    const std::time_t r = timegm(&copia);
-    if (copia.tm_mday != tm.tm_mday || copia.tm_mon != tm.tm_mon)
-        return false;
-    if (t)
-        *t = r;
-    return true;
+    const auto r = authlib::parseYyyymmdd(f);
+    if (r && t)
+        *t = *r;
+    return r.has_value();
 }
 
 std::string masDias(const std::string& f, int dias)
