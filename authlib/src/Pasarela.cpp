@@ -10,11 +10,16 @@ namespace authlib {
 
 namespace {
 
-bool conObservacion(const Comprobante& c, int codigo)
+// The authority's answer for one sent voucher refused as not the next number.
+bool noEsElSiguiente(const wsfe::Respuesta& r, int64_t desde)
 {
-    const std::string m = c[Comprobante::Motivo];
-    const std::string clave = std::to_string(codigo) + ": ";
-    return m.rfind(clave, 0) == 0 || m.find("; " + clave) != std::string::npos;
+    constexpr int kNoEsElSiguiente = 10016;
+    for (const auto& d : r.detalles)
+        if (d.cbteDesde == desde && d.resultado == "R")
+            for (const auto& o : d.observaciones)
+                if (o.codigo == kNoEsElSiguiente)
+                    return true;
+    return false;
 }
 
 }  // namespace
@@ -101,19 +106,19 @@ std::string Pasarela::autorizar(const std::string& xml)
         return wsfe::solicitar(transporte_, cfg.wsfe(), a, pedido);
     });
     aplicarRespuesta(lote, r);
-    recuperarPerdidos(cfg, pedido, lote);
+    recuperarPerdidos(cfg, pedido, r, lote);
     return escribirLote(lote);
 }
 
-void Pasarela::recuperarPerdidos(const Configuracion& cfg, const wsfe::Pedido& pedido, Lote& lote)
+void Pasarela::recuperarPerdidos(const Configuracion& cfg, const wsfe::Pedido& pedido, const wsfe::Respuesta& r,
+                                 Lote& lote)
 {
-    constexpr int kNoEsElSiguiente = 10016;
     bool cambio = false;
     std::optional<int64_t> ultimo;
     for (size_t i = 0; i < lote.comprobantes.size(); ++i) {
         Comprobante& c = lote.comprobantes[i];
         const wsfe::Detalle& enviado = pedido.detalles[i];
-        if (c[Comprobante::Resultado] != "R" || !conObservacion(c, kNoEsElSiguiente))
+        if (!noEsElSiguiente(r, enviado.cbteDesde))
             continue;
         if (!ultimo)
             ultimo = conTicket(cfg, [&](const wsfe::Auth& a) {

@@ -31,7 +31,7 @@ private:
     wsfe::Auth auth(const Configuracion& cfg);
     // A voucher refused as not the next number, whose number the authority already
     // authorized for the very same voucher, gets that CAE: its first answer was lost.
-    void recuperarPerdidos(const Configuracion& cfg, const wsfe::Pedido& pedido, Lote& lote);
+    void recuperarPerdidos(const Configuracion& cfg, const wsfe::Pedido& pedido, const wsfe::Respuesta& r, Lote& lote);
     template <class F>
     auto conTicket(const Configuracion& cfg, F llamada);
 

@@ -99,9 +99,12 @@ const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::s
 {
     const std::string archivo = archivoCache(cfg, carpeta, cuit);
     const std::time_t ahora = std::time(nullptr);
-    if (memoria_ && archivoMemoria_ == archivo && memoria_->url == cfg.wsaa() && ahora < memoria_->vence - kMargenSegundos)
+    // Once the authority has refused an early renewal, the ticket is used to its end.
+    const long margen = renovacionRechazada_ ? 0 : kMargenSegundos;
+    if (memoria_ && archivoMemoria_ == archivo && memoria_->url == cfg.wsaa() && ahora < memoria_->vence - margen)
         return *memoria_;
     memoria_.reset();
+    renovacionRechazada_ = false;
 
     // Held while asking, so that two processes never ask for a ticket at once.
     Cerrojo cerrojo(archivo + ".lock");
@@ -124,6 +127,7 @@ const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::s
                             "). La A.F.I.P. no entrega otro hasta que ese venza, a lo sumo 12 horas después de "
                             "pedido: el inconveniente se resuelve solo entonces; vuelva a intentar más tarde.");
             memoria_ = std::move(guardado);  // still valid, only inside the safety margin
+            renovacionRechazada_ = true;
         }
     }
     archivoMemoria_ = archivo;

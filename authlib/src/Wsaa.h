@@ -39,6 +39,7 @@ private:
 
     std::optional<Ticket> memoria_;
     std::string archivoMemoria_;
+    bool renovacionRechazada_ = false;
 };
 
 }  // namespace authlib

@@ -343,6 +343,24 @@ TEST_F(BibliotecaTest, ReusesTheCachedTicketAcrossProcesses)
     EXPECT_EQ(sim_->contador("tickets"), 1);
 }
 
+TEST_F(BibliotecaTest, KeepsUsingATicketInsideTheSafetyMarginWhenRenewalIsRefused)
+{
+    // Tickets of five minutes are always inside the ten-minute renewal margin.
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-corto.xml",
+                                           std::vector<std::string>{"--ticket-seconds", "300"});
+    configurar(trabajo_, *sim_);
+    for (int i = 0; i < 3; ++i) {
+        const Resultado r = ultimo();
+        EXPECT_TRUE(r.ok) << i << ": " << r.error;
+    }
+    authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), trabajo_,
+                                            std::to_string(kCuit), "ultimo", "1", "1"});
+    EXPECT_EQ(authtest::esperar(p), 0);
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+    // The first ticket, one refused renewal here and one in the other process, and four queries.
+    EXPECT_EQ(sim_->contador("requests"), 7);
+}
+
 TEST_F(BibliotecaTest, TwoProcessesStartingTogetherAskForOneTicket)
 {
     const std::string dir = carpeta("otra-instalacion");
