@@ -9,7 +9,6 @@
 #include <cstring>
 #include <exception>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace {
