@@ -218,6 +218,13 @@ TEST_F(SimuladorTest, AnswersDummyAndChecksTheSoapAction)
     EXPECT_EQ(valor(r.cuerpo, "DbServer"), "OK");
     EXPECT_EQ(valor(r.cuerpo, "AuthServer"), "OK");
 
+    // Bodies in chunks, after asking to continue, as other SOAP clients send them.
+    const auto troceada = authtest::post(sim_->urlWsfe(), sobreWsfe("FEDummy", ""), pki() + "/ca.pem",
+                                         {"SOAPAction: \"" + kWsfe + "FEDummy\"", "Transfer-Encoding: chunked",
+                                          "Expect: 100-continue"});
+    EXPECT_EQ(troceada.status, 200) << troceada.error;
+    EXPECT_EQ(valor(troceada.cuerpo, "AuthServer"), "OK");
+
     const auto mala = wsfe("FEDummy", "", kWsfe + "FEDummyX");
     EXPECT_EQ(mala.status, 500);
     EXPECT_NE(valor(mala.cuerpo, "faultstring").find("SOAPAction"), std::string::npos);

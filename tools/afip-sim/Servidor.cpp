@@ -116,24 +116,28 @@ void Servidor::conexion(int fd)
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, fd);
     std::string buffer;
+    char tmp[16384];
+    // Reads until the buffer holds `marca` (or `largo` bytes when `marca` is empty).
+    auto leerHasta = [&](const char* marca, size_t largo, size_t& pos) {
+        for (;;) {
+            pos = *marca ? buffer.find(marca) : (buffer.size() >= largo ? largo : std::string::npos);
+            if (pos != std::string::npos)
+                return true;
+            const int n = SSL_read(ssl, tmp, sizeof tmp);
+            if (n <= 0 || buffer.size() > kMaxCuerpo)
+                return false;
+            buffer.append(tmp, static_cast<size_t>(n));
+        }
+    };
     bool seguir = SSL_accept(ssl) == 1;
     while (seguir) {
         size_t fin;
-        char tmp[16384];
-        while ((fin = buffer.find("\r\n\r\n")) == std::string::npos) {
-            const int n = SSL_read(ssl, tmp, sizeof tmp);
-            if (n <= 0 || buffer.size() > kMaxCabecera) {
-                seguir = false;
-                break;
-            }
-            buffer.append(tmp, static_cast<size_t>(n));
-        }
-        if (!seguir)
+        if (!leerHasta("\r\n\r\n", 0, fin) || fin > kMaxCabecera)
             break;
         ultimaActividad_ = std::time(nullptr);
         Solicitud s;
         size_t largo = 0;
-        bool cerrar = false;
+        bool cerrar = false, troceado = false, continuar = false;
         {
             const std::string cabecera = buffer.substr(0, fin);
             size_t pos = cabecera.find("\r\n");
@@ -161,23 +165,45 @@ void Servidor::conexion(int fd)
                     s.contentType = valor;
                 else if (nombre == "connection")
                     cerrar = minusculas(valor) == "close";
+                else if (nombre == "transfer-encoding")
+                    troceado = minusculas(valor).find("chunked") != std::string::npos;
+                else if (nombre == "expect")
+                    continuar = minusculas(valor) == "100-continue";
             }
         }
         if (largo > kMaxCuerpo)
             break;
         buffer.erase(0, fin + 4);
-        while (buffer.size() < largo) {
-            const int n = SSL_read(ssl, tmp, sizeof tmp);
-            if (n <= 0) {
-                seguir = false;
-                break;
-            }
-            buffer.append(tmp, static_cast<size_t>(n));
-        }
-        if (!seguir)
+        if (continuar && buffer.empty() && !escribir(ssl, "HTTP/1.1 100 Continue\r\n\r\n"))
             break;
-        s.cuerpo = buffer.substr(0, largo);
-        buffer.erase(0, largo);
+        if (troceado) {
+            // Each chunk: its size in hex, CR LF, the data, CR LF; size 0 and an empty line end it.
+            for (;;) {
+                size_t eol;
+                if (!(seguir = leerHasta("\r\n", 0, eol)))
+                    break;
+                const size_t trozo = std::stoul(buffer.substr(0, eol), nullptr, 16);
+                buffer.erase(0, eol + 2);
+                if (trozo == 0) {
+                    seguir = leerHasta("\r\n", 0, eol);
+                    buffer.erase(0, eol + 2);
+                    break;
+                }
+                size_t listo;
+                if (s.cuerpo.size() + trozo > kMaxCuerpo || !(seguir = leerHasta("", trozo + 2, listo)))
+                    break;
+                s.cuerpo += buffer.substr(0, trozo);
+                buffer.erase(0, trozo + 2);
+            }
+            if (!seguir)
+                break;
+        } else {
+            size_t listo;
+            if (!leerHasta("", largo, listo))
+                break;
+            s.cuerpo = buffer.substr(0, largo);
+            buffer.erase(0, largo);
+        }
 
         Respuesta r;
         {
