@@ -56,6 +56,13 @@ std::string sobreWsfe(const std::string& op, const std::string& interior)
            "></soap:Body></soap:Envelope>";
 }
 
+// One Tributo "Otros" of an amount on a base of 100.
+std::string tributo(const std::string& importe)
+{
+    return "<ar:Tributo><ar:Id>99</ar:Id><ar:Desc>Percepciones</ar:Desc><ar:BaseImp>100</ar:BaseImp><ar:Alic>3</ar:Alic>"
+           "<ar:Importe>" + importe + "</ar:Importe></ar:Tributo>";
+}
+
 struct Ticket {
     std::string token, sign;
 };
@@ -70,6 +77,7 @@ struct Detalle {
     std::string serv;             // FchServDesde/Hasta/VtoPago when not empty
     std::string monId = "PES";
     int condicion = 1;            // 0: absent
+    std::string tributos;         // Tributos content
     std::string alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>21</ar:Importe></ar:AlicIva>";
     std::string periodo;          // PeriodoAsoc content
 
@@ -86,6 +94,8 @@ struct Detalle {
         s += e("MonId", monId) + e("MonCotiz", "1");
         if (condicion)
             s += e("CondicionIVAReceptorId", std::to_string(condicion));
+        if (!tributos.empty())
+            s += e("Tributos", tributos);
         if (!alicuotas.empty())
             s += e("Iva", alicuotas);
         if (!periodo.empty())
@@ -146,7 +156,11 @@ protected:
         std::string det;
         for (const auto& d : dets)
             det += d.xml();
-        return wsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>" + std::to_string(dets.size()) +
+        return solicitar(t, det, dets.size(), tipo, pto);
+    }
+    authtest::RespuestaHttp solicitar(const Ticket& t, const std::string& det, size_t cantidad, int tipo = 1, int pto = 1)
+    {
+        return wsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>" + std::to_string(cantidad) +
                                           "</ar:CantReg><ar:PtoVta>" + std::to_string(pto) + "</ar:PtoVta><ar:CbteTipo>" +
                                           std::to_string(tipo) + "</ar:CbteTipo></ar:FeCabReq><ar:FeDetReq>" + det +
                                           "</ar:FeDetReq></ar:FeCAEReq>");
@@ -309,6 +323,18 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     agregar("condición de otra clase", 6, "10243", [](Detalle& d) { d.condicion = 1; });
     agregar("nota sin comprobante asociado", 3, "10197", [](Detalle&) {});
     agregar("fecha lejana", 1, "10016", [](Detalle& d) { d.fecha = hoy(-30); });
+    agregar("otros tributos sin detalle", 1, "10050", [](Detalle& d) { d.total = "124"; d.trib = "3"; });
+    agregar("tributos que no suman", 1, "10049", [](Detalle& d) {
+        d.total = "124";
+        d.trib = "3";
+        d.tributos = tributo("2");
+    });
+    agregar("tributo sin ImpTrib", 1, "10049", [](Detalle& d) { d.tributos = tributo("3"); });
+    agregar("tributo ilegible", 1, "10054", [](Detalle& d) {
+        d.total = "124";
+        d.trib = "3";
+        d.tributos = tributo("tres");
+    });
     for (const auto& c : casos) {
         const auto r = solicitar(t, {c.det}, c.tipo);
         EXPECT_EQ(valor(r.cuerpo, "Resultado"), "R") << c.nombre;
@@ -321,7 +347,47 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     servicio.concepto = 2;
     servicio.serv = hoy();
     EXPECT_EQ(valor(solicitar(t, {servicio}).cuerpo, "Resultado"), "A");
-    EXPECT_EQ(sim_->contador("authorized"), 2);
+    Detalle percepcion;
+    percepcion.desde = percepcion.hasta = 2;
+    percepcion.total = "124.5";
+    percepcion.trib = "3.5";
+    percepcion.tributos = tributo("1.5") + tributo("2");
+    const auto conTributos = solicitar(t, {percepcion});
+    EXPECT_EQ(valor(conTributos.cuerpo, "Resultado"), "A") << conTributos.cuerpo;
+    EXPECT_EQ(sim_->contador("authorized"), 3);
+}
+
+TEST_F(SimuladorTest, RefusesADetailOutOfTheSchemasOrder)
+{
+    const Ticket t = ticket();
+    Detalle d;
+    d.total = "124";
+    d.trib = "3";
+    d.tributos = tributo("3");
+    struct Caso {
+        const char* nombre;
+        const char* patron;
+        const char* reemplazo;
+        const char* fuera;
+    };
+    const Caso casos[] = {
+        {"Tributos después de Iva", "(<ar:Tributos>.*</ar:Tributos>)(<ar:Iva>.*</ar:Iva>)", "$2$1", "Tributos"},
+        {"ImpIVA antes de ImpTrib", "(<ar:ImpTrib>[^<]*</ar:ImpTrib>)(<ar:ImpIVA>[^<]*</ar:ImpIVA>)", "$2$1", "ImpTrib"},
+        {"Importe antes de Alic", "(<ar:Alic>[^<]*</ar:Alic>)(<ar:Importe>[^<]*</ar:Importe>)", "$2$1", "Alic"},
+        {"ImpTotal repetido", "(<ar:ImpTotal>[^<]*</ar:ImpTotal>)", "$1$1", "ImpTotal"},
+    };
+    for (const Caso& c : casos) {
+        const std::string det = std::regex_replace(d.xml(), std::regex(c.patron), c.reemplazo);
+        ASSERT_NE(det, d.xml()) << c.nombre;
+        const auto r = solicitar(t, det, 1);
+        EXPECT_EQ(r.status, 500) << c.nombre;
+        EXPECT_EQ(valor(r.cuerpo, "faultcode"), "soap:Client") << c.nombre;
+        EXPECT_NE(valor(r.cuerpo, "faultstring").find("El elemento " + std::string(c.fuera) + " no corresponde en ese lugar"),
+                  std::string::npos)
+            << c.nombre << ": " << r.cuerpo;
+    }
+    EXPECT_EQ(ultimo(t), 0);
+    EXPECT_EQ(valor(solicitar(t, {d}).cuerpo, "Resultado"), "A") << "the same detail in order";
 }
 
 TEST_F(SimuladorTest, KeepsLastNumbersAndVouchersAcrossRestarts)

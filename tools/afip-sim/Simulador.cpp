@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -175,6 +176,50 @@ void sinPrefijos(pugi::xml_node n)
     }
     for (auto c : n.children())
         sinPrefijos(c);
+}
+
+// The WSDL's element order inside a voucher detail, and the item element of each of its arrays.
+const std::vector<std::string> kOrdenDetalle = {
+    "Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta", "CbteFch", "ImpTotal", "ImpTotConc", "ImpNeto",
+    "ImpOpEx", "ImpTrib", "ImpIVA", "FchServDesde", "FchServHasta", "FchVtoPago", "MonId", "MonCotiz",
+    "CanMisMonExt", "CondicionIVAReceptorId", "CbtesAsoc", "Tributos", "Iva", "Opcionales", "Compradores",
+    "PeriodoAsoc", "Actividades"};
+const std::map<std::string, std::vector<std::string>> kOrdenInterno = {
+    {"Tributo", {"Id", "Desc", "BaseImp", "Alic", "Importe"}},
+    {"AlicIva", {"Id", "BaseImp", "Importe"}},
+    {"PeriodoAsoc", {"FchDesde", "FchHasta"}},
+    {"CbteAsoc", {"Tipo", "PtoVta", "Nro", "Cuit", "CbteFch"}},
+};
+const std::map<std::string, std::string> kItemDe = {
+    {"Tributos", "Tributo"}, {"Iva", "AlicIva"}, {"CbtesAsoc", "CbteAsoc"}};
+
+// Empty when the service's elements of n come in the schema's order, each at most once;
+// otherwise what is out of place. Elements the schema does not name are not looked at.
+std::string fueraDeOrden(const pugi::xml_node& n, const std::string& tipo, const std::vector<std::string>& orden)
+{
+    size_t siguiente = 0;
+    for (auto c : n.children()) {
+        if (c.type() != pugi::node_element || namespaceUri(c) != authlib::xml::kWsfeNs)
+            continue;
+        const std::string nombre(localName(c));
+        const auto it = std::find(orden.begin(), orden.end(), nombre);
+        if (it == orden.end())
+            continue;
+        const auto pos = static_cast<size_t>(it - orden.begin());
+        if (pos < siguiente)
+            return "El elemento " + nombre + " no corresponde en ese lugar de " + tipo + ".";
+        siguiente = pos + 1;
+        if (const auto item = kItemDe.find(nombre); item != kItemDe.end()) {
+            for (auto x : c.children())
+                if (localName(x) == item->second)
+                    if (std::string e = fueraDeOrden(x, item->second, kOrdenInterno.at(item->second)); !e.empty())
+                        return e;
+        } else if (const auto sub = kOrdenInterno.find(nombre); sub != kOrdenInterno.end()) {
+            if (std::string e = fueraDeOrden(c, nombre, sub->second); !e.empty())
+                return e;
+        }
+    }
+    return {};
 }
 
 bool claseA(int64_t tipo) { return tipo >= 1 && tipo <= 3; }
@@ -624,6 +669,11 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
                          accion + ".",
                      false);
 
+    if (nombre == "FECAESolicitar")
+        for (auto det : campo(campo(op, "FeCAEReq"), "FeDetReq").children())
+            if (const std::string falta = fueraDeOrden(det, "FECAEDetRequest", kOrdenDetalle); !falta.empty())
+                return falla(envNs, "soap:Client", "Server was unable to read request. ---> " + falta, false);
+
     auto d = sobre(envNs);
     auto resp = d->body.append_child((nombre + "Response").c_str());
     resp.append_attribute("xmlns") = authlib::xml::kWsfeNs;
@@ -809,12 +859,25 @@ void Simulador::feCaeSolicitar(const pugi::xml_node& op, pugi::xml_node result, 
             if (total != conc + neto + opEx + trib + iva)
                 observar(10048, "El campo ImpTotal debe ser igual a la suma de ImpTotConc + ImpNeto + ImpOpEx + ImpTrib + ImpIVA.");
             long long sumaTrib = 0;
+            int tributos = 0;
             for (auto t : campo(det, "Tributos").children()) {
-                long long imp = 0;
-                centavos(texto(t, "Importe"), imp);
+                if (localName(t) != "Tributo")
+                    continue;
+                ++tributos;
+                bool b = true;
+                const int64_t id = entero(t, "Id", b);
+                long long base = 0, alic = 0, imp = 0;
+                if (!b || id < 1 || id > 32767 || !centavos(texto(t, "BaseImp"), base) ||
+                    !centavos(texto(t, "Alic"), alic) || !centavos(texto(t, "Importe"), imp) || base < 0 || alic < 0 ||
+                    imp < 0) {
+                    observar(10054, "Tributo: Id, BaseImp, Alic o Importe invalidos. Consultar metodo FEParamGetTiposTributos.");
+                    continue;
+                }
                 sumaTrib += imp;
             }
-            if (sumaTrib != trib)
+            if (trib > 0 && tributos == 0)
+                observar(10050, "Si ImpTrib es mayor a 0 el objeto Tributos es obligatorio.");
+            else if (sumaTrib != trib)
                 observar(10049, "El campo ImpTrib debe ser igual a la suma de los importes de Tributos.");
             const pugi::xml_node ivaArr = campo(det, "Iva");
             long long sumaIva = 0, sumaBase = 0;
