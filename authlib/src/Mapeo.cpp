@@ -51,7 +51,31 @@ std::optional<long long> importe(const std::string& s)
     return negativo ? -v : v;
 }
 
-bool centavosIguales(long long a, long long b) { return a - b <= 100 && b - a <= 100; }
+// The authority's tribute "Otros": the lot does not say which taxes make up the remainder.
+constexpr int kTributoOtros = 99;
+
+// Ten-thousandths (not negative) as decimal text without trailing zeros.
+std::string decimal(long long v)
+{
+    std::string s = std::to_string(v / 10000);
+    if (v % 10000 != 0) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, ".%04lld", v % 10000);
+        s += buf;
+        while (s.back() == '0')
+            s.pop_back();
+    }
+    return s;
+}
+
+// The rate an amount makes on a base, in percent with two decimals.
+std::string alicuota(long long importe, long long base)
+{
+    const long long centesimos = base == 0 ? 0 : std::llround(static_cast<long double>(importe) * 10000 / base);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld.%02lld", centesimos / 100, centesimos % 100);
+    return buf;
+}
 
 std::string unir(const std::vector<wsfe::Mensaje>& ms)
 {
@@ -157,12 +181,23 @@ wsfe::Pedido armarPedido(Lote& lote)
 
         const long long total = r.monto(C::ImpTotal), conc = r.monto(C::ImpTotConc), neto = r.monto(C::ImpNeto),
                         iva = r.monto(C::ImptoLiq), rni = r.monto(C::ImptoLiqRni), opEx = r.monto(C::ImpOpEx);
-        if (rni != 0)
+        // What untaxed, net, exempt and VAT leave of the total are other taxes (perceptions, the
+        // non-registered surcharge); less than a cent either way is rounding of four-decimal amounts.
+        const long long suma = conc + neto + opEx + iva, resto = total - suma;
+        if (resto <= -100)
+            r.rechazar("el total " + c[C::ImpTotal] + " es menor que la suma del no gravado, el neto gravado, el exento "
+                       "y el IVA (" + decimal(suma) + ").");
+        if (rni != 0 && rni > resto)
             r.rechazar("informa IVA a responsables no inscriptos (IMPTO_LIQ_RNI " + c[C::ImptoLiqRni] +
-                       "), que el régimen actual de la A.F.I.P. no admite.");
-        if (!centavosIguales(total, conc + neto + opEx + iva))
-            r.rechazar("el total " + c[C::ImpTotal] + " no es la suma del no gravado, el neto gravado, el exento y el IVA; "
-                       "el lote no puede expresar otros tributos.");
+                       ") por más de lo que el total " + c[C::ImpTotal] +
+                       " deja sobre el no gravado, el neto gravado, el exento y el IVA (" +
+                       decimal(resto < 0 ? 0 : resto) + ").");
+        if (resto >= 100 || rni != 0) {
+            d.impTrib = decimal(resto);
+            const bool conNeto = neto != 0;
+            d.tributos.push_back({kTributoOtros, "Percepciones", conNeto ? c[C::ImpNeto] : c[C::ImpTotal],
+                                  alicuota(resto, conNeto ? neto : total), d.impTrib});
+        }
         d.impTotal = c[C::ImpTotal];
         d.impTotConc = c[C::ImpTotConc];
         d.impNeto = c[C::ImpNeto];
@@ -250,7 +285,8 @@ bool mismoComprobante(const wsfe::Detalle& e, const wsfe::Detalle& g)
     return e.concepto == g.concepto && e.docTipo == g.docTipo && e.docNro == g.docNro && e.cbteDesde == g.cbteDesde &&
            e.cbteHasta == g.cbteHasta && (e.cbteFch.empty() || e.cbteFch == g.cbteFch) &&
            igual(e.impTotal, g.impTotal) && igual(e.impTotConc, g.impTotConc) && igual(e.impNeto, g.impNeto) &&
-           igual(e.impOpEx, g.impOpEx) && igual(e.impIva, g.impIva) && (g.monId.empty() || e.monId == g.monId);
+           igual(e.impOpEx, g.impOpEx) && igual(e.impTrib, g.impTrib) && igual(e.impIva, g.impIva) &&
+           (g.monId.empty() || e.monId == g.monId);
 }
 
 void recalcularResultado(Lote& lote)

@@ -116,6 +116,17 @@ void detalle(pugi::xml_node n, const Detalle& d)
     agregar(n, "MonCotiz", d.monCotiz);
     if (d.condicionIvaReceptorId)
         agregar(n, "CondicionIVAReceptorId", d.condicionIvaReceptorId);
+    if (!d.tributos.empty()) {
+        auto tributos = n.append_child("Tributos");
+        for (const auto& t : d.tributos) {
+            auto x = tributos.append_child("Tributo");
+            agregar(x, "Id", t.id);
+            agregar(x, "Desc", t.desc);
+            agregar(x, "BaseImp", t.baseImp);
+            agregar(x, "Alic", t.alic);
+            agregar(x, "Importe", t.importe);
+        }
+    }
     if (!d.iva.empty()) {
         auto iva = n.append_child("Iva");
         for (const auto& a : d.iva) {

@@ -26,6 +26,14 @@ struct AlicIva {
     std::string importe;
 };
 
+struct Tributo {
+    int id = 0;
+    std::string desc;
+    std::string baseImp;
+    std::string alic;
+    std::string importe;
+};
+
 // FECAEDetRequest; empty optional texts are left out of the request.
 struct Detalle {
     int concepto = 1;
@@ -39,6 +47,7 @@ struct Detalle {
     std::string monId = "PES";
     std::string monCotiz = "1";
     int condicionIvaReceptorId = 0;
+    std::vector<Tributo> tributos;
     std::vector<AlicIva> iva;
     std::string periodoDesde, periodoHasta;
 };

@@ -1,6 +1,7 @@
 // The library as the program uses it: loaded from a directory by file name, against the
 // simulator over real HTTPS.
 #include "Biblioteca.h"
+#include "Lotes.h"
 #include "SimuladorAfip.h"
 #include "ValidadorWsdl.h"
 
@@ -13,7 +14,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -34,46 +34,11 @@ using authtest::SimuladorAfip;
 
 constexpr long long kCuit = 20111111112LL;
 
-const std::array<const char*, 21> kCampos = {
-    "TIPO_DOC", "NRO_DOC", "TIPO_CBTE", "PUNTO_VTA", "CBT_DESDE", "CBT_HASTA", "IMP_TOTAL", "IMP_TOT_CONC",
-    "IMP_NETO", "IMPTO_LIQ", "IMPTO_LIQ_RNI", "IMP_OP_EX", "RESULTADO", "CAE", "FECHA_CBTE", "FECHA_VTO",
-    "MOTIVO", "MOTIVO_NO_CREDITO", "FECHA_SERV_DESDE", "FECHA_SERV_HASTA", "FECHA_VENC_PAGO"};
-
-using Item = std::map<std::string, std::string>;
-
-// An invoice A for 100 + 21% VAT, as the program fills a voucher record.
-Item factura(long long numero)
-{
-    return {{"TIPO_DOC", "80"}, {"NRO_DOC", "30500010912"}, {"TIPO_CBTE", "1"}, {"PUNTO_VTA", "1"},
-            {"CBT_DESDE", std::to_string(numero)}, {"CBT_HASTA", std::to_string(numero)}, {"IMP_TOTAL", "121"},
-            {"IMP_TOT_CONC", "0"}, {"IMP_NETO", "100"}, {"IMPTO_LIQ", "21"}, {"IMPTO_LIQ_RNI", "0"},
-            {"IMP_OP_EX", "0"}, {"FECHA_CBTE", hoy()}, {"FECHA_SERV_DESDE", "18991230"},
-            {"FECHA_SERV_HASTA", "18991230"}, {"FECHA_VENC_PAGO", "18991230"}};
-}
-
-Item con(Item i, const std::map<std::string, std::string>& cambios)
-{
-    for (const auto& [k, v] : cambios)
-        i[k] = v;
-    return i;
-}
-
-// The lot's XML form as the program writes it.
-std::string lote(long long id, const std::vector<Item>& items, int prestaServ = 0)
-{
-    std::string s = "<NvLotProof TYPE=\"TNvLotProof\">\r\n <PRESTA_SERV>" + std::to_string(prestaServ) +
-                    "</PRESTA_SERV>\r\n <RESULTADO></RESULTADO>\r\n <FECHACAE></FECHACAE>\r\n <MOTIVO></MOTIVO>\r\n"
-                    " <IDLOT>" + std::to_string(id) + "</IDLOT>\r\n";
-    for (const Item& it : items) {
-        s += "<NvProof TYPE=\"TNvProof\">\r\n";
-        for (const char* c : kCampos) {
-            const auto v = it.find(c);
-            s += std::string(" <") + c + ">" + (v == it.end() ? "" : v->second) + "</" + c + ">\r\n";
-        }
-        s += "</NvProof>\r\n";
-    }
-    return s + "</NvLotProof>\r\n";
-}
+using authtest::con;
+using authtest::factura;
+using authtest::Item;
+using authtest::kCampos;
+using authtest::lote;
 
 // The n-th value of an element in an answer lot (0: the lot's own RESULTADO and MOTIVO).
 std::string valor(const std::string& xml, const std::string& elemento, size_t n = 0)
@@ -297,6 +262,60 @@ TEST_F(BibliotecaTest, AuthorizesServicesNotesAndConsumerVouchers)
     EXPECT_EQ(sim_->contador("authorized"), 6);
 }
 
+TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
+{
+    struct Caso {
+        const char* nombre;
+        Item item;
+        const char* impTrib;
+        const char* tributo;  // Tributos as sent, nullptr: none
+    };
+    const Caso casos[] = {
+        {"percepción", con(factura(1), {{"IMP_TOTAL", "124"}}), "3",
+         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>3.00</Alic><Importe>3</Importe></Tributo>"},
+        {"IVA a no inscriptos y percepción", con(factura(2), {{"IMP_TOTAL", "136.5"}, {"IMPTO_LIQ_RNI", "10.5"}}), "15.5",
+         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>15.50</Alic><Importe>15.5</Importe></Tributo>"},
+        {"sin neto gravado", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                              {"IMP_TOTAL", "51.5"}, {"IMP_TOT_CONC", "50"}, {"IMP_NETO", "0"},
+                                              {"IMPTO_LIQ", "0"}}), "1.5",
+         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>51.5</BaseImp><Alic>2.91</Alic><Importe>1.5</Importe></Tributo>"},
+        {"sin otros tributos", factura(3), "0", nullptr},
+    };
+    const bool hayEsquema = fs::exists(authtest::wsdlWsfe());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const Resultado r = autorizar(lote(20, {c.item}));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A") << r.xml;
+        EXPECT_EQ(valor(r.xml, "CAE"), caeGuardado(std::stoi(c.item.at("TIPO_CBTE")), std::stoll(c.item.at("CBT_DESDE"))));
+
+        const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+        EXPECT_EQ(valor(pedido.cuerpo, "ImpTrib"), c.impTrib);
+        const std::regex tributos("<Tributos>(.*)</Tributos>");
+        std::smatch m;
+        if (c.tributo) {
+            ASSERT_TRUE(std::regex_search(pedido.cuerpo, m, tributos)) << pedido.cuerpo;
+            EXPECT_EQ(m[1], c.tributo);
+        } else {
+            EXPECT_FALSE(std::regex_search(pedido.cuerpo, m, tributos)) << pedido.cuerpo;
+        }
+        if (hayEsquema)
+            for (const auto& e : authtest::validarSobre(authtest::wsdlWsfe(), pedido.cuerpo))
+                ADD_FAILURE() << e;
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 4);
+
+    // A perception survives a lost answer: the stored voucher is recognized as the one sent.
+    sim_->control("drop=1");
+    const std::string enviado = lote(21, {con(factura(4), {{"IMP_TOTAL", "124"}})});
+    EXPECT_FALSE(autorizar(enviado).ok);
+    const Resultado reenvio = autorizar(enviado);
+    ASSERT_TRUE(reenvio.ok) << reenvio.error;
+    EXPECT_EQ(valor(reenvio.xml, "RESULTADO", 1), "A") << reenvio.xml;
+    EXPECT_EQ(valor(reenvio.xml, "CAE"), caeGuardado(1, 4));
+    EXPECT_EQ(sim_->contador("authorized"), 5);
+}
+
 TEST_F(BibliotecaTest, ReportsRejectionsWithTheirObservations)
 {
     Resultado r = autorizar(lote(3, {factura(5)}));
@@ -486,8 +505,9 @@ TEST_F(BibliotecaTest, RefusesLotsItCannotExpressWithoutCallingTheAuthority)
          "mezcla puntos de venta"},
         {"varias alícuotas", lote(1, {con(factura(1), {{"IMP_TOTAL", "131"}, {"IMPTO_LIQ", "31"}})}),
          "no corresponde a una sola alícuota"},
-        {"otros tributos", lote(1, {con(factura(1), {{"IMP_TOTAL", "124"}})}), "no puede expresar otros tributos"},
-        {"IVA a no inscriptos", lote(1, {con(factura(1), {{"IMPTO_LIQ_RNI", "10.5"}})}), "responsables no inscriptos"},
+        {"total menor que sus partes", lote(1, {con(factura(1), {{"IMP_TOTAL", "120"}})}), "es menor que la suma"},
+        {"IVA a no inscriptos mayor que el resto", lote(1, {con(factura(1), {{"IMP_TOTAL", "124"}, {"IMPTO_LIQ_RNI", "5"}})}),
+         "responsables no inscriptos (IMPTO_LIQ_RNI 5) por más"},
         {"tipo de comprobante", lote(1, {con(factura(1), {{"TIPO_CBTE", "11"}})}), "el tipo 11 no es"},
         {"servicios sin fechas", lote(1, {factura(1)}, 1), "le faltan las fechas del servicio"},
         {"fecha inválida", lote(1, {con(factura(1), {{"FECHA_CBTE", "20240231"}})}), "FECHA_CBTE debe ser una fecha"},
