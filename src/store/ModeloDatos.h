@@ -1,0 +1,91 @@
+#pragma once
+
+#include "infra/Dialecto.h"
+#include "infra/Formatos.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace store {
+
+// One field of an in-memory table and the caption its grid column shows.
+struct Columna {
+    infra::CampoDatos campo;
+    QString titulo;
+    bool editable = false;
+};
+
+// Amounts travel as exact decimal text: no thousands separator, no trailing zeros,
+// at most four decimals ("121.5"), as the suite's currency fields give them.
+QString TextoDecimal(const QVariant& valor);
+
+// A value read from a query, in the form its field keeps: dates as QDateTime,
+// decimals as TextoDecimal, integers as qint64; NULL stays an invalid QVariant.
+QVariant LeerCampo(const QVariant& valor, infra::CampoDatos::Tipo tipo, const infra::Dialecto& dialecto);
+
+// An in-memory table (the original's datasets and memory tables) that grids show
+// through Qt's model interface. Field names ignore case. Row numbers count the rows
+// the current filter lets through, in the current sort order.
+class ModeloDatos : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    using Fila = std::vector<QVariant>;
+    using Filtro = std::function<bool(const Fila&)>;
+
+    explicit ModeloDatos(std::vector<Columna> columnas, QObject* parent = nullptr);
+
+    const std::vector<Columna>& columnas() const { return columnas_; }
+    // Turns the keyword display formats ("importe", "unidad") into the company's masks.
+    void AplicarFormatos(const infra::TEdicion& edicion);
+    // -1 when the table has no such field.
+    int indice(const QString& campo) const;
+
+    int filas() const { return int(vista_.size()); }
+    bool vacio() const { return vista_.empty(); }
+    // Raises infra::EDatabaseError for an unknown field.
+    QVariant valor(int fila, const QString& campo) const;
+    void asignar(int fila, const QString& campo, const QVariant& valor);
+
+    void vaciar();
+    void agregar(Fila fila);
+    // Replaces every row with the rows of `consulta`, matched to the fields by name or
+    // through `alias` (query column to field).
+    void cargar(QSqlQuery& consulta, const infra::Dialecto& dialecto, const QHash<QString, QString>& alias = {});
+
+    // Rows that do not satisfy `filtro` are hidden until it is cleared (an empty filter).
+    void filtrar(Filtro filtro);
+    bool filtrado() const { return bool(filtro_); }
+    // Sorts the rows by the given fields, ascending; the order holds until the next load.
+    void ordenar(const QStringList& campos);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+protected:
+    // Fills the calculated fields of a row just read.
+    virtual void calcular(Fila&) const {}
+    int columnaObligatoria(const QString& campo) const;
+
+private:
+    void reconstruirVista();
+
+    std::vector<Columna> columnas_;
+    std::vector<Fila> datos_;
+    std::vector<int> vista_;  // rows of datos_ in view order
+    Filtro filtro_;
+    QStringList orden_;
+};
+
+}  // namespace store

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "infra/Dialecto.h"
+
+#include <QDate>
+#include <QString>
+
+namespace store {
+
+// The filter controls of the authorized-voucher list; empty texts, a book 0 and invalid
+// dates mean "any".
+struct FiltroProcesadas {
+    QString cliente;
+    QString vendedor;
+    int talonario = 0;
+    QString tipo;
+    QString desde;
+    QString hasta;
+    QDate fechaDesde;
+    QDate fechaHasta;
+    bool soloSinImprimir = false;
+    bool soloSinCorreo = false;
+};
+
+// Every statement of the voucher store, in the dialect of a connection. The SQL Server
+// texts are the suite's own; the SQLite ones compare states and filter texts ignoring
+// case and trailing blanks, as SQL Server's default collation does.
+class SentenciasComprobantes {
+public:
+    explicit SentenciasComprobantes(const infra::Dialecto& dialecto) : d_(dialecto) {}
+
+    QString pendientes() const;
+    QString filtroProcesadas(const FiltroProcesadas& f) const;
+    QString procesadas(const QString& condiciones) const;
+    QString talonarios() const;
+    QString empresa() const;
+    QString lookupCliente() const;
+    QString lookupVendedor() const;
+    QString lookupTipoComp() const;
+    QString lookupTalonario() const;
+
+    QString procesarComprobante(qint64 idGva12de, qint64 lote) const;
+    QString resultadoGva12de(const QString& resultado, const QString& motivo, const QString& observacion,
+                             qint64 lote, qint64 idGva12de) const;
+    QString resultadoGva12(const QString& cae, const QDate& vencimiento, qint64 idGva12) const;
+    QString buscarResultados(const QString& tComp, const QString& nComp) const;
+    QString impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const;
+
+private:
+    bool sqlServer() const { return d_.motor() == infra::Motor::SqlServer; }
+    // A text condition that ignores case on SQLite too.
+    QString igual(const QString& campo, const QString& operador, const QString& valor) const;
+    // The state column as SQL Server compares it: trailing blanks and case ignored.
+    QString estado() const;
+
+    const infra::Dialecto& d_;
+};
+
+}  // namespace store

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "infra/Conexion.h"
+#include "infra/Formatos.h"
+#include "store/ModeloDatos.h"
+#include "store/ModeloPendientes.h"
+#include "store/ModeloProcesados.h"
+#include "store/SentenciasComprobantes.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace store {
+
+// The voucher store: the company connection, the pending and authorized vouchers, the
+// voucher books, the lookups of the main window and the company parameters. Windows reach
+// the store only through it; it reports the advance of long runs through OnProgreso.
+class TdmFacturaElectronicaAR : public QObject {
+    Q_OBJECT
+
+public:
+    // Without `edicion` the fields take the default number formats until the session
+    // applies its own (AplicarEdicion).
+    explicit TdmFacturaElectronicaAR(const infra::TEdicion* edicion = nullptr, QObject* parent = nullptr);
+    ~TdmFacturaElectronicaAR() override;
+
+    // The process's data module, created on first use and owned by the application object.
+    static TdmFacturaElectronicaAR& Instancia();
+
+    void AplicarEdicion(const infra::TEdicion& edicion);
+
+    // ADOConn; its connection text is set before Inicializar.
+    infra::Conexion& ADOConn() { return conexion_; }
+    void setCadenaConexion(const QString& cadena) { cadenaConexion_ = cadena; }
+    const QString& cadenaConexion() const { return cadenaConexion_; }
+    // The statements in the dialect of the connection.
+    SentenciasComprobantes Sentencias() const { return SentenciasComprobantes(conexion_.dialecto()); }
+
+    // --- Start-up, books, lookups and company parameters
+
+    // Opens the connection, reads the company parameters, starts the authorization library
+    // from `directorioSistema`, sets DirectorioSalida and opens the four lookups.
+    void Inicializar(const QString& directorioSistema, const QString& directorioTrabajo,
+                     const QString& nombreEmpresa);
+    // Refills dxMDTalonarios with the electronic books of the pending vouchers in view,
+    // or with those of the selected authorized vouchers.
+    void CargarTalonario(bool procesados);
+    bool ObtenerLookupCliente();
+    bool ObtenerLookupVendedores();
+    bool ObtenerLookupTipoComprobante();
+    bool ObtenerLookupTalonario();
+    void ObtenerCuitEmpresa();
+    // The non-registered VAT surcharge of a voucher: rate 90 and the customer's own code.
+    double ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota);
+
+    qint64 Cuit() const { return cuit_; }
+    const QString& ServidorSmtp() const { return servidorSmtp_; }
+    const QString& UsuarioMail() const { return usuarioMail_; }
+    // Decoded from gva16; kept in memory only and never written to the log.
+    const QString& ClaveMail() const { return claveMail_; }
+    const QString& CuerpoMail() const { return cuerpoMail_; }
+    const QString& AsuntoMail() const { return asuntoMail_; }
+    const QString& OrigenMail() const { return origenMail_; }
+    bool PrestaServicios() const { return prestaServicios_; }
+    bool AutenticaSmtp() const { return autenticaSmtp_; }
+    const QString& DirectorioSalida() const { return directorioSalida_; }
+
+    // --- Pending vouchers and state updates
+
+    // Closes and opens ADOQPendientes.
+    void AbrirPendientes();
+    bool ProcesarComprobante(int idGva12de, qint64 lote);
+    // Writes an answer to gva12de and gva12 in one transaction. A reason longer than
+    // mo_rechazo holds (1000 characters) is cut to fit.
+    bool GrabarResultadosProcesados(int idGva12, int idGva12de, qint64 lote, const QDateTime& vencimiento,
+                                    const QString& resultado, const QString& observacion, const QString& motivo,
+                                    const QString& cae);
+    // The stored answer of a voucher; false, with the outputs untouched, when there is none.
+    bool BuscarResultados(const QString& tComp, const QString& nComp, QString& motivo, QString& cae,
+                          QString& estado);
+    // The lot a voucher is sent in: its stored Lote_de, or a new number from `ahora`
+    // (days since 30/12/1899 times 1,000,000).
+    static qint64 NumeroLote(const QVariant& loteDe, const QDateTime& ahora = QDateTime::currentDateTime());
+
+    // The digits of `texto`, every other character dropped.
+    static QString SoloDigitos(const QString& texto);
+    // A date as the tax authority writes it, "yyyymmdd"; NULL gives the zero date 30/12/1899.
+    static QString FechaAfip(const QVariant& fecha);
+
+    // --- Authorized vouchers
+
+    bool ObtenerProcesadas(const FiltroProcesadas& filtro);
+    QString ArmarFiltroProcesadas(const FiltroProcesadas& filtro) const;
+    QString ArmarConsultaProcesadas(const QString& condiciones) const;
+    void SeleccionarTodos(bool seleccion) { procesados_.SeleccionarTodos(seleccion); }
+    bool HaySeleccionados() const { return procesados_.HaySeleccionados(); }
+
+    // --- Datasets shown by the windows
+
+    ModeloPendientes& ADOQPendientes() { return pendientes_; }
+    ModeloProcesados& dxMDProcesados() { return procesados_; }
+    ModeloDatos& dxMDTalonarios() { return talonarios_; }
+    ModeloDatos& dxMDUltimosComprobantes() { return ultimos_; }
+    ModeloDatos& ADODSLookupcliente() { return lookupCliente_; }
+    ModeloDatos& ADODSLookupVendedor() { return lookupVendedor_; }
+    ModeloDatos& ADODSLookupTipoComp() { return lookupTipoComp_; }
+    ModeloDatos& ADODSLookupTalonario() { return lookupTalonario_; }
+
+    // Called after each voucher of a long run with the total, the count done and the
+    // count rejected.
+    std::function<void(int total, int actual, int rechazados)> OnProgreso;
+
+private:
+    bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
+    QSqlQuery Consultar(const QString& sql, bool altaPrecision = false);
+
+    infra::Conexion conexion_;
+    QString cadenaConexion_;
+    ModeloPendientes pendientes_;
+    ModeloProcesados procesados_;
+    ModeloDatos talonarios_;
+    ModeloDatos ultimos_;
+    ModeloDatos lookupCliente_;
+    ModeloDatos lookupVendedor_;
+    ModeloDatos lookupTipoComp_;
+    ModeloDatos lookupTalonario_;
+
+    qint64 cuit_ = 0;
+    QString servidorSmtp_, usuarioMail_, claveMail_, cuerpoMail_, asuntoMail_, origenMail_;
+    bool prestaServicios_ = false;
+    bool autenticaSmtp_ = false;
+    QString directorioSalida_;
+};
+
+}  // namespace store

@@ -1,0 +1,109 @@
+// The in-memory tables as grids see them: captions, formats, checks, sort and filter.
+#include "infra/Excepciones.h"
+#include "store/ModeloDatos.h"
+#include "store/ModeloPendientes.h"
+#include "store/Tablas.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+using store::ModeloDatos;
+using Tipo = infra::CampoDatos::Tipo;
+
+namespace {
+
+TEST(TextoDecimal, ExactTextWithAtMostFourDecimals)
+{
+    const std::pair<QVariant, QString> casos[] = {
+        {QVariant(QStringLiteral("121.5000000")), "121.5"},
+        {QVariant(QStringLiteral("1234567890123.1234567")), "1234567890123.1235"},
+        {QVariant(QStringLiteral("0.99995")), "1"},
+        {QVariant(QStringLiteral("-9.99995")), "-10"},
+        {QVariant(QStringLiteral("-0.00001")), "0"},
+        {QVariant(QStringLiteral("007")), "7"},
+        {QVariant(QStringLiteral(".5")), "0.5"},
+        {QVariant(121.5), "121.5"},
+        {QVariant(54423.17), "54423.17"},
+        {QVariant(-9438.0), "-9438"},
+        {QVariant(qint64(77207)), "77207"},
+        {QVariant(QStringLiteral("1e3")), "1000"},
+        {QVariant(), ""},
+    };
+    for (const auto& [valor, esperado] : casos)
+        EXPECT_EQ(store::TextoDecimal(valor), esperado) << valor.toString().toStdString();
+    EXPECT_TRUE(store::TextoDecimal(QVariant()).isNull());
+}
+
+TEST(ModeloDatos, ShowsFieldsThroughTheCompanyFormats)
+{
+    ModeloDatos m(store::columnasProcesados());
+    m.AplicarFormatos(infra::TEdicion(infra::TFormatos({2, 3, 4, 2, 2, 4}, 0)));
+    ModeloDatos::Fila fila(m.columnCount());
+    fila[m.indice("Importe")] = QStringLiteral("-1234.5");
+    fila[m.indice("unidades")] = QStringLiteral("3");
+    fila[m.indice("Fecha_emis")] = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    fila[m.indice("seleccion")] = false;
+    fila[m.indice("N_Comp")] = QStringLiteral("A000100000001");
+    m.agregar(fila);
+
+    EXPECT_EQ(m.headerData(m.indice("seleccion"), Qt::Horizontal).toString(), "Sel.");
+    EXPECT_EQ(m.headerData(m.indice("ult_imp"), Qt::Horizontal).toString(), "Ultima impresión");
+    EXPECT_EQ(m.headerData(m.indice("id_gva12"), Qt::Horizontal).toString(), "id_gva12");
+    EXPECT_EQ(m.data(m.index(0, m.indice("Importe"))).toString(), "-1,234.500");
+    EXPECT_EQ(m.data(m.index(0, m.indice("unidades"))).toString(), "3.0000");
+    EXPECT_EQ(m.data(m.index(0, m.indice("Fecha_emis"))).toString(), "05/03/2024");
+    EXPECT_EQ(m.data(m.index(0, m.indice("N_Comp"))).toString(), "A000100000001");
+    EXPECT_EQ(m.data(m.index(0, m.indice("Importe")), Qt::EditRole).toString(), "-1234.5");
+    EXPECT_EQ(m.data(m.index(0, m.indice("seleccion")), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_TRUE(m.flags(m.index(0, m.indice("seleccion"))) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(m.flags(m.index(0, m.indice("Importe"))) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(0, m.indice("seleccion")), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(m.valor(0, "SELECCION").toBool());
+    EXPECT_THROW(m.valor(0, "no_existe"), infra::Exception);
+    EXPECT_THROW(m.valor(1, "N_Comp"), infra::Exception);
+}
+
+TEST(ModeloDatos, BookTableEditsOnlyTheRunChoices)
+{
+    ModeloDatos m(store::columnasTalonarios());
+    m.agregar({QStringLiteral("0001"), qint64(1), QStringLiteral("Factura A"), QStringLiteral("EPSON"), true, false});
+    EXPECT_EQ(m.rowCount(), 1);
+    EXPECT_TRUE(m.valor(0, "di_img_typ").isNull());
+    EXPECT_TRUE(m.setData(m.index(0, m.indice("Destino")), QStringLiteral("HP"), Qt::EditRole));
+    EXPECT_TRUE(m.setData(m.index(0, m.indice("Mail")), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(m.setData(m.index(0, m.indice("Descrip")), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_EQ(m.valor(0, "Destino").toString(), "HP");
+    EXPECT_TRUE(m.valor(0, "Mail").toBool());
+    EXPECT_EQ(m.headerData(m.indice("Talonario"), Qt::Horizontal).toString(), "Tal.");
+}
+
+TEST(ModeloDatos, SortAndFilterKeepTheRowsUnderneath)
+{
+    store::ModeloPendientes m;
+    EXPECT_EQ(m.headerData(m.indice("calc_consulta"), Qt::Horizontal).toString(), "Motivo rechazo");
+    EXPECT_EQ(m.headerData(m.indice("razon_soci"), Qt::Horizontal).toString(), "Razón social ");
+    const auto agregar = [&](const char* tComp, const char* nComp, const char* puntoVta) {
+        ModeloDatos::Fila f(m.columnCount());
+        f[m.indice("T_Comp")] = QString::fromLatin1(tComp);
+        f[m.indice("N_Comp")] = QString::fromLatin1(nComp);
+        f[m.indice("punto_vta")] = QString::fromLatin1(puntoVta);
+        m.agregar(f);
+    };
+    agregar("FAC", "B000200000001", "0002");
+    agregar("N/C", "A000100000002", "0001");
+    agregar("FAC", "A000100000001", "0001");
+    m.ordenar({"punto_vta", "N_Comp"});
+    EXPECT_EQ(m.valor(0, "N_Comp").toString(), "A000100000001");
+    EXPECT_EQ(m.valor(2, "N_Comp").toString(), "B000200000001");
+    m.FiltrarRango("FAC", "A", "Z");
+    EXPECT_EQ(m.filas(), 2);
+    EXPECT_TRUE(m.filtrado());
+    EXPECT_EQ(m.valor(1, "N_Comp").toString(), "B000200000001");
+    m.QuitarFiltro();
+    EXPECT_EQ(m.filas(), 3);
+    EXPECT_EQ(m.valor(1, "N_Comp").toString(), "A000100000002");
+    EXPECT_THROW(m.ordenar({"no_existe"}), infra::Exception);
+}
+
+}  // namespace
