@@ -231,6 +231,7 @@ TEST(XmlToObject, AValueIsTheBodyFollowedByTheXmlOfTheElementsChildren)
     XmlToObject(QStringLiteral("<NvLotProof><MOTIVO>a<B x=\"1\">c</B> </MOTIVO></NvLotProof>"), lote);
     // The body of B is all the text since the last closing tag; MOTIVO's, what follows B.
     EXPECT_EQ(lote.Motivo(), QStringLiteral("<B x=\"1\">ac</B>"));
+    EXPECT_EQ(lote.Count(), 1) << "an element with children is read as an item too";
 }
 
 TEST(XmlToObject, ConversionErrorsNameTheValueOrTheItemsClass)
