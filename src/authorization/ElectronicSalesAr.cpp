@@ -52,7 +52,10 @@ public:
     }
     char* datos() { return datos_.get(); }
     size_t capacidad() const { return capacidad_; }
-    QString texto() const { return QString::fromUtf8(datos_.get(), static_cast<qsizetype>(strnlen(datos_.get(), capacidad_))); }
+    QString texto() const
+    {
+        return QString::fromUtf8(datos_.get(), static_cast<qsizetype>(strnlen(datos_.get(), capacidad_)));
+    }
 
 private:
     size_t capacidad_;
