@@ -1,5 +1,8 @@
 #include "store/dmFacturaElectronicaAR.h"
 
+#include "authorization/ElectronicSalesAr.h"
+#include "authorization/NvProof.h"
+#include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
 #include "store/Tablas.h"
@@ -7,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -16,6 +20,9 @@ namespace store {
 
 namespace {
 
+using autorizacion::TNvElectronicSalesAr;
+using autorizacion::TNvLotProof;
+using autorizacion::TNvProof;
 using infra::Dialecto;
 using logfile::Escribir;
 
@@ -135,8 +142,9 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
     // The connection runs "set dateformat dmy" itself on SQL Server as it opens.
     conexion_.abrir(cadenaConexion_);
     ObtenerCuitEmpresa();
-    Q_UNUSED(directorioSistema);
-    Q_UNUSED(nombreEmpresa);
+    // A missing or failing library does not stop the start: each later call reports it.
+    QString error;
+    TNvElectronicSalesAr::InicializarWSAAGateway(directorioSistema, directorioTrabajo, cuit_, nombreEmpresa, error);
     directorioSalida_ = directorioTrabajo;
     if (!directorioSalida_.endsWith(u'/') && !directorioSalida_.endsWith(QDir::separator()))
         directorioSalida_ += QDir::separator();
@@ -244,6 +252,8 @@ double TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp, const Q
 
 void TdmFacturaElectronicaAR::AbrirPendientes()
 {
+    // The run walks these rows.
+    ExigirSinProceso();
     pendientes_.vaciar();
     QSqlQuery q = Consultar(Sentencias().pendientes(), true);
     pendientes_.cargar(q, conexion_.dialecto());
@@ -339,6 +349,205 @@ bool TdmFacturaElectronicaAR::ObtenerProcesadas(const FiltroProcesadas& filtro)
         procesados_.vaciar();
         QSqlQuery q = Consultar(ArmarConsultaProcesadas(ArmarFiltroProcesadas(filtro)), true);
         procesados_.Cargar(q, conexion_.dialecto());
+        return true;
+    });
+}
+
+// --- CAE requests
+
+void TdmFacturaElectronicaAR::ExigirSinProceso() const
+{
+    if (enProceso_)
+        throw infra::Exception(
+            QStringLiteral("Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar."));
+}
+
+void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, int fila)
+{
+    lote.set_IdLot(NumeroLote(pendientes_.valor(fila, QStringLiteral("Lote_de"))));
+    lote.set_presta_serv(prestaServicios_ ? 1 : 0);
+}
+
+TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fila)
+{
+    const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
+    TNvProof& p = lote.AddProof();
+    p.set_tipo_doc(v("tipo_doc").toInt());
+    p.set_nro_doc(SoloDigitos(v("nro_doc").toString()).toLongLong());
+    p.set_tipo_cbte(v("tipo_cbte").toInt());
+    p.set_punto_vta(v("punto_vta").toString().toInt());
+    p.set_cbt_desde(v("cbt_desde").toString().toLongLong());
+    p.set_cbt_hasta(v("cbt_hasta").toString().toLongLong());
+    p.set_imp_total(v("imp_total").toString());
+    p.set_imp_tot_conc(v("imp_tot_conc").toString());
+    p.set_imp_neto(v("imp_neto").toString());
+    p.set_impto_liq(v("impto_liq").toString());
+    const double rni = ObtenerIMP_LIQ_RNI(v("T_Comp").toString(), v("N_Comp").toString(), v("alicuota_cliente").toInt());
+    p.set_impto_liq_rni(QString::number(rni, 'g', 15));
+    p.set_imp_op_ex(v("imp_op_ex").toString());
+    p.set_fecha_cbte(FechaAfip(v("fecha_cbte")));
+    p.set_fecha_serv_desde(FechaAfip(v("fecha_serv_desde")));
+    p.set_fecha_serv_hasta(FechaAfip(v("fecha_serv_hasta")));
+    p.set_fecha_venc_pago(FechaAfip(v("fecha_venc_pago")));
+    p.set_Id_Gva12(v("Id_Gva12").toInt());
+    p.set_ID_Gva12DE(v("ID_Gva12DE").toInt());
+    return p;
+}
+
+void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int, const QString&, int, int, const QString&, const QString&,
+                                                      const QString&, const QString&)
+{
+}
+
+void TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& lote, int fila, bool emitir)
+{
+    const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
+    const TNvProof* p = lote.FindProof(v("punto_vta").toString().toInt(), v("cbt_desde").toString().toLongLong());
+    // The merge keeps the sent item when the answer lacks it: without a result of its own the
+    // voucher stays "P" with its lot, to be sent again, and is never emitted without a CAE.
+    if (!p || p->resultado().isEmpty())
+        return;
+    const bool grabado =
+        GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), lote.IdLot(), TNvLotProof::VencimientoCae(*p),
+                                   p->resultado(), p->motivo_no_credito(), p->motivo(), p->cae());
+    // The lot's result decides, not the voucher's own.
+    if (grabado && emitir && lote.Resultado() == u"A")
+        EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), v("Id_Gva12").toInt(),
+                                v("ID_Gva12DE").toInt(), v("T_Comp").toString(), v("N_Comp").toString(),
+                                v("img_typ").toString(), v("asc_anexo5").toString());
+}
+
+bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
+{
+    QString errorDll;
+    return marco(
+        conexion_, QStringLiteral("ObtenerCAE"),
+        [&] {
+            rechazados = 0;
+            ExigirSinProceso();
+            enProceso_ = true;
+            const auto fin = qScopeGuard([&] { enProceso_ = false; });
+            if (pendientes_.filas() < 1)
+                throw infra::Exception(QStringLiteral("No existen comprobantes electrónicos para procesar"));
+            pendientes_.ordenar({QStringLiteral("punto_vta"), QStringLiteral("n_comp")});
+            const int total = pendientes_.filas();
+            for (int fila = 0; fila < total; ++fila) {
+                TNvLotProof lote;
+                AsignarLote(lote, fila);
+                const TNvProof& comprobante = AgregarComprobante(lote, fila);
+                const int idGva12 = comprobante.Id_Gva12();
+                const int idGva12de = comprobante.ID_Gva12DE();
+                Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(lote.IdLot()));
+                Escribir(logfile::ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
+                                                .arg(QString::number(idGva12), QString::number(idGva12de),
+                                                     autorizacion::ObjectToXml(comprobante)));
+                ProcesarComprobante(idGva12de, lote.IdLot());
+                Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
+                if (TNvElectronicSalesAr::FEAutRequest(lote, errorDll)) {
+                    Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
+                    GrabarResultadoComprobante(lote, fila, emitir);
+                } else {
+                    GrabarResultadosProcesados(idGva12, idGva12de, lote.IdLot(), QDateTime(QDate(1800, 1, 1), QTime(0, 0)),
+                                               QStringLiteral("R"), QString(), errorDll, QString());
+                    Escribir(logfile::ltAudit,
+                             kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
+                }
+                // A failed call leaves the lot's result empty: it is not a rejection.
+                if (lote.Resultado() == u"R")
+                    ++rechazados;
+                if (OnProgreso)
+                    OnProgreso(total, fila + 1, rechazados);
+            }
+            return true;
+        },
+        Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + errorDll + u')'; });
+}
+
+bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(const std::function<void()>& filtrar,
+                                                 const std::function<QString(int)>& mensaje)
+{
+    return marco(
+        conexion_, QStringLiteral("ObtenerCAE con parametros"),
+        [&] {
+            ExigirSinProceso();
+            CargarTalonario(false);
+            filtrar();
+            const auto sinFiltro = qScopeGuard([&] { pendientes_.QuitarFiltro(); });
+            if (pendientes_.vacio())
+                return false;
+            int rechazados = 0;
+            const bool resultado = ObtenerCAE(true, rechazados);
+            mensaje(rechazados);
+            return resultado;
+        },
+        Lineas::SinExcepcion);
+}
+
+bool TdmFacturaElectronicaAR::ObtenerCAEComprobante(const QString& tComp, const QString& nComp, QString& mensaje)
+{
+    return ObtenerCAEFiltrado([&] { pendientes_.FiltrarComprobante(tComp, nComp); },
+                              [&](int) {
+                                  QString motivo, cae, estado;
+                                  BuscarResultados(tComp, nComp, motivo, cae, estado);
+                                  mensaje = estado == u"A"
+                                      ? QStringLiteral("Comprobante %1 %2 autorizado.\r\nC.A.E. obtenido %3")
+                                            .arg(tComp, nComp, cae)
+                                      : QStringLiteral("Comprobante %1 %2 no autorizado.\r\n(%3)\r\nUna vez "
+                                                       "solucionado el inconveniente ejecute el proceso: "
+                                                       "Administración de comprobantes electrónicos.")
+                                            .arg(tComp, nComp, motivo);
+                                  return mensaje;
+                              });
+}
+
+bool TdmFacturaElectronicaAR::ObtenerCAERango(const QString& tComp, const QString& desde, const QString& hasta,
+                                              QString& mensaje)
+{
+    return ObtenerCAEFiltrado([&] { pendientes_.FiltrarRango(tComp, desde, hasta); },
+                              [&](int rechazados) {
+                                  mensaje = rechazados <= 0
+                                      ? QStringLiteral("Se generaron las facturas desde el número %1 al %2")
+                                            .arg(desde, hasta)
+                                      : QStringLiteral("Se rechazaron %1 comprobantes.\r\npara más información "
+                                                       "consulte el proceso: \r\nAdministrción de comprobantes "
+                                                       "electrónicos")
+                                            .arg(rechazados);
+                                  return mensaje;
+                              });
+}
+
+// --- Tax authority status and last numbers
+
+bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
+{
+    return marco(conexion_, QStringLiteral("EstadoServidorAfip"), [&] {
+        QString aplicacion, baseDatos, error, autenticacion;
+        const bool ok = TNvElectronicSalesAr::FEDummy(aplicacion, baseDatos, error, autenticacion);
+        const QString salto = QStringLiteral("\n\r");
+        texto = ok ? QStringLiteral("Servidor de Aplicaciones: ") + aplicacion + salto +
+                         QStringLiteral("Servidor de Autenticación: ") + autenticacion + salto +
+                         QStringLiteral("Servidor de Base de Datos: ") + baseDatos
+                   : error;
+        return ok;
+    });
+}
+
+bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
+{
+    return marco(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
+        QSqlQuery q = Consultar(Sentencias().talonarios());
+        ultimos_.vaciar();
+        const QSqlRecord r = q.record();
+        const auto texto = [&](const char* campo) { return q.value(r.indexOf(QLatin1String(campo))).toString(); };
+        while (q.next()) {
+            const QString sucursal = texto("Sucursal");
+            const int tipo = TNvElectronicSalesAr::TipoComprobanteAfip(texto("COMPROB").toUpper(), texto("TIPO").toUpper());
+            qint64 ultimo = 0;
+            QString error;
+            if (!TNvElectronicSalesAr::FERecuperaLastCMPRequest(sucursal.toInt(), tipo, ultimo, error))
+                throw infra::Exception(error);
+            ultimos_.agregar({sucursal, texto("Descrip"), ultimo});
+        }
         return true;
     });
 }

@@ -14,6 +14,11 @@
 #include <functional>
 #include <memory>
 
+namespace autorizacion {
+class TNvLotProof;
+class TNvProof;
+}  // namespace autorizacion
+
 namespace store {
 
 // The voucher store: the company connection, the pending and authorized vouchers, the
@@ -99,6 +104,35 @@ public:
     void SeleccionarTodos(bool seleccion) { procesados_.SeleccionarTodos(seleccion); }
     bool HaySeleccionados() const { return procesados_.HaySeleccionados(); }
 
+    // --- CAE requests
+
+    // Sends every pending voucher in view, sorted by point of sale and number, in a lot of its
+    // own and stores each answer; with `emitir`, vouchers of authorized lots are emitted.
+    // `rechazados` counts the lots answered "R". Refuses to start while a run is going on.
+    bool ObtenerCAE(bool emitir, int& rechazados);
+    // One voucher, or a range of one type, with emission; `mensaje` tells the outcome.
+    bool ObtenerCAEComprobante(const QString& tComp, const QString& nComp, QString& mensaje);
+    bool ObtenerCAERango(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje);
+    bool EnProceso() const { return enProceso_; }
+
+    // The lot of the pending row `fila`: its number and the company's services flag.
+    void AsignarLote(autorizacion::TNvLotProof& lote, int fila);
+    // Adds the voucher of the pending row `fila` to the lot.
+    autorizacion::TNvProof& AgregarComprobante(autorizacion::TNvLotProof& lote, int fila);
+
+    // Prints and mails an authorized voucher as its book says; does nothing here.
+    virtual void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
+                                         const QString& tComp, const QString& nComp, const QString& imagen,
+                                         const QString& anexo);
+
+    // --- Tax authority status and last numbers
+
+    // The three servers' states, one per line (line feed, then carriage return), or the
+    // library's error text; the library's answer.
+    bool EstadoServidorAfip(QString& texto);
+    // Refills dxMDUltimosComprobantes with the last number of every electronic book.
+    bool ObtenerUltimosComprobantes();
+
     // --- Datasets shown by the windows
 
     ModeloPendientes& ADOQPendientes() { return pendientes_; }
@@ -115,6 +149,9 @@ public:
     std::function<void(int total, int actual, int rechazados)> OnProgreso;
 
 private:
+    void ExigirSinProceso() const;
+    void GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, int fila, bool emitir);
+    bool ObtenerCAEFiltrado(const std::function<void()>& filtrar, const std::function<QString(int)>& mensaje);
     bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
     QSqlQuery Consultar(const QString& sql, bool altaPrecision = false);
 
@@ -134,6 +171,7 @@ private:
     bool prestaServicios_ = false;
     bool autenticaSmtp_ = false;
     QString directorioSalida_;
+    bool enProceso_ = false;
 };
 
 }  // namespace store

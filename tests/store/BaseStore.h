@@ -18,12 +18,13 @@ namespace storetest {
 // The text of a motor for test names.
 std::string NombreMotor(const ::testing::TestParamInfo<infra::Motor>& info);
 
-class BaseStore : public ::testing::TestWithParam<infra::Motor> {
+class BaseStore : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    bool sqlServer() const { return GetParam() == infra::Motor::SqlServer; }
+    virtual infra::Motor motor() const { return infra::Motor::SQLite; }
+    bool sqlServer() const { return motor() == infra::Motor::SqlServer; }
     const infra::Dialecto& dialecto() const { return otra_.dialecto(); }
 
     // A data module on the demo database, not yet started.
@@ -53,6 +54,13 @@ protected:
     QString directorioLog_;
     infra::Conexion otra_;
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
+};
+
+// A fixture run on each engine of the test's parameter.
+template <class Base>
+class EnCadaMotor : public Base, public ::testing::WithParamInterface<infra::Motor> {
+protected:
+    infra::Motor motor() const override { return this->GetParam(); }
 };
 
 }  // namespace storetest

@@ -11,7 +11,7 @@ using storetest::BaseStore;
 
 namespace {
 
-class Pendientes : public BaseStore {
+class Pendientes : public storetest::EnCadaMotor<BaseStore> {
 protected:
     QVariant campo(const QString& tComp, const QString& nComp, const char* nombre)
     {

@@ -14,11 +14,11 @@ using storetest::BaseStore;
 
 namespace {
 
-class Procesadas : public BaseStore {
+class Procesadas : public storetest::EnCadaMotor<BaseStore> {
 protected:
     void SetUp() override
     {
-        BaseStore::SetUp();
+        EnCadaMotor::SetUp();
         if (!IsSkipped())
             abrir();
     }

@@ -11,7 +11,7 @@ using storetest::BaseStore;
 
 namespace {
 
-class Talonarios : public BaseStore {
+class Talonarios : public storetest::EnCadaMotor<BaseStore> {
 protected:
     QStringList libros()
     {

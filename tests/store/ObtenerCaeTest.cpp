@@ -1,0 +1,582 @@
+// The CAE workflow against the scripted test library: states through a run, answers,
+// failures, messages, the log, and the two status queries.
+#include "store/BaseStore.h"
+
+#include "authorization/ElectronicSalesAr.h"
+#include "authorization/GuionPrueba.h"
+#include "authorization/NvProof.h"
+#include "infra/Excepciones.h"
+
+#include <QDateTime>
+
+using autorizacion::TNvElectronicSalesAr;
+using autorizacion::TNvLotProof;
+using autorizacion::prueba::TGuionPrueba;
+using infra::Dialecto;
+using infra::Motor;
+using storetest::BaseStore;
+using Respuesta = TGuionPrueba::TRespuestaLote;
+
+// g++ 12 takes fields left to their defaults in a designated initializer for missing ones.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+struct Emision {
+    int talonario, idGva12, idGva12de;
+    QString eMail, tComp, nComp, imagen, anexo;
+};
+
+// Emission comes with its own module; here it is only recorded.
+class ModuloPrueba : public store::TdmFacturaElectronicaAR {
+public:
+    void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE, const QString& tComp,
+                                 const QString& nComp, const QString& imagen, const QString& anexo) override
+    {
+        emisiones.push_back({talonario, idGva12, idGva12DE, eMail, tComp, nComp, imagen, anexo});
+    }
+    std::vector<Emision> emisiones;
+};
+
+struct Guardado {
+    QString estado, motivo, observacion, cae;
+    qint64 lote = 0;
+    QDate vencimiento;
+};
+
+class Cae : public BaseStore {
+protected:
+    void SetUp() override
+    {
+        BaseStore::SetUp();
+        guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
+        TNvElectronicSalesAr::ReiniciarParaPruebas();
+    }
+    void TearDown() override
+    {
+        TNvElectronicSalesAr::ReiniciarParaPruebas();
+        BaseStore::TearDown();
+    }
+    std::unique_ptr<store::TdmFacturaElectronicaAR> crearModulo() override { return std::make_unique<ModuloPrueba>(); }
+    ModuloPrueba& modulo() { return static_cast<ModuloPrueba&>(*dm_); }
+
+    void iniciar(const QString& sistema = TGuionPrueba::DirectorioBiblioteca())
+    {
+        dm_->Inicializar(sistema, entorno_.raiz() + QStringLiteral("/trabajo"), QStringLiteral("Empresa de prueba"));
+        dm_->AbrirPendientes();
+    }
+
+    Guardado guardado(const QString& tComp, const QString& nComp)
+    {
+        QSqlQuery q = otra_.consultar(
+            QStringLiteral("SELECT d.ESTADO_DE, d.MO_RECHAZO, d.MO_NO_CRED, g.CAICAE, d.LOTE_DE, g.CAICAE_VTO FROM gva12 g "
+                           "JOIN gva12de d ON g.T_COMP = d.T_COMP AND g.N_COMP = d.N_COMP WHERE g.T_COMP = %1 AND "
+                           "g.N_COMP = %2")
+                .arg(Dialecto::texto(tComp), Dialecto::texto(nComp)));
+        if (!q.next())
+            return {};
+        return {q.value(0).toString(), q.value(1).toString(),
+                q.value(2).toString(), q.value(3).toString(),
+                q.value(4).toLongLong(), dialecto().leerValor(q.value(5), infra::TipoCampo::FechaHora).toDate()};
+    }
+
+    // The pending vouchers as the run sends them.
+    QStringList pendientesOrdenados()
+    {
+        return columna("SELECT g.T_COMP || ' ' || g.N_COMP FROM gva12 g JOIN gva12de d ON g.T_COMP = d.T_COMP AND "
+                       "g.N_COMP = d.N_COMP WHERE d.ESTADO_DE IN ('P', 'R', '') ORDER BY substr(g.N_COMP, 2, 4), "
+                       "g.N_COMP");
+    }
+
+    QString xmlEnviado(int i) { return guion_->Llamadas(QStringLiteral("FEAutRequest")).value(i)["xml"]; }
+
+    std::unique_ptr<TGuionPrueba> guion_;
+};
+
+// SQL Server would need its own concatenation in the helpers; these tests run on SQLite.
+using CaeSqlite = Cae;
+
+TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
+{
+    guion_->FEAutRequest({.cae = "74000000000001", .fechaVto = "20240220"});
+    iniciar();
+    const QStringList enviados = pendientesOrdenados();
+    ASSERT_EQ(enviados.size(), 13);
+    const qint64 loteEnviado = guardado("FAC", "A000100000006").lote;  // "P": sent, never answered
+    const qint64 loteRechazado = guardado("N/C", "A000100000002").lote;
+    ASSERT_NE(loteEnviado, 0);
+
+    std::vector<std::tuple<int, int, int>> avance;
+    dm_->OnProgreso = [&](int total, int actual, int rechazados) { avance.emplace_back(total, actual, rechazados); };
+    const qint64 antes = store::TdmFacturaElectronicaAR::NumeroLote(QVariant(), QDateTime::currentDateTime());
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    const qint64 despues = store::TdmFacturaElectronicaAR::NumeroLote(QVariant(), QDateTime::currentDateTime());
+    EXPECT_EQ(rechazados, 0);
+    ASSERT_EQ(avance.size(), 13u);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(avance[i], std::make_tuple(13, i + 1, 0));
+
+    // Sent in the order of point of sale and number, each in a lot of its own.
+    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 13);
+    for (int i = 0; i < 13; ++i) {
+        const QString& numero = enviados[i].mid(enviados[i].indexOf(u' ') + 1);
+        EXPECT_TRUE(xmlEnviado(i).contains(QStringLiteral("<CBT_DESDE>%1</CBT_DESDE>").arg(numero.mid(5).toLongLong())))
+            << i;
+    }
+    for (const QString& c : enviados) {
+        const Guardado g = guardado(c.section(u' ', 0, 0), c.section(u' ', 1));
+        EXPECT_EQ(g.estado, "A") << c.toStdString();
+        EXPECT_EQ(g.cae, "74000000000001");
+        EXPECT_EQ(g.vencimiento, QDate(2024, 2, 20));
+        EXPECT_EQ(g.motivo, "");
+    }
+    // A voucher sent before keeps its lot; a new one takes the clock's.
+    EXPECT_EQ(guardado("FAC", "A000100000006").lote, loteEnviado);
+    EXPECT_EQ(guardado("N/C", "A000100000002").lote, loteRechazado);
+    EXPECT_TRUE(xmlEnviado(enviados.indexOf("FAC A000100000006"))
+                    .contains(QStringLiteral(" <IDLOT>%1</IDLOT>\r\n").arg(loteEnviado)));
+    const qint64 nuevo = guardado("FAC", "A000100000004").lote;
+    EXPECT_GE(nuevo, antes);
+    EXPECT_LE(nuevo, despues);
+    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_FALSE(dm_->EnProceso());
+}
+
+TEST_F(CaeSqlite, AnAnswerWithoutTheVoucherLeavesItSentWithItsLot)
+{
+    Respuesta r;
+    r.sinComprobantes = true;
+    guion_->FEAutRequest(r);
+    iniciar();
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(rechazados, 0);
+    const Guardado g = guardado("FAC", "A000100000004");
+    EXPECT_EQ(g.estado, "P");
+    EXPECT_NE(g.lote, 0);
+    EXPECT_TRUE(xmlEnviado(0).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(g.lote)));
+    EXPECT_TRUE(modulo().emisiones.empty());
+
+    // The next run sends it again in the same lot.
+    guion_->Vaciar();
+    guion_->FEAutRequest({.cae = "74000000000002", .fechaVto = "20240221"});
+    dm_->AbrirPendientes();
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_TRUE(xmlEnviado(0).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(g.lote)));
+    EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
+}
+
+TEST_F(CaeSqlite, RejectionsTakeTheLotReasonWhenTheVoucherHasNone)
+{
+    Respuesta conMotivo;
+    conMotivo.resultado = "R";
+    conMotivo.motivo = "10015: El CUIT 'O''Higgins' no es válido";
+    conMotivo.motivoNoCredito = "10";
+    conMotivo.motivoLote = "Lote rechazado";
+    Respuesta soloLote;
+    soloLote.resultado = "R";
+    soloLote.motivoLote = "10016: El número no se corresponde con el próximo a autorizar";
+    guion_->FEAutRequest(conMotivo).FEAutRequest(soloLote);
+    iniciar();
+    dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
+    std::vector<int> avance;
+    dm_->OnProgreso = [&](int, int, int rechazados) { avance.push_back(rechazados); };
+    int rechazados = 0;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(rechazados, 2);
+    EXPECT_EQ(avance, (std::vector<int>{1, 2}));
+    const Guardado propio = guardado("FAC", "A000100000004");
+    EXPECT_EQ(propio.estado, "R");
+    EXPECT_EQ(propio.motivo, "10015: El CUIT 'O''Higgins' no es válido");
+    EXPECT_EQ(propio.observacion, "10");
+    const Guardado delLote = guardado("FAC", "A000100000005");
+    EXPECT_EQ(delLote.estado, "R");
+    EXPECT_EQ(delLote.motivo, "10016: El número no se corresponde con el próximo a autorizar");
+    // Without an expiry in the answer the current date is stored.
+    EXPECT_EQ(delLote.vencimiento, QDate::currentDate());
+    EXPECT_TRUE(modulo().emisiones.empty());
+}
+
+TEST_F(CaeSqlite, OnlyVouchersOfAuthorizedLotsAreEmittedAndOnlyWhenAsked)
+{
+    Respuesta loteNoAutorizado{.cae = "74000000000003", .fechaVto = "20240222"};
+    loteNoAutorizado.resultadoLote = "R";
+    guion_->FEAutRequest(loteNoAutorizado).FEAutRequest({.cae = "74000000000004", .fechaVto = "20240222"});
+    iniciar();
+    dm_->CargarTalonario(false);
+    dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
+    int rechazados = 0;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(rechazados, 1);
+    // Stored as authorized, but its lot was not.
+    EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
+    EXPECT_EQ(guardado("FAC", "A000100000004").cae, "74000000000003");
+    ASSERT_EQ(modulo().emisiones.size(), 2u);
+    const Emision& e = modulo().emisiones[0];
+    EXPECT_EQ(e.nComp, "A000100000005");
+    EXPECT_EQ(e.tComp, "FAC");
+    EXPECT_EQ(e.talonario, 1);
+    EXPECT_EQ(e.idGva12, 5);
+    EXPECT_EQ(e.idGva12de, idGva12de("FAC", "A000100000005"));
+    EXPECT_EQ(e.eMail, "facturas@serpat.example.com");
+    EXPECT_EQ(e.imagen, uno("SELECT IMG_TYP FROM gva12de WHERE N_COMP = 'A000100000005' AND T_COMP = 'FAC'").toString());
+    EXPECT_FALSE(e.imagen.isEmpty());
+    EXPECT_EQ(e.anexo, uno("SELECT ASC_ANEXO5 FROM gva12de WHERE N_COMP = 'A000100000005' AND T_COMP = 'FAC'").toString());
+    EXPECT_EQ(modulo().emisiones[1].nComp, "A000100000006");
+
+    // With the emission flag clear nothing is emitted, whatever the books say.
+    modulo().emisiones.clear();
+    guion_->Vaciar();
+    guion_->FEAutRequest({.cae = "74000000000005", .fechaVto = "20240222"});
+    dm_->AbrirPendientes();
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 10);
+}
+
+TEST_F(CaeSqlite, AFailedCallIsStoredAsRejectedButNotCounted)
+{
+    guion_->FEAutRequestFalla("El certificado venció el 01/01/2024");
+    iniciar();
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(rechazados, 0);
+    const Guardado g = guardado("FAC", "A000100000004");
+    EXPECT_EQ(g.estado, "R");
+    EXPECT_EQ(g.motivo, "El certificado venció el 01/01/2024");
+    EXPECT_EQ(g.observacion, "");
+    EXPECT_EQ(g.cae, "");
+    EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
+    EXPECT_TRUE(xmlEnviado(0).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(g.lote)));
+    EXPECT_TRUE(log().contains("T_AUDI | TdmFacturaElectronicaAR.ObtenerCAE : Termino de Enviar WSFE: Falló El "
+                               "certificado venció el 01/01/2024"));
+    EXPECT_TRUE(modulo().emisiones.empty());
+}
+
+TEST_F(CaeSqlite, WithoutTheLibraryEveryVoucherFailsWithAnEmptyReason)
+{
+    ejecutar("UPDATE gva12de SET MO_RECHAZO = 'anterior'");
+    iniciar(entorno_.raiz() + QStringLiteral("/sin_biblioteca"));
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_EQ(rechazados, 0);
+    for (const QString& c : pendientesOrdenados()) {
+        const Guardado g = guardado(c.section(u' ', 0, 0), c.section(u' ', 1));
+        EXPECT_EQ(g.estado, "R");
+        EXPECT_EQ(g.motivo, "");
+        EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
+    }
+    EXPECT_EQ(pendientesOrdenados().size(), 13);
+}
+
+TEST_F(CaeSqlite, AnUnreadableAnswerStopsTheRunAndKeepsWhatWasWritten)
+{
+    guion_->FEAutRequest({.cae = "74000000000006", .fechaVto = "20240223"})
+        .FEAutRequestXml("<NvLotProof TYPE=\"TNvLotProof\">\r\n <IDLOT>siete</IDLOT>\r\n</NvLotProof>\r\n");
+    iniciar();
+    const QStringList enviados = pendientesOrdenados();
+    const Guardado tercero = guardado(enviados[2].section(u' ', 0, 0), enviados[2].section(u' ', 1));
+    std::vector<int> avance;
+    dm_->OnProgreso = [&](int, int actual, int) { avance.push_back(actual); };
+    int rechazados = -1;
+    QString mensaje;
+    try {
+        dm_->ObtenerCAE(false, rechazados);
+        ADD_FAILURE() << "no error";
+    } catch (const infra::Exception& e) {
+        mensaje = e.message();
+    }
+    EXPECT_FALSE(mensaje.isEmpty());
+    EXPECT_EQ(avance, std::vector<int>{1});
+    EXPECT_EQ(guardado(enviados[0].section(u' ', 0, 0), enviados[0].section(u' ', 1)).estado, "A");
+    const Guardado actual = guardado(enviados[1].section(u' ', 0, 0), enviados[1].section(u' ', 1));
+    EXPECT_EQ(actual.estado, "P");
+    EXPECT_TRUE(xmlEnviado(1).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(actual.lote)));
+    const Guardado despues = guardado(enviados[2].section(u' ', 0, 0), enviados[2].section(u' ', 1));
+    EXPECT_EQ(despues.estado, tercero.estado);
+    EXPECT_EQ(despues.lote, tercero.lote);
+    EXPECT_EQ(log().last(), "#EXCEP | TdmFacturaElectronicaAR.ObtenerCAE:" + mensaje + " dllerror ()");
+    EXPECT_FALSE(dm_->EnProceso());
+}
+
+TEST_F(CaeSqlite, ReadsAnAnswerWithADeclarationAndEntities)
+{
+    guion_->FEAutRequestXml(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<NvLotProof TYPE=\"TNvLotProof\">\r\n <RESULTADO>R</RESULTADO>\r\n <MOTIVO>Lote</MOTIVO>\r\n"
+        " <IDLOT>46371433999</IDLOT>\r\n<NvProof TYPE=\"TNvProof\">\r\n <PUNTO_VTA>1</PUNTO_VTA>\r\n"
+        " <CBT_DESDE>4</CBT_DESDE>\r\n <RESULTADO>R</RESULTADO>\r\n"
+        " <MOTIVO>Importe &lt; 0 &amp; neto &gt; total</MOTIVO>\r\n <FECHA_VTO>20240301</FECHA_VTO>\r\n"
+        "</NvProof>\r\n</NvLotProof>\r\n");
+    iniciar();
+    QString mensaje;
+    EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000004", mensaje));
+    const Guardado g = guardado("FAC", "A000100000004");
+    EXPECT_EQ(g.estado, "R");
+    EXPECT_EQ(g.motivo, "Importe < 0 & neto > total");
+    // The answer's lot number is the one stored.
+    EXPECT_EQ(g.lote, 46371433999);
+    EXPECT_EQ(g.vencimiento, QDate(2024, 3, 1));
+    EXPECT_EQ(mensaje, "Comprobante FAC A000100000004 no autorizado.\r\n(Importe < 0 & neto > total)\r\nUna vez "
+                       "solucionado el inconveniente ejecute el proceso: Administración de comprobantes electrónicos.");
+}
+
+TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
+{
+    guion_->FEAutRequest({.cae = "74000000000007", .fechaVto = "20240224"});
+    iniciar();
+    QString mensaje = "sin tocar";
+    EXPECT_FALSE(dm_->ObtenerCAEComprobante("FAC", "A000100000001", mensaje));  // authorized already
+    EXPECT_EQ(mensaje, "sin tocar");
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
+
+    EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000004", mensaje));
+    EXPECT_EQ(mensaje, "Comprobante FAC A000100000004 autorizado.\r\nC.A.E. obtenido 74000000000007");
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
+    // The books' own flags decide the emission.
+    EXPECT_EQ(dm_->dxMDTalonarios().filas(), 9);
+    ASSERT_EQ(modulo().emisiones.size(), 1u);
+    EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000004");
+    EXPECT_EQ(dm_->ADOQPendientes().filas(), 13);
+    EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
+    QStringList marco;
+    for (const QString& l : log())
+        if (l.contains("con parametros"))
+            marco << l;
+    const QStringList vuelta = {"INICIO | TdmFacturaElectronicaAR.ObtenerCAE con parametros",
+                                "SALIDA | TdmFacturaElectronicaAR.ObtenerCAE con parametros"};
+    EXPECT_EQ(marco, vuelta + vuelta);
+}
+
+TEST_F(CaeSqlite, ARangeFromTheCommandLine)
+{
+    guion_->FEAutRequestSinRespuesta();
+    iniciar();
+    QString mensaje;
+    // Failed calls are not rejections.
+    EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
+    EXPECT_EQ(mensaje, "Se generaron las facturas desde el número B000100000002 al B000100000004");
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 3);
+
+    guion_->Vaciar();
+    Respuesta rechazo;
+    rechazo.resultado = "R";
+    guion_->FEAutRequest(rechazo);
+    dm_->AbrirPendientes();
+    EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
+    EXPECT_EQ(mensaje, "Se rechazaron 3 comprobantes.\r\npara más información consulte el proceso: \r\nAdministrción de "
+                       "comprobantes electrónicos");
+    EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
+
+    // An error passes through with the filter off.
+    guion_->Vaciar();
+    guion_->FEAutRequestXml("<NvLotProof><IDLOT></IDLOT></NvLotProof>");
+    EXPECT_THROW(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje), infra::Exception);
+    EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
+    EXPECT_FALSE(log().last().contains("con parametros"));
+}
+
+TEST_F(CaeSqlite, ASecondRunCannotStartDuringARun)
+{
+    guion_->FEAutRequest({.cae = "74000000000008", .fechaVto = "20240225"});
+    iniciar();
+    QStringList negativas;
+    dm_->OnProgreso = [&](int, int actual, int) {
+        if (actual != 1)
+            return;
+        int r = 0;
+        QString m;
+        const std::vector<std::function<void()>> intentos = {
+            [&] { dm_->ObtenerCAE(false, r); },
+            [&] { dm_->ObtenerCAEComprobante("FAC", "B000100000002", m); },
+            [&] { dm_->AbrirPendientes(); },
+        };
+        for (const auto& intento : intentos) {
+            try {
+                intento();
+            } catch (const infra::Exception& e) {
+                negativas << e.message();
+            }
+        }
+    };
+    int rechazados = 0;
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    const QString aviso = "Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar.";
+    EXPECT_EQ(negativas, (QStringList{aviso, aviso, aviso}));
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 13);
+    EXPECT_EQ(guardado("FAC", "B000200000002").estado, "A");
+    EXPECT_FALSE(dm_->EnProceso());
+}
+
+TEST_F(CaeSqlite, AnEmptyListIsAnError)
+{
+    ejecutar("UPDATE gva12de SET ESTADO_DE = 'A'");
+    iniciar();
+    int rechazados = 0;
+    try {
+        dm_->ObtenerCAE(false, rechazados);
+        ADD_FAILURE() << "no error";
+    } catch (const infra::Exception& e) {
+        EXPECT_EQ(e.message(), "No existen comprobantes electrónicos para procesar");
+    }
+}
+
+TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
+{
+    ejecutar("INSERT INTO gva42 (T_COMP, N_COMP, COD_ALICUO, IMPORTE) VALUES ('FAC', 'A000100000006', 0, 12.345)");
+    iniciar();
+    const int fila = BaseStore::fila(dm_->ADOQPendientes(), "FAC", "A000100000006");
+    TNvLotProof lote;
+    dm_->AsignarLote(lote, fila);
+    const autorizacion::TNvProof& p = dm_->AgregarComprobante(lote, fila);
+    EXPECT_EQ(lote.IdLot(), guardado("FAC", "A000100000006").lote);
+    EXPECT_EQ(lote.presta_serv(), 1);
+    EXPECT_EQ(lote.Count(), 1);
+    EXPECT_EQ(p.tipo_doc(), 80);
+    EXPECT_EQ(p.nro_doc(), 30709512346);
+    EXPECT_EQ(p.tipo_cbte(), 1);
+    EXPECT_EQ(p.punto_vta(), 1);
+    EXPECT_EQ(p.cbt_desde(), 6);
+    EXPECT_EQ(p.cbt_hasta(), 6);
+    EXPECT_EQ(p.imp_total(), "54423.17");
+    EXPECT_EQ(p.imp_op_ex(), "0");
+    EXPECT_EQ(p.impto_liq_rni(), "12.345");
+    EXPECT_EQ(p.fecha_serv_desde(), "18991230");
+    const QDateTime emision = dm_->ADOQPendientes().valor(fila, "Fecha_Emis").toDateTime();
+    EXPECT_EQ(p.fecha_cbte(), emision.toString("yyyyMMdd"));
+    EXPECT_EQ(p.fecha_venc_pago(), emision.addDays(30).toString("yyyyMMdd"));
+    EXPECT_EQ(p.Id_Gva12(), 6);
+    EXPECT_EQ(p.ID_Gva12DE(), idGva12de("FAC", "A000100000006"));
+    EXPECT_EQ(p.resultado(), "");
+
+    // A voucher without VAT lines sends "0", and the document's digits alone.
+    ejecutar("UPDATE gva12de SET ESTADO_DE = '' WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'");
+    ejecutar("DELETE FROM gva42 WHERE N_COMP = 'B000100000003'");
+    dm_->AbrirPendientes();
+    TNvLotProof otro;
+    const autorizacion::TNvProof& q =
+        dm_->AgregarComprobante(otro, BaseStore::fila(dm_->ADOQPendientes(), "FAC", "B000100000003"));
+    EXPECT_EQ(q.impto_liq(), "0");
+    EXPECT_EQ(q.nro_doc(), 33445566);
+    EXPECT_EQ(q.tipo_cbte(), 6);
+}
+
+TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
+{
+    guion_->FEAutRequest({.cae = "74000000000009", .fechaVto = "20240226"});
+    iniciar();
+    const int antes = log().size();
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    int rechazados = 0;
+    ASSERT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    const qint64 lote = guardado("FAC", "A000100000004").lote;
+    const int idDe = idGva12de("FAC", "A000100000004");
+    const QStringList lineas = log().mid(antes);
+    ASSERT_EQ(lineas.size(), 12);
+    const QString p = "TdmFacturaElectronicaAR.";
+    EXPECT_EQ(lineas[0], "INICIO | " + p + "ObtenerCAE");
+    EXPECT_EQ(lineas[1], "INICIO | " + p + "ObtenerIMP_LIQ_RNI");
+    EXPECT_EQ(lineas[2], "SALIDA | " + p + "ObtenerIMP_LIQ_RNI");
+    EXPECT_EQ(lineas[3], QStringLiteral("FORZADO | Lote Nro: %1").arg(lote));
+    EXPECT_TRUE(lineas[4].startsWith(QStringLiteral("FORZADO | IDGVA12 = 4 ; ID_GVA12DE = %1 XMLVALUES = <NvProof "
+                                                    "TYPE=\"TNvProof\">\r\n <TIPO_DOC>80</TIPO_DOC>\r\n")
+                                         .arg(idDe)))
+        << lineas[4].toStdString();
+    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + dm_->ADOQPendientes().valor(0, "Fecha_Emis").toDateTime().toString("yyyyMMdd") + "</FECHA_VENC_PAGO>\r\n</NvProof>\r\n")) << lineas[4].toStdString();
+    EXPECT_EQ(lineas[5], "INICIO | " + p + "ProcesarComprobante");
+    EXPECT_EQ(lineas[6], "SALIDA | " + p + "ProcesarComprobante");
+    EXPECT_EQ(lineas[7], "T_AUDI | " + p + "ObtenerCAE : Antes de Enviar WSFE");
+    EXPECT_EQ(lineas[8], "T_AUDI | " + p + "ObtenerCAE : Termino de Enviar WSFE: OK");
+    EXPECT_EQ(lineas[9], "INICIO | " + p + "GrabarResultadosProcesados");
+    EXPECT_EQ(lineas[10], "SALIDA | " + p + "GrabarResultadosProcesados");
+    EXPECT_EQ(lineas[11], "SALIDA | " + p + "ObtenerCAE");
+    EXPECT_FALSE(logCompleto().contains(dm_->ClaveMail()));
+    EXPECT_FALSE(dm_->ClaveMail().isEmpty());
+}
+
+TEST_F(CaeSqlite, ServerStatusLinesEndInLineFeedThenCarriageReturn)
+{
+    guion_->FEDummy(true, "OK app", "OK db", "OK auth").FEDummy(false, "", "", "", "Sin conexión con la A.F.I.P.");
+    iniciar();
+    QString texto;
+    EXPECT_TRUE(dm_->EstadoServidorAfip(texto));
+    EXPECT_EQ(texto, "Servidor de Aplicaciones: OK app\n\rServidor de Autenticación: OK auth\n\rServidor de Base de "
+                     "Datos: OK db");
+    EXPECT_FALSE(dm_->EstadoServidorAfip(texto));
+    EXPECT_EQ(texto, "Sin conexión con la A.F.I.P.");
+    EXPECT_EQ(log().last(), "SALIDA | TdmFacturaElectronicaAR.EstadoServidorAfip");
+
+    TNvElectronicSalesAr::ReiniciarParaPruebas();
+    dm_->Inicializar(entorno_.raiz() + "/sin_biblioteca", entorno_.raiz(), "Empresa");
+    texto = "anterior";
+    EXPECT_FALSE(dm_->EstadoServidorAfip(texto));
+    EXPECT_EQ(texto, "");
+}
+
+TEST_F(CaeSqlite, LastNumbersOfEveryElectronicBook)
+{
+    ejecutar("UPDATE gva43 SET TIPO = 'b' WHERE TALONARIO = 2");
+    ejecutar("UPDATE gva43 SET TIPO = 'C' WHERE TALONARIO = 12");
+    for (int i = 1; i <= 12; ++i)
+        guion_->FERecuperaLastCMPRequest(true, 100 + i);
+    iniciar();
+    EXPECT_TRUE(dm_->ObtenerUltimosComprobantes());
+    const store::ModeloDatos& t = dm_->dxMDUltimosComprobantes();
+    ASSERT_EQ(t.filas(), 12);
+    const auto llamadas = guion_->Llamadas("FERecuperaLastCMPRequest");
+    ASSERT_EQ(llamadas.size(), 12);
+    const std::pair<const char*, const char*> pedidos[] = {{"1", "1"}, {"1", "6"}, {"1", "2"}, {"1", "7"},
+                                                           {"1", "3"}, {"1", "8"}, {"2", "1"}, {"2", "6"},
+                                                           {"2", "2"}, {"2", "7"}, {"2", "3"}, {"2", "0"}};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(llamadas[i]["puntoVenta"], pedidos[i].first) << i;
+        EXPECT_EQ(llamadas[i]["tipoComprobante"], pedidos[i].second) << i;
+        EXPECT_EQ(t.valor(i, "Comprobante").toLongLong(), 101 + i);
+    }
+    EXPECT_EQ(t.valor(0, "Sucursal").toString(), "0001");
+    EXPECT_EQ(t.valor(0, "Descrip").toString(), "Factura A electrónica Suc. 1");
+    EXPECT_EQ(t.headerData(0, Qt::Horizontal).toString(), "Pto.Vta.");
+
+    // The first failure stops the whole query with the library's text.
+    guion_->Vaciar();
+    guion_->FERecuperaLastCMPRequest(true, 5).FERecuperaLastCMPRequest(false, 0, "Punto de venta no habilitado");
+    try {
+        dm_->ObtenerUltimosComprobantes();
+        ADD_FAILURE() << "no error";
+    } catch (const infra::Exception& e) {
+        EXPECT_EQ(e.message(), "Punto de venta no habilitado");
+    }
+    EXPECT_EQ(log().last(), "#EXCEP | TdmFacturaElectronicaAR.ObtenerUltimosComprobantes:Punto de venta no habilitado");
+
+    ejecutar("UPDATE gva43 SET DOC_ELECTR = 0");
+    EXPECT_TRUE(dm_->ObtenerUltimosComprobantes());
+    EXPECT_EQ(dm_->dxMDUltimosComprobantes().filas(), 0);
+}
+
+// The run's writes and reads on SQL Server as well.
+using CaeMotor = storetest::EnCadaMotor<Cae>;
+
+TEST_P(CaeMotor, AuthorizesRejectsAndFails)
+{
+    guion_->FEAutRequest({.cae = "74000000000010", .fechaVto = "20240227"})
+        .FEAutRequest({.resultado = "R", .motivo = "Motivo con 'comillas'"})
+        .FEAutRequestFalla("Sin respuesta");
+    iniciar();
+    dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
+    int rechazados = 0;
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_EQ(rechazados, 1);
+    EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
+    EXPECT_EQ(guardado("FAC", "A000100000004").vencimiento, QDate(2024, 2, 27));
+    EXPECT_EQ(guardado("FAC", "A000100000005").motivo, "Motivo con 'comillas'");
+    EXPECT_EQ(guardado("FAC", "A000100000006").motivo, "Sin respuesta");
+    EXPECT_EQ(guardado("FAC", "A000100000006").vencimiento, QDate(1800, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, CaeMotor, ::testing::Values(Motor::SQLite, Motor::SqlServer), storetest::NombreMotor);
+
+}  // namespace
