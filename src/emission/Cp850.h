@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace emision {
+
+// Voucher images are written in the OEM code page (CP850) and read through an ANSI
+// column, so each character code of the text is a CP850 byte.
+QChar Cp850AUnicode(QChar oem);
+QString Cp850AUnicode(const QString& oem);
+
+// A CP850 code whose character is a single or double box-drawing line (U+2500..U+257F).
+bool EsLineaCp850(QChar oem);
+
+}  // namespace emision

@@ -1,0 +1,82 @@
+#include "emission/PrntDestPDF.h"
+
+#include "emission/ErroresImpresion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPdfWriter>
+
+namespace emision {
+
+namespace {
+
+constexpr int kUnidadesPorPulgada = 96;
+
+}  // namespace
+
+TPrntDestPDF::TPrntDestPDF() = default;
+
+TPrntDestPDF::~TPrntDestPDF()
+{
+    if (painter_.isActive())
+        painter_.end();
+}
+
+void TPrntDestPDF::BeginDoc()
+{
+    try {
+        writer_ = std::make_unique<QPdfWriter>(FileName);
+    } catch (const std::exception& e) {
+        throw EPdf(QStringLiteral("Error en la creación del componente de generación de PDF (") +
+                   QString::fromLocal8Bit(e.what()) + QLatin1Char(')'));
+    }
+    writer_->setResolution(kUnidadesPorPulgada);
+    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer_->setCreator(QStringLiteral("Administración de comprobantes electrónicos"));
+    if (!painter_.begin(writer_.get())) {
+        const QString motivo = QFileInfo(FileName).absoluteDir().exists()
+                                   ? QStringLiteral("no se puede escribir el archivo %1").arg(FileName)
+                                   : QStringLiteral("no existe la carpeta de %1").arg(FileName);
+        throw EPdf(QStringLiteral("Error en la inicialización del componente de generación de PDF (") + motivo +
+                   QLatin1Char(')'));
+    }
+    QFont f = painter_.font();
+    f.setFamily(QStringLiteral("Courier New"));
+    painter_.setFont(f);
+    MoveTo(QPoint(0, 0));
+    PenPos = Pen();
+}
+
+void TPrntDestPDF::NewPage()
+{
+    writer_->newPage();
+    QFont f = painter_.font();
+    f.setFamily(QStringLiteral("Courier New"));
+    painter_.setFont(f);
+    MoveTo(QPoint(0, 0));
+    PenPos = Pen();
+}
+
+void TPrntDestPDF::EndDoc()
+{
+    if (!painter_.end())
+        throw EPdf(QStringLiteral("No se pudo terminar el archivo PDF %1").arg(FileName));
+    writer_.reset();
+}
+
+void TPrntDestPDF::DrawPicture(const QString& archivo, const QRect& rect)
+{
+    if (rect.right() != -1 || !QFileInfo::exists(archivo)) {
+        TPrntDestPreview::DrawPicture(archivo, rect);
+        return;
+    }
+    // Any format Qt reads (JPEG, PNG, BMP...): the content decides, not the extension.
+    const QImage imagen(archivo);
+    if (imagen.isNull())
+        return;
+    painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), imagen);
+}
+
+}  // namespace emision
