@@ -1,0 +1,34 @@
+#include "emission/Correo.h"
+
+#include "infra/Excepciones.h"
+#include "log/LogFile.h"
+
+namespace emision {
+
+bool CorreoConfigurado(const ParametrosCorreo& parametros)
+{
+    return !parametros.servidor.isEmpty() && !parametros.usuario.isEmpty();
+}
+
+bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
+                  const QString& pdf, const QString& det, const QString& cabCbte)
+{
+    const QString nombre = QStringLiteral("TdmFacturaElectronicaAR.EnviarCorreo");
+    logfile::Escribir(logfile::ltStart, nombre);
+    bool enviado = false;
+    try {
+        EnvioSmtp envio;
+        envio.setPuerto(parametros.puerto);
+        envio.EnviarMail(parametros.servidor, parametros.usuario, {cabEmisor, pdf, det, cabCbte}, parametros.autentica,
+                         email, parametros.cuerpo, parametros.asunto, parametros.origen, parametros.clave);
+        enviado = true;
+    } catch (const infra::Exception& e) {
+        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + e.message());
+    } catch (const std::exception& e) {
+        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    logfile::Escribir(logfile::ltDown, nombre);
+    return enviado;
+}
+
+}  // namespace emision

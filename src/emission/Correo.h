@@ -1,0 +1,30 @@
+#pragma once
+
+#include "emission/EnvioSmtp.h"
+
+#include <QString>
+
+namespace emision {
+
+// The company's mail settings (sales parameters), the password already decoded.
+// The password is kept in memory only and never written to the log.
+struct ParametrosCorreo {
+    QString servidor;  // ServidorSmtp
+    QString usuario;   // UsuarioMail
+    QString clave;     // ClaveMail
+    QString origen;    // OrigenMail
+    QString asunto;    // AsuntoMail
+    QString cuerpo;    // CuerpoMail
+    bool autentica = true;                        // AutenticaSmtp
+    int puerto = EnvioSmtp::kPuertoPredeterminado;  // not a company setting
+};
+
+// True exactly when both the server and the mail user are set.
+bool CorreoConfigurado(const ParametrosCorreo& parametros);
+
+// Mails the voucher with its attachments in this order: emitter header, PDF, detail,
+// voucher header. True when sent; false after logging the failure. Never raises.
+bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
+                  const QString& pdf, const QString& det, const QString& cabCbte);
+
+}  // namespace emision

@@ -1,0 +1,246 @@
+#include "emission/EnvioSmtp.h"
+
+#include "infra/Excepciones.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace emision {
+
+namespace {
+
+const QString kErrorConexion = QStringLiteral(
+    "Se ha producido un error al conectarse al servidor SMTP. Verifique que se encuentre funcionando correctamente ");
+
+struct LiberarCurl {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+template <class T>
+using Curl = std::unique_ptr<T, LiberarCurl>;
+
+
+void agregar(Curl<curl_slist>& lista, const QString& linea)
+{
+    curl_slist* nueva = curl_slist_append(lista.get(), linea.toUtf8().constData());
+    if (!nueva)
+        throw infra::Exception(QStringLiteral("Memoria insuficiente"));
+    (void)lista.release();
+    lista.reset(nueva);
+}
+
+// Header values and addresses come from the database: a line break in them would
+// start new headers or SMTP commands.
+bool tieneControl(const QString& texto)
+{
+    for (QChar c : texto)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    return false;
+}
+
+void comprobarEncabezado(const QString& valor, const char* nombre)
+{
+    if (tieneControl(valor))
+        throw infra::Exception(QStringLiteral("El campo %1 del correo contiene caracteres no permitidos").arg(QLatin1String(nombre)));
+}
+
+// The bare address of "Name <address>" or of "address".
+QString direccion(const QString& texto)
+{
+    QString d = texto.trimmed();
+    const qsizetype abre = d.lastIndexOf(u'<');
+    if (abre >= 0 && d.endsWith(u'>'))
+        d = d.mid(abre + 1, d.size() - abre - 2).trimmed();
+    static const QRegularExpression valida(QStringLiteral("^[^\\s<>\\x00-\\x1f\\x7f]*$"));
+    if (!valida.match(d).hasMatch())
+        throw infra::Exception(QStringLiteral("La dirección de correo \"%1\" no es válida").arg(texto.trimmed()));
+    return d;
+}
+
+// The recipients of a text that may list several addresses.
+QStringList destinatarios(const QString& para)
+{
+    static const QRegularExpression separador(QStringLiteral("[,;]"));
+    QStringList r;
+    for (const QString& parte : para.split(separador, Qt::SkipEmptyParts))
+        if (!parte.trimmed().isEmpty())
+            r << direccion(parte);
+    if (r.isEmpty())
+        throw infra::Exception(QStringLiteral("El correo no tiene destinatario"));
+    return r;
+}
+
+// RFC 2047 form of a header text that is not plain ASCII.
+QString encabezadoCodificado(const QString& texto)
+{
+    for (QChar c : texto)
+        if (c.unicode() > 0x7E)
+            return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(texto.toUtf8().toBase64()) +
+                   QStringLiteral("?=");
+    return texto;
+}
+
+// "Tue, 05 Mar 2024 14:30:00 -0300", whatever the machine's language.
+QString fechaCorreo(const QDateTime& momento)
+{
+    const int segundos = momento.offsetFromUtc();
+    const int minutos = qAbs(segundos) / 60;
+    return QLocale::c().toString(momento, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) +
+           (segundos < 0 ? u'-' : u'+') + QStringLiteral("%1%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString tipoAdjunto(const QString& ruta)
+{
+    const QString ext = QFileInfo(ruta).suffix().toLower();
+    if (ext == u"pdf")
+        return QStringLiteral("application/pdf");
+    if (ext == u"txt")
+        return QStringLiteral("text/plain");
+    return QStringLiteral("application/octet-stream");
+}
+
+void comprobar(CURLcode codigo)
+{
+    if (codigo != CURLE_OK)
+        throw infra::Exception(QString::fromUtf8(curl_easy_strerror(codigo)));
+}
+
+void comprobar(CURLUcode codigo, const QString& servidor)
+{
+    if (codigo != CURLUE_OK)
+        throw infra::Exception(QStringLiteral("El servidor SMTP \"%1\" no es válido").arg(servidor));
+}
+
+void iniciarCurl()
+{
+    static std::once_flag una;
+    std::call_once(una, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+void EnvioSmtp::EnviarMail(const QString& servidor, const QString& usuario, const QStringList& adjuntos,
+                           bool autentica, const QString& para, const QString& cuerpo, const QString& asunto,
+                           const QString& de, const QString& clave)
+{
+    servidor_ = servidor;
+    usuario_ = usuario;
+    clave_ = clave;
+    autentica_ = autentica;
+    if (!EnviarMensaje(asunto, cuerpo, para, de, adjuntos))
+        throw infra::Exception(ultimoError_);
+}
+
+bool EnvioSmtp::EnviarMensaje(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
+                              const QStringList& adjuntos)
+{
+    ultimoError_.clear();
+    try {
+        enviar(asunto, cuerpo, para, de, adjuntos);
+        return true;
+    } catch (const infra::Exception& e) {
+        ultimoError_ = e.message();
+    } catch (const std::exception& e) {
+        ultimoError_ = QString::fromUtf8(e.what());
+    }
+    // No server text is trusted to leave the password out.
+    if (clave_.size() >= 4)
+        ultimoError_.replace(clave_, QStringLiteral("****"));
+    return false;
+}
+
+void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
+                       const QStringList& adjuntos)
+{
+    iniciarCurl();
+    Curl<CURL> curl(curl_easy_init());
+    if (!curl)
+        throw infra::Exception(QStringLiteral("No se pudo iniciar el cliente SMTP"));
+    CURL* c = curl.get();
+
+    // The message.
+    comprobarEncabezado(asunto, "Asunto");
+    comprobarEncabezado(de, "De");
+    comprobarEncabezado(para, "Para");
+    const QStringList rcpt = destinatarios(para);
+    const QString remitente = direccion(de);
+
+    Curl<curl_slist> encabezados;
+    agregar(encabezados, QStringLiteral("Date: ") + fechaCorreo(QDateTime::currentDateTime()));
+    agregar(encabezados, QStringLiteral("From: ") + de.trimmed());
+    agregar(encabezados, QStringLiteral("To: ") + rcpt.join(QStringLiteral(", ")));
+    agregar(encabezados, QStringLiteral("Subject: ") + encabezadoCodificado(asunto));
+
+    Curl<curl_mime> mime(curl_mime_init(c));
+    curl_mimepart* texto = curl_mime_addpart(mime.get());
+    const QByteArray cuerpoUtf8 = cuerpo.toUtf8();
+    comprobar(curl_mime_data(texto, cuerpoUtf8.constData(), size_t(cuerpoUtf8.size())));
+    const bool html = cuerpo.toUpper().contains(QLatin1String("<HTML>"));
+    comprobar(curl_mime_type(texto, html ? "text/HTML; charset=UTF-8" : "text/plain; charset=UTF-8"));
+    comprobar(curl_mime_encoder(texto, "quoted-printable"));
+    for (const QString& ruta : adjuntos) {
+        const QFileInfo archivo(ruta);
+        if (ruta.isEmpty() || !archivo.isFile() || !archivo.isReadable())
+            throw infra::Exception(QStringLiteral("No se puede abrir el archivo \"%1\"").arg(ruta));
+        curl_mimepart* parte = curl_mime_addpart(mime.get());
+        comprobar(curl_mime_filedata(parte, QFile::encodeName(ruta).constData()));
+        comprobar(curl_mime_type(parte, tipoAdjunto(ruta).toLatin1().constData()));
+        comprobar(curl_mime_encoder(parte, "base64"));
+    }
+
+    // The client.
+    Curl<CURLU> url(curl_url());
+    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0), servidor_);
+    static const QRegularExpression nombreServidor(QStringLiteral("^([A-Za-z0-9._-]+|\\[[0-9A-Fa-f:.]+\\])$"));
+    if (!nombreServidor.match(servidor_.trimmed()).hasMatch())
+        comprobar(CURLUE_BAD_HOSTNAME, servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_HOST, servidor_.trimmed().toUtf8().constData(), 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(puerto_).constData(), 0), servidor_);
+    // The path is the name the client greets with.
+    comprobar(curl_url_set(url.get(), CURLUPART_PATH, ("/" + QSysInfo::machineHostName().toUtf8()).constData(),
+                           CURLU_URLENCODE),
+              servidor_);
+    comprobar(curl_easy_setopt(c, CURLOPT_CURLU, url.get()));
+    comprobar(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
+    comprobar(curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY)));
+    const QByteArray usuario = usuario_.toUtf8();
+    const QByteArray clave = clave_.toUtf8();
+    if (!usuario_.isEmpty() && autentica_) {
+        comprobar(curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData()));
+        comprobar(curl_easy_setopt(c, CURLOPT_PASSWORD, clave.constData()));
+        comprobar(curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN"));
+    }
+    const QByteArray desde = ('<' + remitente + '>').toUtf8();
+    comprobar(curl_easy_setopt(c, CURLOPT_MAIL_FROM, desde.constData()));
+    Curl<curl_slist> sobre;
+    for (const QString& d : rcpt)
+        agregar(sobre, u'<' + d + u'>');
+    comprobar(curl_easy_setopt(c, CURLOPT_MAIL_RCPT, sobre.get()));
+    comprobar(curl_easy_setopt(c, CURLOPT_HTTPHEADER, encabezados.get()));
+    comprobar(curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get()));
+    char error[CURL_ERROR_SIZE] = {};
+    comprobar(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error));
+
+    const CURLcode resultado = curl_easy_perform(c);
+    if (resultado == CURLE_OK)
+        return;
+    const QString detalle = error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
+    curl_off_t conectado = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
+    const bool sinConexion = resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT ||
+                             conectado == 0;
+    throw infra::Exception(sinConexion ? kErrorConexion + detalle : detalle);
+}
+
+}  // namespace emision

@@ -1,0 +1,253 @@
+// Mailing a voucher through a real SMTP server started on loopback.
+#include "emission/Correo.h"
+
+#include "LogPrueba.h"
+#include "ServidorSmtp.h"
+#include "support/Entorno.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using emision::EnviarCorreo;
+using emision::ParametrosCorreo;
+using emisiontest::ServidorSmtp;
+
+namespace {
+
+const QString kClave = QStringLiteral("Cl4ve-Secreta");
+const QString kInicio = QStringLiteral("INICIO | TdmFacturaElectronicaAR.EnviarCorreo");
+const QString kSalida = QStringLiteral("SALIDA | TdmFacturaElectronicaAR.EnviarCorreo");
+const QString kExcep = QStringLiteral("#EXCEP | TdmFacturaElectronicaAR.EnviarCorreo: ");
+const QString kErrorConexion = QStringLiteral(
+    "Se ha producido un error al conectarse al servidor SMTP. Verifique que se encuentre funcionando correctamente ");
+
+TEST(CorreoConfigurado, NeedsServerAndUser)
+{
+    struct Caso {
+        QString servidor, usuario;
+        bool esperado;
+    };
+    const Caso casos[] = {
+        {"smtp.empresa.com.ar", "ventas", true},
+        {"smtp.empresa.com.ar", "", false},
+        {"", "ventas", false},
+        {"", "", false},
+    };
+    for (const Caso& c : casos) {
+        ParametrosCorreo p;
+        p.servidor = c.servidor;
+        p.usuario = c.usuario;
+        p.autentica = false;
+        EXPECT_EQ(emision::CorreoConfigurado(p), c.esperado) << c.servidor.toStdString() << "/" << c.usuario.toStdString();
+    }
+}
+
+class Correo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QDir dir(entorno_.raiz());
+        const std::pair<QString*, const char*> archivos[] = {
+            {&cabEmisor_, "CAB_ORIG_EMISOR_202403.txt"}, {&pdf_, "FACA000100000123.pdf"},
+            {&det_, "DET_ORIG_CBTE_202403.txt"},         {&cabCbte_, "CAB_ORIG_CBTE_202403.txt"}};
+        for (const auto& [ruta, nombre] : archivos) {
+            *ruta = dir.filePath(QLatin1String(nombre));
+            QFile f(*ruta);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(contenido(nombre));
+        }
+        parametros_.usuario = QStringLiteral("ventas");
+        parametros_.clave = kClave;
+        parametros_.origen = QStringLiteral("facturacion@empresa.com.ar");
+        parametros_.asunto = QStringLiteral("Factura electrónica");
+        parametros_.cuerpo = QStringLiteral("Adjuntamos su comprobante.\r\nSaludos.");
+        parametros_.autentica = false;
+    }
+
+    static QByteArray contenido(const char* nombre)
+    {
+        if (QByteArray(nombre).endsWith(".pdf"))
+            return QByteArray("%PDF-1.4\n\x00\xFF\x80 binario\n%%EOF\n", 28);
+        return QByteArray(nombre) + "\r\nlinea 2\r\n";
+    }
+
+    // Starts a server on loopback and points the company settings at it.
+    std::unique_ptr<ServidorSmtp> servidor(const QString& usuario = {}, bool exigir = false)
+    {
+        auto s = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/recibidos"), usuario, kClave,
+                                                exigir);
+        EXPECT_TRUE(s->iniciado()) << s->error().toStdString();
+        parametros_.servidor = QStringLiteral("127.0.0.1");
+        parametros_.puerto = s->puerto();
+        return s;
+    }
+
+    bool enviar(const QString& email = QStringLiteral("cliente@dominio.com.ar"))
+    {
+        return EnviarCorreo(parametros_, email, cabEmisor_, pdf_, det_, cabCbte_);
+    }
+
+    testsupport::EntornoAislado entorno_;
+    emisiontest::LogPrueba log_{entorno_};
+    ParametrosCorreo parametros_;
+    QString cabEmisor_, pdf_, det_, cabCbte_;
+};
+
+TEST_F(Correo, OneMessageWithTheFourAttachmentsInOrder)
+{
+    const auto s = servidor();
+    ASSERT_TRUE(enviar());
+
+    const auto recibidos = s->mensajes();
+    ASSERT_EQ(recibidos.size(), 1);
+    const ServidorSmtp::Mensaje& m = recibidos[0];
+    EXPECT_EQ(m.de, "facturacion@empresa.com.ar");
+    EXPECT_EQ(m.para, QStringList{"cliente@dominio.com.ar"});
+    EXPECT_EQ(m.encabezadoDe, "facturacion@empresa.com.ar");
+    EXPECT_EQ(m.encabezadoPara, "cliente@dominio.com.ar");
+    EXPECT_EQ(m.asunto, "Factura electrónica");
+    EXPECT_EQ(m.tipo, "multipart/mixed");
+    EXPECT_EQ(m.cuerpoTipo, "text/plain");
+    EXPECT_EQ(m.cuerpo.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), "Adjuntamos su comprobante.\nSaludos.");
+    EXPECT_TRUE(m.usuario.isEmpty());
+
+    const char* nombres[] = {"CAB_ORIG_EMISOR_202403.txt", "FACA000100000123.pdf", "DET_ORIG_CBTE_202403.txt",
+                             "CAB_ORIG_CBTE_202403.txt"};
+    ASSERT_EQ(m.adjuntos.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(nombres[i]);
+        EXPECT_EQ(m.adjuntos[i].nombre, QLatin1String(nombres[i]));
+        EXPECT_EQ(m.adjuntos[i].datos, contenido(nombres[i]));
+    }
+    EXPECT_EQ(m.adjuntos[1].tipo, "application/pdf");
+    EXPECT_EQ(log_.lineas(), (QStringList{kInicio, kSalida}));
+}
+
+TEST_F(Correo, HtmlTagInAnyCaseSendsHtml)
+{
+    const auto s = servidor();
+    const std::pair<QString, QString> casos[] = {
+        {"<html><body><b>Su factura</b></body></html>", "text/html"},
+        {"<HTML>Su factura</HTML>", "text/html"},
+        {"Su factura <b>adjunta</b>", "text/plain"},
+    };
+    for (const auto& [cuerpo, tipo] : casos) {
+        parametros_.cuerpo = cuerpo;
+        EXPECT_TRUE(enviar());
+    }
+    const auto recibidos = s->mensajes();
+    ASSERT_EQ(recibidos.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(recibidos[i].cuerpoTipo, casos[i].second) << casos[i].first.toStdString();
+        EXPECT_EQ(recibidos[i].cuerpo.trimmed(), casos[i].first);
+    }
+}
+
+TEST_F(Correo, LogsInOnlyWhenAUserIsSetAndAuthenticationIsOn)
+{
+    {
+        // Offered but not required: the flag off sends without logging in.
+        const auto s = servidor(QStringLiteral("ventas"));
+        ASSERT_TRUE(enviar());
+        ASSERT_EQ(s->mensajes().size(), 1);
+        EXPECT_TRUE(s->mensajes()[0].usuario.isEmpty());
+    }
+    QDir(entorno_.raiz() + QStringLiteral("/recibidos")).removeRecursively();
+    {
+        const auto s = servidor(QStringLiteral("ventas"), true);
+        parametros_.autentica = true;
+        ASSERT_TRUE(enviar());
+        ASSERT_EQ(s->mensajes().size(), 1);
+        EXPECT_EQ(s->mensajes()[0].usuario, "ventas");
+    }
+    EXPECT_FALSE(log_.completo().contains(kClave));
+}
+
+TEST_F(Correo, RefusedLoginIsLoggedWithoutThePassword)
+{
+    const auto s = servidor(QStringLiteral("ventas"), true);
+    parametros_.autentica = true;
+    parametros_.clave = QStringLiteral("otra-") + kClave;
+    bool enviado = true;
+    EXPECT_NO_THROW(enviado = enviar());
+    EXPECT_FALSE(enviado);
+    EXPECT_TRUE(s->mensajes().isEmpty());
+    const QStringList lineas = log_.lineas();
+    ASSERT_EQ(lineas.size(), 3);
+    EXPECT_TRUE(lineas[1].startsWith(kExcep)) << lineas[1].toStdString();
+    EXPECT_FALSE(lineas[1].contains(kErrorConexion));
+    EXPECT_FALSE(log_.completo().contains(kClave));
+
+    // Authentication off with a server that demands it: refused as well.
+    parametros_.autentica = false;
+    EXPECT_FALSE(enviar());
+    EXPECT_TRUE(s->mensajes().isEmpty());
+}
+
+TEST_F(Correo, UnreachableServerGivesTheConnectionMessage)
+{
+    const emisiontest::PuertoCerrado cerrado;
+    ASSERT_GT(cerrado.puerto(), 0);
+    parametros_.servidor = QStringLiteral("127.0.0.1");
+    parametros_.puerto = cerrado.puerto();
+    parametros_.autentica = true;
+    bool enviado = true;
+    EXPECT_NO_THROW(enviado = enviar());
+    EXPECT_FALSE(enviado);
+    const QStringList lineas = log_.lineas();
+    ASSERT_EQ(lineas.size(), 3);
+    EXPECT_EQ(lineas[0], kInicio);
+    EXPECT_TRUE(lineas[1].startsWith(kExcep + kErrorConexion)) << lineas[1].toStdString();
+    EXPECT_GT(lineas[1].size(), (kExcep + kErrorConexion).size());
+    EXPECT_EQ(lineas[2], kSalida);
+    EXPECT_FALSE(log_.completo().contains(kClave));
+}
+
+TEST_F(Correo, RejectsWhatWouldInjectHeadersOrCommands)
+{
+    const auto s = servidor();
+    struct Caso {
+        const char* nombre;
+        QString email, asunto, origen;
+    };
+    const QString email = QStringLiteral("cliente@dominio.com.ar");
+    const Caso casos[] = {
+        {"asunto", email, "Factura\r\nBcc: otro@ajeno.com", parametros_.origen},
+        {"destinatario", "cliente@dominio.com.ar>\r\nRCPT TO:<otro@ajeno.com", parametros_.asunto, parametros_.origen},
+        {"remitente", email, parametros_.asunto, "a@b.com\nX-Otro: 1"},
+        {"sin destinatario", " ", parametros_.asunto, parametros_.origen},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        parametros_.asunto = c.asunto;
+        parametros_.origen = c.origen;
+        EXPECT_FALSE(enviar(c.email));
+        EXPECT_TRUE(log_.lineas().at(log_.lineas().size() - 2).startsWith(kExcep));
+    }
+    EXPECT_TRUE(s->mensajes().isEmpty());
+}
+
+TEST_F(Correo, MissingAttachmentOrBadServerNameFails)
+{
+    const auto s = servidor();
+    cabEmisor_.clear();
+    EXPECT_FALSE(enviar());
+    EXPECT_TRUE(s->mensajes().isEmpty());
+
+    cabEmisor_ = det_;
+    parametros_.servidor = QStringLiteral("127.0.0.1/otra@cosa");
+    EXPECT_FALSE(enviar());
+    EXPECT_TRUE(log_.lineas().at(log_.lineas().size() - 2).startsWith(kExcep));
+}
+
+TEST_F(Correo, SeveralRecipientsInOneAddressText)
+{
+    const auto s = servidor();
+    ASSERT_TRUE(enviar(QStringLiteral(" uno@dominio.com.ar; Dos <dos@dominio.com.ar> ")));
+    ASSERT_EQ(s->mensajes().size(), 1);
+    EXPECT_EQ(s->mensajes()[0].para, (QStringList{"uno@dominio.com.ar", "dos@dominio.com.ar"}));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+"""SMTP server for the mail tests, on 127.0.0.1 only.
+
+Prints the port it listens on, then saves every message it accepts as N.eml in the
+folder given, with N.json beside it: the envelope, the user that logged in (if any),
+the decoded headers, the body and its type, and the attachments in their order.
+Stops by itself after the time-out or as soon as the process that started it is gone.
+
+    servidor_smtp.py CARPETA [--usuario U --clave C [--exigir]] [--limite SEGUNDOS]
+"""
+import argparse
+import asyncio
+import base64
+import email
+import email.policy
+import json
+import logging
+import os
+import sys
+import warnings
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+
+class Guardar:
+    def __init__(self, carpeta):
+        self.carpeta = carpeta
+        self.cantidad = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.cantidad += 1
+        base = os.path.join(self.carpeta, str(self.cantidad))
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content)
+        usuario = session.auth_data.login.decode() if session.authenticated else None
+        mensaje = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        partes = list(mensaje.iter_parts()) if mensaje.is_multipart() else [mensaje]
+        cuerpo = partes[0]
+        resumen = {
+            "de": envelope.mail_from, "para": envelope.rcpt_tos, "usuario": usuario,
+            "encabezado_de": str(mensaje["From"]), "encabezado_para": str(mensaje["To"]),
+            "asunto": str(mensaje["Subject"]), "tipo": mensaje.get_content_type(),
+            "cuerpo_tipo": cuerpo.get_content_type(), "cuerpo": cuerpo.get_content(),
+            "adjuntos": [{"nombre": p.get_filename(), "tipo": p.get_content_type(),
+                          "datos": base64.b64encode(p.get_payload(decode=True)).decode()}
+                         for p in partes[1:]],
+        }
+        with open(base + ".json", "w") as f:
+            json.dump(resumen, f)
+        return "250 OK"
+
+
+def autenticador(usuario, clave):
+    def comprobar(server, session, envelope, mecanismo, datos):
+        ok = (isinstance(datos, LoginPassword) and mecanismo == "LOGIN"
+              and datos.login.decode() == usuario and datos.password.decode() == clave)
+        return AuthResult(success=ok, handled=False, auth_data=datos if ok else None)
+    return comprobar
+
+
+async def principal(opciones):
+    manejador = Guardar(opciones.carpeta)
+    extra = {}
+    if opciones.usuario is not None:
+        extra = dict(authenticator=autenticador(opciones.usuario, opciones.clave),
+                     auth_require_tls=False, auth_required=opciones.exigir)
+    bucle = asyncio.get_running_loop()
+    servidor = await bucle.create_server(lambda: SMTP(manejador, **extra), "127.0.0.1", 0)
+    print(servidor.sockets[0].getsockname()[1], flush=True)
+    padre = os.getppid()
+    restante = opciones.limite
+    while restante > 0 and os.getppid() == padre:
+        await asyncio.sleep(0.2)
+        restante -= 0.2
+    servidor.close()
+
+
+if __name__ == "__main__":
+    warnings.simplefilter("ignore")
+    logging.disable(logging.CRITICAL)
+    p = argparse.ArgumentParser()
+    p.add_argument("carpeta")
+    p.add_argument("--usuario")
+    p.add_argument("--clave", default="")
+    p.add_argument("--exigir", action="store_true")
+    p.add_argument("--limite", type=float, default=60)
+    try:
+        asyncio.run(principal(p.parse_args()))
+    except KeyboardInterrupt:
+        sys.exit(0)
