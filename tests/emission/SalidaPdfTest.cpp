@@ -1,0 +1,254 @@
+#include "emission/PrntDestPDF.h"
+#include "emission/PrntDestPrnt.h"
+#include "emission/ReimpresionComprobante.h"
+#include "infra/Conexion.h"
+#include "support/Entorno.h"
+#include "DemoDb.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace emision;
+
+namespace {
+
+QString ejecutar(const QString& programa, const QStringList& args)
+{
+    QProcess p;
+    p.start(programa, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int paginasPdf(const QString& pdf)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(ejecutar(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString textoPdf(const QString& pdf)
+{
+    return ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+// Pages rendered to PNG at `dpi`, one path per page.
+QStringList rasterizar(const QString& pdf, int dpi, const QString& prefijo)
+{
+    ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefijo});
+    QStringList paginas;
+    for (int i = 1;; ++i) {
+        QString ruta;
+        for (const QString& forma : {QStringLiteral("%1-%2.png"), QStringLiteral("%1-0%2.png")})
+            if (QFile::exists(forma.arg(prefijo).arg(i)))
+                ruta = forma.arg(prefijo).arg(i);
+        if (ruta.isEmpty())
+            return paginas;
+        paginas << ruta;
+    }
+}
+
+int corridaMasLarga(const QImage& img, bool horizontal)
+{
+    int mejor = 0;
+    const int externo = horizontal ? img.height() : img.width();
+    const int interno = horizontal ? img.width() : img.height();
+    for (int a = 0; a < externo; ++a) {
+        int n = 0;
+        for (int b = 0; b < interno; ++b) {
+            const QColor c = horizontal ? img.pixelColor(b, a) : img.pixelColor(a, b);
+            n = c.lightness() < 100 ? n + 1 : 0;
+            mejor = std::max(mejor, n);
+        }
+    }
+    return mejor;
+}
+
+class SalidaPdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        archivo = dir.filePath(QStringLiteral("demo.sqlite"));
+        demodb::crearDemoSqlite(archivo, false, QDate(2024, 3, 15));
+        conexion.abrir(QStringLiteral("Provider=SQLite;Data Source=") + archivo);
+        QSqlQuery q = conexion.consultar(QStringLiteral(
+            "select g.id_gva12, d.img_typ, g.caicae from gva12 g join gva12de d on g.t_comp = d.t_comp and "
+            "g.n_comp = d.n_comp where d.estado_de = 'A' and g.caicae <> '' order by g.id_gva12"));
+        ASSERT_TRUE(q.next());
+        id = q.value(0).toLongLong();
+        img = q.value(1).toString();
+        cae = q.value(2).toString();
+        ArmarVariables(conexion, id, false, variables);
+        paginas = int(img.count(QStringLiteral("<PAGINA")));
+        ASSERT_GE(paginas, 1);
+    }
+
+    bool renderizarPdf(const QString& salida, const QString& imagen, const QString& fondo = QString())
+    {
+        TPrntDestPDF pdf;
+        pdf.FileName = salida;
+        pdf.DocumentFlag = false;
+        TRC_Preview rc;
+        rc.Destino = &pdf;
+        rc.ImagenFondo = fondo;
+        return rc.Imprimir(imagen, variables.join(QStringLiteral("\r\n")));
+    }
+
+    testsupport::EntornoAislado entorno;
+    QTemporaryDir dir;
+    QString archivo;
+    infra::Conexion conexion;
+    qint64 id = 0;
+    QString img, cae;
+    QStringList variables;
+    int paginas = 0;
+};
+
+TEST_F(SalidaPdf, ArmarVariablesEnAmbosDialectos)
+{
+    EXPECT_EQ(SentenciaArmarVariables(42),
+              QStringLiteral("select GVA12.CAICAE, GVA12.CAICAE_VTO, GVA12.SERV_DESDE, GVA12.SERV_DESDE, GVA12.SERV_HASTA,"
+                             "        GVA12DE.MO_NO_CRED  from GVA12       join GVA12DE on (GVA12.T_COMP = GVA12DE.T_COMP "
+                             "AND GVA12.N_COMP = GVA12DE.N_COMP) Where Id_gva12 = 42 "));
+    ASSERT_EQ(variables.size(), 2);
+    EXPECT_EQ(variables[0], QStringLiteral("@AE=") + cae);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^@VO=\\d\\d/\\d\\d/\\d{4}$")).match(variables[1]).hasMatch());
+
+    conexion.ejecutar(QStringLiteral("update gva12 set caicae_vto = '2024-01-05 00:00:00', serv_desde = null, "
+                                     "serv_hasta = '2024-02-29 00:00:00' where id_gva12 = %1").arg(id));
+    conexion.ejecutar(QStringLiteral("update gva12de set mo_no_cred = ' 08 10 ' where exists (select 1 from gva12 g "
+                                     "where g.id_gva12 = %1 and g.t_comp = gva12de.t_comp and g.n_comp = gva12de.n_comp)").arg(id));
+    QStringList lista{QStringLiteral("PREVIA=1")};
+    ArmarVariables(conexion, id, true, lista);
+    ASSERT_EQ(lista.size(), 9);
+    EXPECT_EQ(lista[0], QStringLiteral("PREVIA=1"));
+    EXPECT_EQ(lista[2], QStringLiteral("@VO=05/01/2024"));
+    EXPECT_EQ(lista[3], QStringLiteral("@FD=30/12/1899"));
+    EXPECT_EQ(lista[4], QStringLiteral("@FH=29/02/2024"));
+    EXPECT_EQ(lista[5], QStringLiteral("@Z1=08"));
+    EXPECT_TRUE(lista[6].startsWith(QStringLiteral("@O1=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION")));
+    EXPECT_EQ(lista[7], QStringLiteral("@Z3=10"));
+    EXPECT_TRUE(lista[8].endsWith(QStringLiteral("RESPONSABLE INSCRIPTO EN EL IVA ACTIVO")));
+
+    QStringList nada;
+    ArmarVariables(conexion, 999999, true, nada);
+    EXPECT_TRUE(nada.isEmpty());
+}
+
+TEST_F(SalidaPdf, TextoBuscableCopiasComoPaginasYCodigoLegible)
+{
+    const QString salida = dir.filePath(QStringLiteral("FACA000100000123.pdf"));
+    ASSERT_TRUE(renderizarPdf(salida, img));
+    EXPECT_EQ(paginasPdf(salida), paginas * 2);
+    const QString texto = textoPdf(salida);
+    EXPECT_TRUE(texto.contains(cae)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(variables[1].mid(4)));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("HOJA\\s+1\\s+DE")).match(texto).hasMatch());
+    EXPECT_TRUE(texto.contains(QStringLiteral("DUPLICADO")));
+    EXPECT_FALSE(texto.contains(QChar(0xDA)));  // the frame is lines, not letters
+    EXPECT_FALSE(texto.contains(QChar(0x250C)));
+
+    const QStringList png = rasterizar(salida, 300, dir.filePath(QStringLiteral("pag")));
+    ASSERT_EQ(png.size(), paginas * 2);
+    const QString codigo = ejecutar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), png[0]});
+    EXPECT_EQ(codigo.trimmed(), cae);
+    const QImage pagina(png[0]);
+    EXPECT_GT(corridaMasLarga(pagina, true), 1500);  // the frame's top line, about 5 inches
+    EXPECT_GT(corridaMasLarga(pagina, false), 600);
+}
+
+TEST_F(SalidaPdf, PrimeraCopiaParaElCorreo)
+{
+    const QString salida = dir.filePath(QStringLiteral("primera.pdf"));
+    ASSERT_TRUE(renderizarPdf(salida, ExtraerPrimeraCopia(img)));
+    EXPECT_EQ(paginasPdf(salida), paginas);
+    const QString texto = textoPdf(salida);
+    EXPECT_TRUE(texto.contains(QStringLiteral("ORIGINAL")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("DUPLICADO")));
+}
+
+struct CasoFondo {
+    const char* archivo;
+    const char* formato;
+};
+
+class Fondo : public SalidaPdf, public ::testing::WithParamInterface<CasoFondo> {};
+
+TEST_P(Fondo, EnCadaPaginaSobreTodaLaHoja)
+{
+    const QString ruta = dir.filePath(QString::fromLatin1(GetParam().archivo));
+    QImage fondo(60, 80, QImage::Format_RGB32);
+    fondo.fill(QColor(40, 90, 200));
+    ASSERT_TRUE(fondo.save(ruta, GetParam().formato));
+    const QString salida = dir.filePath(QStringLiteral("fondo.pdf"));
+    ASSERT_TRUE(renderizarPdf(salida, img, ruta));
+    const QStringList png = rasterizar(salida, 30, dir.filePath(QStringLiteral("f")));
+    ASSERT_EQ(png.size(), paginas * 2);
+    for (const QString& p : png) {
+        const QImage pagina(p);
+        for (const QPoint& punto : {QPoint(1, pagina.height() - 2), QPoint(pagina.width() - 2, pagina.height() - 2)}) {
+            const QColor c = pagina.pixelColor(punto);
+            EXPECT_NEAR(c.blue(), 200, 12) << p.toStdString();
+            EXPECT_NEAR(c.red(), 40, 12) << p.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatos, Fondo,
+                         ::testing::Values(CasoFondo{"fondo.jpg", "JPG"}, CasoFondo{"fondo.PNG", "PNG"},
+                                           CasoFondo{"fondo.bmp", "BMP"}));
+
+TEST_F(SalidaPdf, SinFondoOFondoInexistente)
+{
+    for (const QString& fondo : {QString(), dir.filePath(QStringLiteral("no_existe.jpg"))}) {
+        const QString salida = dir.filePath(QStringLiteral("sin.pdf"));
+        ASSERT_TRUE(renderizarPdf(salida, img, fondo));
+        const QImage pagina(rasterizar(salida, 30, dir.filePath(QStringLiteral("s"))).value(0));
+        ASSERT_FALSE(pagina.isNull());
+        EXPECT_EQ(pagina.pixelColor(pagina.width() - 2, pagina.height() - 2), QColor(Qt::white));
+        EXPECT_EQ(pagina.pixelColor(1, pagina.height() - 2), QColor(Qt::white));
+    }
+}
+
+TEST_F(SalidaPdf, CarpetaInexistenteDaElErrorDeInicializacion)
+{
+    TPrntDestPDF pdf;
+    pdf.FileName = dir.filePath(QStringLiteral("no/existe/x.pdf"));
+    try {
+        pdf.BeginDoc();
+        FAIL() << "BeginDoc should fail";
+    } catch (const infra::Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Error en la inicialización del componente de generación de PDF (")));
+        EXPECT_TRUE(e.message().endsWith(QLatin1Char(')')));
+    }
+    EXPECT_FALSE(renderizarPdf(pdf.FileName, img));
+    EXPECT_FALSE(QFile::exists(pdf.FileName));
+}
+
+TEST_F(SalidaPdf, ImpresoraQueEscribeUnArchivo)
+{
+    QPrinter impresora(QPrinter::HighResolution);
+    const QString salida = dir.filePath(QStringLiteral("impreso.pdf"));
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setOutputFileName(salida);
+    {
+        TPrntDestPrnt destino(&impresora);
+        EXPECT_GE(destino.GetTopOffset(), 0);
+        TRC_Preview rc;
+        rc.Destino = &destino;
+        ASSERT_TRUE(rc.Imprimir(img, variables.join(QStringLiteral("\r\n"))));
+    }
+    EXPECT_EQ(paginasPdf(salida), paginas * 2);
+    const QString texto = textoPdf(salida);
+    EXPECT_TRUE(texto.contains(cae));
+    EXPECT_TRUE(texto.contains(QStringLiteral("DUPLICADO")));
+}
+
+}  // namespace
