@@ -33,8 +33,7 @@ QByteArray ansi(const QString& texto)
     QStringEncoder cp1252("windows-1252");
     if (!cp1252.isValid())
         return texto.toLatin1();
-    QByteArray r = cp1252.encode(texto);
-    return r;
+    return cp1252.encode(texto);
 }
 
 void guardar(const QString& ruta, const QStringList& lineas)

@@ -78,7 +78,8 @@ QString SentenciaContarCorreo(const Dialecto& dialecto, qint64 idGva12DE)
     return QStringLiteral("UPDATE GVA12DE SET Filler = case len (") + siguiente +
            QStringLiteral(")                    when 1 then ") + Dialecto::texto(QStringLiteral("0")) + u' ' + mas +
            QStringLiteral("Rtrim(ltrim(") + siguiente + QStringLiteral("))                    else ") + siguiente +
-           QStringLiteral("               end") + mas + QStringLiteral("substring(gva12de.filler,3,18) WHERE ID_GVA12DE = ") +
+           QStringLiteral("               end") + mas +
+           QStringLiteral("substring(gva12de.filler,3,18) WHERE ID_GVA12DE = ") +
            QString::number(idGva12DE) + u' ';
 }
 

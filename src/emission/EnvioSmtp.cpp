@@ -52,7 +52,8 @@ bool tieneControl(const QString& texto)
 void comprobarEncabezado(const QString& valor, const char* nombre)
 {
     if (tieneControl(valor))
-        throw infra::Exception(QStringLiteral("El campo %1 del correo contiene caracteres no permitidos").arg(QLatin1String(nombre)));
+        throw infra::Exception(
+            QStringLiteral("El campo %1 del correo contiene caracteres no permitidos").arg(QLatin1String(nombre)));
 }
 
 // The bare address of "Name <address>" or of "address".
@@ -97,7 +98,8 @@ QString fechaCorreo(const QDateTime& momento)
     const int segundos = momento.offsetFromUtc();
     const int minutos = qAbs(segundos) / 60;
     return QLocale::c().toString(momento, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) +
-           (segundos < 0 ? u'-' : u'+') + QStringLiteral("%1%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
+           (segundos < 0 ? u'-' : u'+') +
+           QStringLiteral("%1%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString tipoAdjunto(const QString& ruta)
@@ -200,11 +202,12 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     }
 
     // The client.
-    Curl<CURLU> url(curl_url());
-    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0), servidor_);
+    // A host name or an IP address and nothing else: the text must not reshape the URL.
     static const QRegularExpression nombreServidor(QStringLiteral("^([A-Za-z0-9._-]+|\\[[0-9A-Fa-f:.]+\\])$"));
     if (!nombreServidor.match(servidor_.trimmed()).hasMatch())
         comprobar(CURLUE_BAD_HOSTNAME, servidor_);
+    Curl<CURLU> url(curl_url());
+    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0), servidor_);
     comprobar(curl_url_set(url.get(), CURLUPART_HOST, servidor_.trimmed().toUtf8().constData(), 0), servidor_);
     comprobar(curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(puerto_).constData(), 0), servidor_);
     // The path is the name the client greets with.
@@ -235,7 +238,8 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     const CURLcode resultado = curl_easy_perform(c);
     if (resultado == CURLE_OK)
         return;
-    const QString detalle = error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
+    const QString detalle =
+        error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
     curl_off_t conectado = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
     const bool sinConexion = resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT ||

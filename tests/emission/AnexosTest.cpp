@@ -128,7 +128,8 @@ TEST_F(Anexos, LineOrderDecidesWhatEachFileHolds)
     };
     const Caso casos[] = {
         // Details before the voucher header are dropped with it.
-        {"detalle antes de la cabecera", "1E\r\n3a\r\n2" + QString(10, u'x') + "\r\n3b", true, true, "1E\r\n", "3b\r\n"},
+        {"detalle antes de la cabecera", "1E\r\n3a\r\n2" + QString(10, u'x') + "\r\n3b", true, true, "1E\r\n",
+         "3b\r\n"},
         // Without a voucher header the details travel with the emitter header.
         {"sin cabecera", "1E\r\n3a\r\n3b", true, false, "1E\r\n", "1E\r\n3a\r\n3b\r\n"},
         {"sin encabezados", "3a\n\n9z\r\n 3x\r\n3b\n", false, false, "", "3a\r\n3b\r\n"},

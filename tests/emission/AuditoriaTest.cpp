@@ -70,7 +70,8 @@ protected:
     }
     std::optional<QString> filler()
     {
-        QSqlQuery q = conexion_.consultar(QStringLiteral("SELECT FILLER FROM gva12de WHERE ID_GVA12DE = %1").arg(id12de_));
+        QSqlQuery q =
+            conexion_.consultar(QStringLiteral("SELECT FILLER FROM gva12de WHERE ID_GVA12DE = %1").arg(id12de_));
         if (!q.next() || q.value(0).isNull())
             return std::nullopt;
         return q.value(0).toString();

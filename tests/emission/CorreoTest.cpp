@@ -40,7 +40,8 @@ TEST(CorreoConfigurado, NeedsServerAndUser)
         p.servidor = c.servidor;
         p.usuario = c.usuario;
         p.autentica = false;
-        EXPECT_EQ(emision::CorreoConfigurado(p), c.esperado) << c.servidor.toStdString() << "/" << c.usuario.toStdString();
+        EXPECT_EQ(emision::CorreoConfigurado(p), c.esperado)
+            << c.servidor.toStdString() << "/" << c.usuario.toStdString();
     }
 }
 
@@ -110,7 +111,8 @@ TEST_F(Correo, OneMessageWithTheFourAttachmentsInOrder)
     EXPECT_EQ(m.asunto, "Factura electrónica");
     EXPECT_EQ(m.tipo, "multipart/mixed");
     EXPECT_EQ(m.cuerpoTipo, "text/plain");
-    EXPECT_EQ(m.cuerpo.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), "Adjuntamos su comprobante.\nSaludos.");
+    EXPECT_EQ(m.cuerpo.trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              "Adjuntamos su comprobante.\nSaludos.");
     EXPECT_TRUE(m.usuario.isEmpty());
 
     const char* nombres[] = {"CAB_ORIG_EMISOR_202403.txt", "FACA000100000123.pdf", "DET_ORIG_CBTE_202403.txt",

@@ -9,13 +9,15 @@
 
 namespace emisiontest {
 
-LogPrueba::LogPrueba(const testsupport::EntornoAislado& entorno) : directorio_(entorno.raiz() + QStringLiteral("/logs/"))
+LogPrueba::LogPrueba(const testsupport::EntornoAislado& entorno)
+    : directorio_(entorno.raiz() + QStringLiteral("/logs/"))
 {
     QDir().mkpath(directorio_);
     QFile ini(logfile::TNvApplication::DirectorioComun(QString()) + QStringLiteral("Log.Ini"));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write(QStringLiteral("[GLOBAL]\r\nDebug_Activo=1\r\nArchivo_Texto_Nivel=63\r\nArchivo_Texto_Directorio=%1\r\n"
-                                 "Archivo_Texto_Identacion=\r\nArchivo_Texto_Tamaño_Maximo=0\r\nVisor_Sucesos_Nivel=0\r\n")
+        ini.write(QStringLiteral("[GLOBAL]\r\nDebug_Activo=1\r\nArchivo_Texto_Nivel=63\r\n"
+                                 "Archivo_Texto_Directorio=%1\r\nArchivo_Texto_Identacion=\r\n"
+                                 "Archivo_Texto_Tamaño_Maximo=0\r\nVisor_Sucesos_Nivel=0\r\n")
                       .arg(directorio_)
                       .toUtf8());
     logfile::TLogFile::ReiniciarParaPruebas();
