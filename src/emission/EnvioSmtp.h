@@ -23,7 +23,6 @@ public:
     const QString& UltimoError() const { return ultimoError_; }
 
     void setPuerto(int puerto) { puerto_ = puerto; }
-    int puerto() const { return puerto_; }
 
 private:
     void enviar(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
