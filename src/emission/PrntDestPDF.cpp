@@ -73,10 +73,14 @@ void TPrntDestPDF::DrawPicture(const QString& archivo, const QRect& rect)
         return;
     }
     // Any format Qt reads (JPEG, PNG, BMP...): the content decides, not the extension.
-    const QImage imagen(archivo);
-    if (imagen.isNull())
+    // Loaded once per document: every copy draws the same picture.
+    if (archivo != archivoFondo_) {
+        fondo_ = QImage(archivo);
+        archivoFondo_ = archivo;
+    }
+    if (fondo_.isNull())
         return;
-    painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), imagen);
+    painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), fondo_);
 }
 
 }  // namespace emision

@@ -2,6 +2,7 @@
 
 #include "emission/PrntDestPreview.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <memory>
@@ -33,6 +34,8 @@ public:
 private:
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
+    QString archivoFondo_;
+    QImage fondo_;
 };
 
 }  // namespace emision
