@@ -135,12 +135,13 @@ QVariant LeerCampo(const QVariant& valor, Tipo tipo, const infra::Dialecto& dial
 }
 
 ModeloDatos::ModeloDatos(std::vector<Columna> columnas, QObject* parent)
-    : QAbstractTableModel(parent), columnas_(std::move(columnas))
+    : QAbstractTableModel(parent), diseno_(std::move(columnas)), columnas_(diseno_)
 {
 }
 
 void ModeloDatos::AplicarFormatos(const infra::TEdicion& edicion)
 {
+    columnas_ = diseno_;
     for (Columna& c : columnas_)
         edicion.AplicarFormato(c.campo);
     if (!vista_.empty())

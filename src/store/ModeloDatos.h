@@ -43,7 +43,8 @@ public:
     explicit ModeloDatos(std::vector<Columna> columnas, QObject* parent = nullptr);
 
     const std::vector<Columna>& columnas() const { return columnas_; }
-    // Turns the keyword display formats ("importe", "unidad") into the company's masks.
+    // Turns the keyword display formats ("importe", "unidad") into the company's masks; the
+    // keywords are kept, so a later session's formats replace earlier ones.
     void AplicarFormatos(const infra::TEdicion& edicion);
     // -1 when the table has no such field.
     int indice(const QString& campo) const;
@@ -81,6 +82,7 @@ protected:
 private:
     void reconstruirVista();
 
+    std::vector<Columna> diseno_;  // as declared, with the format keywords
     std::vector<Columna> columnas_;
     std::vector<Fila> datos_;
     std::vector<int> vista_;  // rows of datos_ in view order

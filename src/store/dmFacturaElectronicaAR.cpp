@@ -463,9 +463,10 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
         Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + errorDll + u')'; });
 }
 
-bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(const std::function<void()>& filtrar,
-                                                 const std::function<QString(int)>& mensaje)
+bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(QString& mensaje, const std::function<void()>& filtrar,
+                                                 const std::function<QString(int)>& armarMensaje)
 {
+    mensaje.clear();
     return marco(
         conexion_, QStringLiteral("ObtenerCAE con parametros"),
         [&] {
@@ -477,7 +478,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(const std::function<void()>& fi
                 return false;
             int rechazados = 0;
             const bool resultado = ObtenerCAE(true, rechazados);
-            mensaje(rechazados);
+            mensaje = armarMensaje(rechazados);
             return resultado;
         },
         Lineas::SinExcepcion);
@@ -485,35 +486,31 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(const std::function<void()>& fi
 
 bool TdmFacturaElectronicaAR::ObtenerCAEComprobante(const QString& tComp, const QString& nComp, QString& mensaje)
 {
-    return ObtenerCAEFiltrado([&] { pendientes_.FiltrarComprobante(tComp, nComp); },
-                              [&](int) {
-                                  QString motivo, cae, estado;
-                                  BuscarResultados(tComp, nComp, motivo, cae, estado);
-                                  mensaje = estado == u"A"
-                                      ? QStringLiteral("Comprobante %1 %2 autorizado.\r\nC.A.E. obtenido %3")
-                                            .arg(tComp, nComp, cae)
-                                      : QStringLiteral("Comprobante %1 %2 no autorizado.\r\n(%3)\r\nUna vez "
-                                                       "solucionado el inconveniente ejecute el proceso: "
-                                                       "Administración de comprobantes electrónicos.")
-                                            .arg(tComp, nComp, motivo);
-                                  return mensaje;
-                              });
+    return ObtenerCAEFiltrado(
+        mensaje, [&] { pendientes_.FiltrarComprobante(tComp, nComp); },
+        [&](int) {
+            QString motivo, cae, estado;
+            BuscarResultados(tComp, nComp, motivo, cae, estado);
+            if (estado == u"A")
+                return QStringLiteral("Comprobante %1 %2 autorizado.\r\nC.A.E. obtenido %3").arg(tComp, nComp, cae);
+            return QStringLiteral("Comprobante %1 %2 no autorizado.\r\n(%3)\r\nUna vez solucionado el inconveniente "
+                                  "ejecute el proceso: Administración de comprobantes electrónicos.")
+                .arg(tComp, nComp, motivo);
+        });
 }
 
 bool TdmFacturaElectronicaAR::ObtenerCAERango(const QString& tComp, const QString& desde, const QString& hasta,
                                               QString& mensaje)
 {
-    return ObtenerCAEFiltrado([&] { pendientes_.FiltrarRango(tComp, desde, hasta); },
-                              [&](int rechazados) {
-                                  mensaje = rechazados <= 0
-                                      ? QStringLiteral("Se generaron las facturas desde el número %1 al %2")
-                                            .arg(desde, hasta)
-                                      : QStringLiteral("Se rechazaron %1 comprobantes.\r\npara más información "
-                                                       "consulte el proceso: \r\nAdministrción de comprobantes "
-                                                       "electrónicos")
-                                            .arg(rechazados);
-                                  return mensaje;
-                              });
+    return ObtenerCAEFiltrado(
+        mensaje, [&] { pendientes_.FiltrarRango(tComp, desde, hasta); },
+        [&](int rechazados) {
+            if (rechazados <= 0)
+                return QStringLiteral("Se generaron las facturas desde el número %1 al %2").arg(desde, hasta);
+            return QStringLiteral("Se rechazaron %1 comprobantes.\r\npara más información consulte el proceso: "
+                                  "\r\nAdministrción de comprobantes electrónicos")
+                .arg(rechazados);
+        });
 }
 
 // --- Tax authority status and last numbers

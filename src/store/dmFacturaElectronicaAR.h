@@ -151,7 +151,8 @@ public:
 private:
     void ExigirSinProceso() const;
     void GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, int fila, bool emitir);
-    bool ObtenerCAEFiltrado(const std::function<void()>& filtrar, const std::function<QString(int)>& mensaje);
+    bool ObtenerCAEFiltrado(QString& mensaje, const std::function<void()>& filtrar,
+                            const std::function<QString(int rechazados)>& armarMensaje);
     bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
     QSqlQuery Consultar(const QString& sql, bool altaPrecision = false);
 

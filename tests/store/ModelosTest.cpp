@@ -3,6 +3,9 @@
 #include "store/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
 #include "store/Tablas.h"
+#include "store/dmFacturaElectronicaAR.h"
+
+#include <QCoreApplication>
 
 #include <QDateTime>
 
@@ -104,6 +107,31 @@ TEST(ModeloDatos, SortAndFilterKeepTheRowsUnderneath)
     EXPECT_EQ(m.filas(), 3);
     EXPECT_EQ(m.valor(1, "N_Comp").toString(), "A000100000002");
     EXPECT_THROW(m.ordenar({"no_existe"}), infra::Exception);
+}
+
+TEST(TdmFacturaElectronicaAR, OneInstanceOwnedByTheApplication)
+{
+    store::TdmFacturaElectronicaAR& dm = store::TdmFacturaElectronicaAR::Instancia();
+    EXPECT_EQ(&dm, &store::TdmFacturaElectronicaAR::Instancia());
+    EXPECT_EQ(dm.parent(), QCoreApplication::instance());
+}
+
+TEST(TdmFacturaElectronicaAR, FieldsTakeTheSessionFormatsOrTheDefaults)
+{
+    const infra::TEdicion sesion(infra::TFormatos({2, 3, 1, 2, 2, 4}, 0));
+    const infra::TEdicion defecto(infra::TFormatos(infra::TFormatos::Decimales{}, 0));
+    ASSERT_NE(sesion.FormatoVisual("importe"), defecto.FormatoVisual("importe"));
+    store::TdmFacturaElectronicaAR conSesion(&sesion);
+    store::TdmFacturaElectronicaAR sinSesion;
+    const auto formato = [](store::ModeloDatos& m, const char* campo) {
+        return m.columnas()[m.indice(campo)].campo.displayFormat;
+    };
+    EXPECT_EQ(formato(conSesion.ADOQPendientes(), "Importe"), sesion.FormatoVisual("importe"));
+    EXPECT_EQ(formato(conSesion.dxMDProcesados(), "unidades"), sesion.FormatoVisual("unidad"));
+    EXPECT_EQ(formato(sinSesion.dxMDProcesados(), "Importe"), defecto.FormatoVisual("importe"));
+    EXPECT_EQ(formato(sinSesion.dxMDProcesados(), "Fecha_emis"), "dd/mm/yyyy");
+    sinSesion.AplicarEdicion(sesion);
+    EXPECT_EQ(formato(sinSesion.dxMDProcesados(), "Importe"), sesion.FormatoVisual("importe"));
 }
 
 }  // namespace

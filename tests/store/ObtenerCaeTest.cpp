@@ -329,9 +329,9 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
 {
     guion_->FEAutRequest({.cae = "74000000000007", .fechaVto = "20240224"});
     iniciar();
-    QString mensaje = "sin tocar";
+    QString mensaje = "de antes";
     EXPECT_FALSE(dm_->ObtenerCAEComprobante("FAC", "A000100000001", mensaje));  // authorized already
-    EXPECT_EQ(mensaje, "sin tocar");
+    EXPECT_EQ(mensaje, "");
     EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
 
     EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000004", mensaje));
@@ -453,14 +453,15 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     EXPECT_EQ(p.ID_Gva12DE(), idGva12de("FAC", "A000100000006"));
     EXPECT_EQ(p.resultado(), "");
 
-    // A voucher without VAT lines sends "0", and the document's digits alone.
-    ejecutar("UPDATE gva12de SET ESTADO_DE = '' WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'");
+    // A voucher without VAT lines sends "0"; a customer without a rate code of its own adds code 0.
     ejecutar("DELETE FROM gva42 WHERE N_COMP = 'B000100000003'");
+    ejecutar("INSERT INTO gva42 (T_COMP, N_COMP, COD_ALICUO, IMPORTE) VALUES ('FAC', 'B000100000003', 0, 3.5)");
     dm_->AbrirPendientes();
     TNvLotProof otro;
     const autorizacion::TNvProof& q =
         dm_->AgregarComprobante(otro, BaseStore::fila(dm_->ADOQPendientes(), "FAC", "B000100000003"));
     EXPECT_EQ(q.impto_liq(), "0");
+    EXPECT_EQ(q.impto_liq_rni(), "3.5");
     EXPECT_EQ(q.nro_doc(), 33445566);
     EXPECT_EQ(q.tipo_cbte(), 6);
 }
@@ -486,7 +487,9 @@ TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
                                                     "TYPE=\"TNvProof\">\r\n <TIPO_DOC>80</TIPO_DOC>\r\n")
                                          .arg(idDe)))
         << lineas[4].toStdString();
-    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + dm_->ADOQPendientes().valor(0, "Fecha_Emis").toDateTime().toString("yyyyMMdd") + "</FECHA_VENC_PAGO>\r\n</NvProof>\r\n")) << lineas[4].toStdString();
+    const QString vencimiento = dm_->ADOQPendientes().valor(0, "Fecha_Emis").toDateTime().toString("yyyyMMdd");
+    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento + "</FECHA_VENC_PAGO>\r\n</NvProof>\r\n"))
+        << lineas[4].toStdString();
     EXPECT_EQ(lineas[5], "INICIO | " + p + "ProcesarComprobante");
     EXPECT_EQ(lineas[6], "SALIDA | " + p + "ProcesarComprobante");
     EXPECT_EQ(lineas[7], "T_AUDI | " + p + "ObtenerCAE : Antes de Enviar WSFE");

@@ -99,6 +99,9 @@ TEST_P(Procesadas, AppliesEachFilter)
     for (const Caso& c : casos)
         EXPECT_EQ(listar(c.filtro), c.esperado) << dm_->ArmarFiltroProcesadas(c.filtro).toStdString();
 
+    ejecutar("UPDATE gva12de SET FILLER = '00261123261123' WHERE N_COMP = 'A000100000001' AND T_COMP = 'FAC'");
+    EXPECT_EQ(listar({.soloSinCorreo = true}),
+              (QStringList{"FAC A000100000001", "FAC A000100000002", "FAC A000200000001", "N/D A000100000001"}));
     ejecutar("UPDATE gva12 SET CANT_IMP = 0 WHERE N_COMP = 'B000100000001' AND T_COMP = 'FAC'");
     EXPECT_EQ(listar({.soloSinImprimir = true}),
               (QStringList{"FAC A000200000001", "FAC B000100000001", "N/C A000100000001"}));
