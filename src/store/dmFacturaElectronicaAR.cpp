@@ -129,11 +129,6 @@ void TdmFacturaElectronicaAR::AplicarEdicion(const infra::TEdicion& edicion)
         m->AplicarFormatos(edicion);
 }
 
-QSqlQuery TdmFacturaElectronicaAR::Consultar(const QString& sql, bool altaPrecision)
-{
-    return conexion_.consultar(sql, altaPrecision);
-}
-
 // --- Start-up, books, lookups and company parameters
 
 void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, const QString& directorioTrabajo,
@@ -172,12 +167,12 @@ void TdmFacturaElectronicaAR::CargarTalonario(bool procesados)
                 anotar(pendientes_.valor(i, QStringLiteral("talonario")));
         }
         talonarios_.vaciar();
-        QSqlQuery q = Consultar(Sentencias().talonarios());
+        QSqlQuery q = conexion_.consultar(Sentencias().talonarios());
         bool hayLibros = false;
         const Dialecto& d = conexion_.dialecto();
+        const QSqlRecord r = q.record();
         while (q.next()) {
             hayLibros = true;
-            const QSqlRecord r = q.record();
             if (!libros.contains(q.value(r.indexOf(QStringLiteral("Talonario"))).toString()))
                 continue;
             ModeloDatos::Fila fila;
@@ -194,7 +189,7 @@ bool TdmFacturaElectronicaAR::AbrirLookup(const QString& nombre, ModeloDatos& lo
 {
     return marco(conexion_, nombre, [&] {
         lookup.vaciar();
-        QSqlQuery q = Consultar(sql);
+        QSqlQuery q = conexion_.consultar(sql);
         lookup.cargar(q, conexion_.dialecto());
         return true;
     });
@@ -223,7 +218,7 @@ bool TdmFacturaElectronicaAR::ObtenerLookupTalonario()
 void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
 {
     marco(conexion_, QStringLiteral("ObtenerCuitEmpresa"), [&] {
-        QSqlQuery q = Consultar(Sentencias().empresa());
+        QSqlQuery q = conexion_.consultar(Sentencias().empresa());
         if (!q.next())
             throw infra::Exception(QStringLiteral("No existen registros en la tabla de parámetros de ventas"));
         const QSqlRecord r = q.record();
@@ -243,7 +238,7 @@ void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
 double TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota)
 {
     return marco(conexion_, QStringLiteral("ObtenerIMP_LIQ_RNI"), [&] {
-        QSqlQuery q = Consultar(Sentencias().impLiqRni(tComp, nComp, alicuota));
+        QSqlQuery q = conexion_.consultar(Sentencias().impLiqRni(tComp, nComp, alicuota));
         return q.next() ? q.value(0).toDouble() : 0.0;
     });
 }
@@ -255,7 +250,7 @@ void TdmFacturaElectronicaAR::AbrirPendientes()
     // The run walks these rows.
     ExigirSinProceso();
     pendientes_.vaciar();
-    QSqlQuery q = Consultar(Sentencias().pendientes(), true);
+    QSqlQuery q = conexion_.consultar(Sentencias().pendientes(), true);
     pendientes_.cargar(q, conexion_.dialecto());
 }
 
@@ -289,7 +284,7 @@ bool TdmFacturaElectronicaAR::BuscarResultados(const QString& tComp, const QStri
     return marco(
         conexion_, QStringLiteral("BuscarResultados"),
         [&] {
-            QSqlQuery q = Consultar(Sentencias().buscarResultados(tComp, nComp));
+            QSqlQuery q = conexion_.consultar(Sentencias().buscarResultados(tComp, nComp));
             if (!q.next())
                 return false;
             const QSqlRecord r = q.record();
@@ -347,7 +342,7 @@ bool TdmFacturaElectronicaAR::ObtenerProcesadas(const FiltroProcesadas& filtro)
 {
     return marco(conexion_, QStringLiteral("ObtenerProcesadas"), [&] {
         procesados_.vaciar();
-        QSqlQuery q = Consultar(ArmarConsultaProcesadas(ArmarFiltroProcesadas(filtro)), true);
+        QSqlQuery q = conexion_.consultar(ArmarConsultaProcesadas(ArmarFiltroProcesadas(filtro)), true);
         procesados_.Cargar(q, conexion_.dialecto());
         return true;
     });
@@ -532,7 +527,7 @@ bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
 bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
 {
     return marco(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
-        QSqlQuery q = Consultar(Sentencias().talonarios());
+        QSqlQuery q = conexion_.consultar(Sentencias().talonarios());
         ultimos_.vaciar();
         const QSqlRecord r = q.record();
         const auto texto = [&](const char* campo) { return q.value(r.indexOf(QLatin1String(campo))).toString(); };

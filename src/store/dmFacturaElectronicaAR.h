@@ -154,7 +154,6 @@ private:
     bool ObtenerCAEFiltrado(QString& mensaje, const std::function<void()>& filtrar,
                             const std::function<QString(int rechazados)>& armarMensaje);
     bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
-    QSqlQuery Consultar(const QString& sql, bool altaPrecision = false);
 
     infra::Conexion conexion_;
     QString cadenaConexion_;
