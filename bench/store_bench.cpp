@@ -163,7 +163,8 @@ int main(int argc, char** argv)
     const store::ModeloPendientes& p = dm.ADOQPendientes();
     const auto id = [&](int i, const char* campo) { return p.valor(i, QString::fromLatin1(campo)).toInt(); };
     const Costo base = medir(m, [&](int i) {
-        db.ejecutar(QStringLiteral("UPDATE GVA12DE SET LOTE_DE = %1 WHERE ID_GVA12DE = %2").arg(i).arg(id(i, "ID_Gva12DE")));
+        db.ejecutar(
+            QStringLiteral("UPDATE GVA12DE SET LOTE_DE = %1 WHERE ID_GVA12DE = %2").arg(i).arg(id(i, "ID_Gva12DE")));
     });
     const Costo baseDatos = medir(m, [&](int i) {
         dm.ObtenerIMP_LIQ_RNI(p.valor(i, "T_Comp").toString(), p.valor(i, "N_Comp").toString(), 0);
@@ -190,7 +191,8 @@ int main(int argc, char** argv)
     const Costo log = medir(m, [&](int i) {
         using namespace logfile;
         Escribir(ltForced, QStringLiteral("Lote Nro: 46371433819"));
-        Escribir(ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %1 XMLVALUES = %2").arg(QString::number(i), xmlItem));
+        Escribir(ltForced,
+                 QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %1 XMLVALUES = %2").arg(QString::number(i), xmlItem));
         Escribir(ltAudit, QStringLiteral("TdmFacturaElectronicaAR.ObtenerCAE : Antes de Enviar WSFE"));
         Escribir(ltAudit, QStringLiteral("TdmFacturaElectronicaAR.ObtenerCAE : Termino de Enviar WSFE: OK"));
         for (int k = 0; k < 3; ++k) {  // ObtenerIMP_LIQ_RNI, ProcesarComprobante, GrabarResultadosProcesados

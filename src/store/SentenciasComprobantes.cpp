@@ -36,7 +36,8 @@ QString SentenciasComprobantes::igual(const QString& campo, const QString& opera
 
 QString SentenciasComprobantes::estado() const
 {
-    return sqlServer() ? QStringLiteral("gva12de.estado_de") : QStringLiteral("rtrim(gva12de.estado_de) collate nocase");
+    return sqlServer() ? QStringLiteral("gva12de.estado_de")
+                       : QStringLiteral("rtrim(gva12de.estado_de) collate nocase");
 }
 
 QString SentenciasComprobantes::pendientes() const
@@ -53,12 +54,12 @@ QString SentenciasComprobantes::pendientes() const
         cliente("razon_soci", "razon_soci", "razon_soci") + u',',
         cliente("tipo_doc", "tipo_doc", "tipo_doc") + u',',
         cliente("n_cuit", "cuit", "nro_doc") + u',',
-        QStringLiteral("case when gva12.t_comp = 'FAC' then (case substring(gva12.n_comp,1,1) when 'A' then 01 when 'B' "
-                       "then 06 end)"),
-        QStringLiteral("     when gva15.tipo_comp = 'D' then (case substring(gva12.n_comp,1,1) when 'A' then 02 when 'B' "
-                       "then 07 end)"),
-        QStringLiteral("     when gva15.tipo_comp = 'C' then (case substring(gva12.n_comp,1,1) when 'A' then 03 when 'B' "
-                       "then 08 end)"),
+        QStringLiteral("case when gva12.t_comp = 'FAC' then (case substring(gva12.n_comp,1,1) when 'A' then 01 "
+                       "when 'B' then 06 end)"),
+        QStringLiteral("     when gva15.tipo_comp = 'D' then (case substring(gva12.n_comp,1,1) when 'A' then 02 "
+                       "when 'B' then 07 end)"),
+        QStringLiteral("     when gva15.tipo_comp = 'C' then (case substring(gva12.n_comp,1,1) when 'A' then 03 "
+                       "when 'B' then 08 end)"),
         QStringLiteral("end as tipo_cbte,"),
         QStringLiteral("substring(gva12.n_comp,2,4) as punto_vta,"),
         QStringLiteral("substring(gva12.n_comp,6,8) as cbt_desde,"),
@@ -129,7 +130,8 @@ QString SentenciasComprobantes::procesadas(const QString& condiciones) const
         conSigno("importe", "Importe") + QStringLiteral(", ") + conSigno("unidades", "unidades") +
         QStringLiteral(", gva12.cotiz, ") + kMoneda + QStringLiteral(", ") +
         cliente("razon_soci", "razon_soci", "razon_soci") +
-        QStringLiteral(", gva12.cod_vended, gva12.cant_imp, Cast ( substring(gva12de.filler,1,2)as int) as Cant_Mail, ") +
+        QStringLiteral(", gva12.cod_vended, gva12.cant_imp, ") +
+        QStringLiteral("Cast ( substring(gva12de.filler,1,2)as int) as Cant_Mail, ") +
         fecha("Cast (substring(gva12de.filler,3,6) as datetime)", 3) + QStringLiteral(" as ult_imp, ") +
         fecha("Cast ( substring(gva12de.filler,9,6)as datetime)", 9) + QStringLiteral(" as ult_Mail, ") +
         cliente("e_mail", "e_mail", "mail") +

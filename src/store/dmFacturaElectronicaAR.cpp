@@ -377,7 +377,8 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     p.set_imp_tot_conc(v("imp_tot_conc").toString());
     p.set_imp_neto(v("imp_neto").toString());
     p.set_impto_liq(v("impto_liq").toString());
-    const double rni = ObtenerIMP_LIQ_RNI(v("T_Comp").toString(), v("N_Comp").toString(), v("alicuota_cliente").toInt());
+    const double rni =
+        ObtenerIMP_LIQ_RNI(v("T_Comp").toString(), v("N_Comp").toString(), v("alicuota_cliente").toInt());
     p.set_impto_liq_rni(QString::number(rni, 'g', 15));
     p.set_imp_op_ex(v("imp_op_ex").toString());
     p.set_fecha_cbte(FechaAfip(v("fecha_cbte")));
@@ -442,8 +443,9 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
                     Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
                     GrabarResultadoComprobante(lote, fila, emitir);
                 } else {
-                    GrabarResultadosProcesados(idGva12, idGva12de, lote.IdLot(), QDateTime(QDate(1800, 1, 1), QTime(0, 0)),
-                                               QStringLiteral("R"), QString(), errorDll, QString());
+                    const QDateTime sinVencimiento(QDate(1800, 1, 1), QTime(0, 0));
+                    GrabarResultadosProcesados(idGva12, idGva12de, lote.IdLot(), sinVencimiento, QStringLiteral("R"),
+                                               QString(), errorDll, QString());
                     Escribir(logfile::ltAudit,
                              kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
                 }
@@ -533,7 +535,8 @@ bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
         const auto texto = [&](const char* campo) { return q.value(r.indexOf(QLatin1String(campo))).toString(); };
         while (q.next()) {
             const QString sucursal = texto("Sucursal");
-            const int tipo = TNvElectronicSalesAr::TipoComprobanteAfip(texto("COMPROB").toUpper(), texto("TIPO").toUpper());
+            const int tipo =
+                TNvElectronicSalesAr::TipoComprobanteAfip(texto("COMPROB").toUpper(), texto("TIPO").toUpper());
             qint64 ultimo = 0;
             QString error;
             if (!TNvElectronicSalesAr::FERecuperaLastCMPRequest(sucursal.toInt(), tipo, ultimo, error))

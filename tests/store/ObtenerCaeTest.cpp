@@ -69,9 +69,9 @@ protected:
     Guardado guardado(const QString& tComp, const QString& nComp)
     {
         QSqlQuery q = otra_.consultar(
-            QStringLiteral("SELECT d.ESTADO_DE, d.MO_RECHAZO, d.MO_NO_CRED, g.CAICAE, d.LOTE_DE, g.CAICAE_VTO FROM gva12 g "
-                           "JOIN gva12de d ON g.T_COMP = d.T_COMP AND g.N_COMP = d.N_COMP WHERE g.T_COMP = %1 AND "
-                           "g.N_COMP = %2")
+            QStringLiteral("SELECT d.ESTADO_DE, d.MO_RECHAZO, d.MO_NO_CRED, g.CAICAE, d.LOTE_DE, g.CAICAE_VTO "
+                           "FROM gva12 g JOIN gva12de d ON g.T_COMP = d.T_COMP AND g.N_COMP = d.N_COMP "
+                           "WHERE g.T_COMP = %1 AND g.N_COMP = %2")
                 .arg(Dialecto::texto(tComp), Dialecto::texto(nComp)));
         if (!q.next())
             return {};
@@ -222,9 +222,10 @@ TEST_F(CaeSqlite, OnlyVouchersOfAuthorizedLotsAreEmittedAndOnlyWhenAsked)
     EXPECT_EQ(e.idGva12, 5);
     EXPECT_EQ(e.idGva12de, idGva12de("FAC", "A000100000005"));
     EXPECT_EQ(e.eMail, "facturas@serpat.example.com");
-    EXPECT_EQ(e.imagen, uno("SELECT IMG_TYP FROM gva12de WHERE N_COMP = 'A000100000005' AND T_COMP = 'FAC'").toString());
+    const QString donde = " FROM gva12de WHERE N_COMP = 'A000100000005' AND T_COMP = 'FAC'";
+    EXPECT_EQ(e.imagen, uno("SELECT IMG_TYP" + donde).toString());
     EXPECT_FALSE(e.imagen.isEmpty());
-    EXPECT_EQ(e.anexo, uno("SELECT ASC_ANEXO5 FROM gva12de WHERE N_COMP = 'A000100000005' AND T_COMP = 'FAC'").toString());
+    EXPECT_EQ(e.anexo, uno("SELECT ASC_ANEXO5" + donde).toString());
     EXPECT_EQ(modulo().emisiones[1].nComp, "A000100000006");
 
     // With the emission flag clear nothing is emitted, whatever the books say.

@@ -191,8 +191,9 @@ TEST_P(Pendientes, MarksSentAndWritesTheAnswer)
 
 TEST_P(Pendientes, WritesBothRowsOrNeither)
 {
-    ejecutar(sqlServer() ? "CREATE TRIGGER falla ON gva12 INSTEAD OF UPDATE AS RAISERROR('CAE rechazado', 16, 1)"
-                         : "CREATE TRIGGER falla BEFORE UPDATE ON gva12 BEGIN SELECT RAISE(ABORT, 'CAE rechazado'); END");
+    ejecutar(sqlServer()
+                 ? "CREATE TRIGGER falla ON gva12 INSTEAD OF UPDATE AS RAISERROR('CAE rechazado', 16, 1)"
+                 : "CREATE TRIGGER falla BEFORE UPDATE ON gva12 BEGIN SELECT RAISE(ABORT, 'CAE rechazado'); END");
     abrir();
     const int idDe = idGva12de("FAC", "A000100000006");
     EXPECT_THROW(dm_->GrabarResultadosProcesados(6, idDe, 1, QDateTime::currentDateTime(), "A", "", "", "1"),
@@ -203,7 +204,8 @@ TEST_P(Pendientes, WritesBothRowsOrNeither)
     const QStringList lineas = log();
     ASSERT_EQ(lineas.size(), 2);
     EXPECT_EQ(lineas[0], "INICIO | TdmFacturaElectronicaAR.GrabarResultadosProcesados");
-    EXPECT_TRUE(lineas[1].startsWith("#EXCEP | TdmFacturaElectronicaAR.GrabarResultadosProcesados:")) << lineas[1].toStdString();
+    EXPECT_TRUE(lineas[1].startsWith("#EXCEP | TdmFacturaElectronicaAR.GrabarResultadosProcesados:"))
+        << lineas[1].toStdString();
     EXPECT_TRUE(lineas[1].contains("CAE rechazado")) << lineas[1].toStdString();
 
     ejecutar("DROP TRIGGER falla");
