@@ -1,6 +1,7 @@
 #include "store/BaseStore.h"
 
 #include "DemoDb.h"
+#include "authorization/ElectronicSalesAr.h"
 #include "log/LogFile.h"
 #include "log/NvApplication.h"
 
@@ -70,6 +71,8 @@ void BaseStore::SetUp()
                   .toUtf8());
     ini.close();
     logfile::TLogFile::ReiniciarParaPruebas();
+    // Each test loads the library its data module is started with, or none.
+    autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
 
     dm_ = crearModulo();
     dm_->setCadenaConexion(cadena_);
@@ -79,6 +82,7 @@ void BaseStore::TearDown()
 {
     dm_.reset();
     logfile::TLogFile::ReiniciarParaPruebas();
+    autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
 }
 
 std::unique_ptr<store::TdmFacturaElectronicaAR> BaseStore::crearModulo()

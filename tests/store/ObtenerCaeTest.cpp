@@ -50,12 +50,6 @@ protected:
     {
         BaseStore::SetUp();
         guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
-        TNvElectronicSalesAr::ReiniciarParaPruebas();
-    }
-    void TearDown() override
-    {
-        TNvElectronicSalesAr::ReiniciarParaPruebas();
-        BaseStore::TearDown();
     }
     std::unique_ptr<store::TdmFacturaElectronicaAR> crearModulo() override { return std::make_unique<ModuloPrueba>(); }
     ModuloPrueba& modulo() { return static_cast<ModuloPrueba&>(*dm_); }
