@@ -4,10 +4,9 @@
 // database, the XML and the log, each also as a ratio to a baseline measured here: one bare
 // single-row UPDATE committed on the same database.
 //
-//   store_bench [N] [log level] [wal]
-// Log level 1 is a fresh installation's, 63 writes every line. "wal" runs SQLite with a
-// write-ahead log synced at checkpoints instead of a rollback journal synced at every commit,
-// to show the cost without the disk's flushes.
+//   store_bench [N] [log level]
+// Log level 1 is a fresh installation's, 63 writes every line. SQLite runs as the program
+// opens it: write-ahead log, every commit flushed.
 #include "DemoDb.h"
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
@@ -94,7 +93,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const int nivel = argc > 2 ? std::atoi(argv[2]) : 1;
-    const bool wal = argc > 3 && QByteArray(argv[3]) == "wal";
 
     // Settings, log and data in a folder of the run: nothing of the machine is touched.
     QTemporaryDir dir;
@@ -122,10 +120,6 @@ int main(int argc, char** argv)
     dm.setCadenaConexion(QStringLiteral("Provider=SQLite;Data Source=") + archivo);
     dm.Inicializar(QStringLiteral(NV_AUTH_PRUEBA_DIR), raiz + QStringLiteral("/trabajo"), QStringLiteral("Empresa"));
     infra::Conexion& db = dm.ADOConn();
-    if (wal) {
-        db.consultar(QStringLiteral("PRAGMA journal_mode = WAL"));
-        db.ejecutar(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    }
     db.ejecutar(QStringLiteral("UPDATE gva12de SET ESTADO_DE = '', LOTE_DE = 0, IMG_TYP = (SELECT IMG_TYP FROM gva12de "
                                "WHERE IMG_TYP IS NOT NULL LIMIT 1), ASC_ANEXO5 = (SELECT ASC_ANEXO5 FROM gva12de WHERE "
                                "ASC_ANEXO5 IS NOT NULL LIMIT 1) WHERE ID_GVA12DE > (SELECT MAX(ID_GVA12DE) - %1 FROM "
@@ -201,8 +195,8 @@ int main(int argc, char** argv)
         }
     });
 
-    std::printf("\nObtenerCAE over %d pending vouchers on SQLite (%s), log level %d\n", n,
-                wal ? "write-ahead log" : "rollback journal", nivel);
+    std::printf("\nObtenerCAE over %d pending vouchers on SQLite (write-ahead log, synchronous full), log level %d\n",
+                n, nivel);
     std::printf("  per voucher: elapsed ms / CPU ms, elapsed as a ratio to the baseline, share of the run\n");
     std::printf("  %-26s %7.3f / %6.3f ms\n", "baseline: one bare UPDATE", base.ms, base.cpu);
     const auto linea = [&](const char* nombre, const Costo& c) {

@@ -104,7 +104,12 @@ public:
     QString siNulo(const QString& a, const QString& b) const override;
     QString borrar() const override { return QStringLiteral(" DELETE FROM "); }
     QString bloqueoActualizacion() const override { return QString(); }
-    QStringList sentenciasInicio() const override { return {}; }
+    // A write-ahead log keeps every commit durable (synchronous FULL) with one flush per
+    // commit instead of the rollback journal's several.
+    QStringList sentenciasInicio() const override
+    {
+        return {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = FULL")};
+    }
     void preparar(QSqlDatabase& db) const override;
     QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla,
                              const QSqlRecord& registro) const override;

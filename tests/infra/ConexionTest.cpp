@@ -84,7 +84,12 @@ TEST_F(SQLiteTest, IsnullCannotBeCalledSoTheDialectWritesIfnull)
     EXPECT_EQ(uno("SELECT " + c_.dialecto().siNulo("'y'", "'x'")).toString(), "y");
     EXPECT_EQ(c_.dialecto().concatenar(), "||");
     EXPECT_EQ(c_.dialecto().fecha(QDate(2024, 1, 5)), "'2024-01-05 00:00:00'");
-    EXPECT_TRUE(c_.dialecto().sentenciasInicio().isEmpty());
+}
+
+TEST_F(SQLiteTest, CommitsAreDurableWithAWriteAheadLog)
+{
+    EXPECT_EQ(uno("PRAGMA journal_mode").toString(), "wal");
+    EXPECT_EQ(uno("PRAGMA synchronous").toInt(), 2);  // FULL: every commit reaches the disk
 }
 
 TEST_F(SQLiteTest, EngineErrorsCarryTheEngineText)
