@@ -1,6 +1,7 @@
 // The seven exports: C ABI, caller-owned buffers, no exception ever crosses the boundary.
 #include "RaDavivaruriZaradOrEvezode.h"
 
+#include "CopiaTexto.h"
 #include "Error.h"
 #include "Pasarela.h"
 
@@ -18,16 +19,9 @@ authlib::Pasarela& pasarela()
     return p;
 }
 
-// The error text is cut at a character boundary when the caller's buffer is too small.
 void error(char* buffer, size_t capacidad, const std::string& texto)
 {
-    if (!buffer || capacidad == 0)
-        return;
-    size_t n = std::min(texto.size(), capacidad - 1);
-    while (n > 0 && n < texto.size() && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(buffer, texto.data(), n);
-    buffer[n] = '\0';
+    authlib::CopiarTextoCortado(buffer, capacidad, texto);
 }
 
 struct Salida {

@@ -3,6 +3,9 @@
 // on purpose: the program's own reader and writer are not used to answer it.
 #include "RaDavivaruriZaradOrEvezode.h"
 
+// The real library's own rule for cutting error texts.
+#include "CopiaTexto.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -131,13 +134,7 @@ bool Buscar(const std::string& exportacion, size_t n, Respuesta& respuesta, std:
 
 void Error(char* buffer, size_t capacidad, const std::string& texto)
 {
-    if (!buffer || capacidad == 0)
-        return;
-    size_t n = std::min(texto.size(), capacidad - 1);
-    while (n > 0 && n < texto.size() && (static_cast<unsigned char>(texto[n]) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(buffer, texto.data(), n);
-    buffer[n] = '\0';
+    authlib::CopiarTextoCortado(buffer, capacidad, texto);
 }
 
 struct Salida {
