@@ -1,12 +1,15 @@
 // Renders 1,000 demo vouchers of two copies to PDF and prints the time per voucher and
-// the file sizes, against an empty page written by QPdfWriter in the same run.
+// the file sizes, against an empty page written by QPdfWriter in the same run. A folder as
+// second argument keeps the file of each distinct demo voucher there, for comparing output.
 #include "DemoDb.h"
 #include "emission/PrntDestPDF.h"
 #include "emission/ReimpresionComprobante.h"
 #include "infra/Conexion.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -64,6 +67,8 @@ int main(int argc, char** argv)
         if (!rc.Imprimir(v.first, v.second))
             return 2;
         bytes += QFileInfo(salida).size();
+        if (argc > 2 && i < vouchers.size())
+            QFile::copy(salida, QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("comprobante_%1.pdf").arg(i)));
     }
     const double ms = double(t.elapsed()) / n;
     std::printf("vouchers: %d (two copies each)\n", n);
