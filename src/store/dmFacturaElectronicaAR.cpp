@@ -390,11 +390,6 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     return p;
 }
 
-void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int, const QString&, int, int, const QString&, const QString&,
-                                                      const QString&, const QString&)
-{
-}
-
 void TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& lote, int fila, bool emitir)
 {
     const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emission/Correo.h"
 #include "infra/Conexion.h"
 #include "infra/Formatos.h"
 #include "store/ModeloDatos.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -120,10 +122,36 @@ public:
     // Adds the voucher of the pending row `fila` to the lot.
     autorizacion::TNvProof& AgregarComprobante(autorizacion::TNvLotProof& lote, int fila);
 
-    // Prints and mails an authorized voucher as its book says; does nothing here.
+    // --- Emission of authorized vouchers
+
+    // Prints and mails an authorized voucher as its row of dxMDTalonarios says. Errors of the
+    // audit, the print variables and the annex files reach the caller; temporary files are
+    // then left in DirectorioSalida.
     virtual void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
                                          const QString& tComp, const QString& nComp, const QString& imagen,
                                          const QString& anexo);
+    // Renders `imagen` on the printer (kImprimir; `destino` chooses the queue) or into the PDF
+    // file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged, never raised.
+    static constexpr int kImprimir = 1;
+    static constexpr int kPdf = 2;
+    void EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
+                           const QString& destino, const QStringList& variables);
+    // Emits every selected row of dxMDProcesados in table order, reporting through OnProgreso.
+    bool EmitirSeleccionados();
+    int ContarSeleccionados() const;
+    // `nombre` with each of / < > \ turned into a blank.
+    static QString NombreArchivoValido(const QString& nombre);
+    static void BorrarArchivo(const QString& ruta);
+
+    // The company's mail settings as the sender takes them.
+    emision::ParametrosCorreo ParametrosCorreo() const;
+    bool CorreoConfigurado() const { return emision::CorreoConfigurado(ParametrosCorreo()); }
+    bool EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf, const QString& det,
+                      const QString& cabCbte);
+    bool AuditarImpresion(int idGva12, int idGva12DE);
+    bool AuditarCorreo(int idGva12, int idGva12DE);
+    // The SMTP port is not a company setting; 25 unless changed here.
+    void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
 
     // --- Tax authority status and last numbers
 
@@ -170,6 +198,7 @@ private:
     QString servidorSmtp_, usuarioMail_, claveMail_, cuerpoMail_, asuntoMail_, origenMail_;
     bool prestaServicios_ = false;
     bool autenticaSmtp_ = false;
+    int puertoSmtp_ = emision::EnvioSmtp::kPuertoPredeterminado;
     QString directorioSalida_;
     bool enProceso_ = false;
 };

@@ -1,0 +1,195 @@
+// Printing and mailing of authorized vouchers.
+#include "store/dmFacturaElectronicaAR.h"
+
+#include "emission/Anexos.h"
+#include "emission/Auditoria.h"
+#include "emission/Impresoras.h"
+#include "emission/PrntDestPDF.h"
+#include "emission/PrntDestPrnt.h"
+#include "emission/ReimpresionComprobante.h"
+#include "log/LogFile.h"
+
+#include <QFile>
+#include <QPrinter>
+
+#include <memory>
+
+namespace store {
+
+namespace {
+
+const QString kNoImprime = QStringLiteral("EmitirComprobanteConCae: No se imprime porque el talonario: ");
+const QString kNoEnvia = QStringLiteral("EmitirComprobanteConCae: No se envia por correo porque el talonario: ");
+
+// The queue of the printer list that `nombre` names, ignoring case; empty when none.
+QString impresoraListada(const QString& nombre)
+{
+    if (nombre.isEmpty())
+        return {};
+    for (const QString& impresora : emision::NombresImpresoras())
+        if (impresora.compare(nombre, Qt::CaseInsensitive) == 0)
+            return impresora;
+    return {};
+}
+
+void seleccionarImpresora(const QString& destino)
+{
+    QString impresora = impresoraListada(destino);
+    if (impresora.isEmpty())
+        impresora = impresoraListada(emision::FindPrinterByPort(destino));
+    if (!impresora.isEmpty())
+        emision::ImpresoraSistema().setPrinterName(impresora);
+}
+
+}  // namespace
+
+QString TdmFacturaElectronicaAR::NombreArchivoValido(const QString& nombre)
+{
+    QString r = nombre;
+    for (QChar& c : r)
+        if (c == u'/' || c == u'<' || c == u'>' || c == u'\\')
+            c = u' ';
+    return r;
+}
+
+void TdmFacturaElectronicaAR::BorrarArchivo(const QString& ruta)
+{
+    if (!ruta.isEmpty() && QFile::exists(ruta))
+        QFile::remove(ruta);
+}
+
+emision::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
+{
+    emision::ParametrosCorreo p;
+    p.servidor = servidorSmtp_;
+    p.usuario = usuarioMail_;
+    p.clave = claveMail_;
+    p.origen = origenMail_;
+    p.asunto = asuntoMail_;
+    p.cuerpo = cuerpoMail_;
+    p.autentica = autenticaSmtp_;
+    p.puerto = puertoSmtp_;
+    return p;
+}
+
+bool TdmFacturaElectronicaAR::EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf,
+                                           const QString& det, const QString& cabCbte)
+{
+    return emision::EnviarCorreo(ParametrosCorreo(), eMail, cabEmisor, pdf, det, cabCbte);
+}
+
+bool TdmFacturaElectronicaAR::AuditarImpresion(int idGva12, int idGva12DE)
+{
+    return emision::AuditarImpresion(conexion_, idGva12, idGva12DE);
+}
+
+bool TdmFacturaElectronicaAR::AuditarCorreo(int idGva12, int idGva12DE)
+{
+    return emision::AuditarCorreo(conexion_, idGva12, idGva12DE);
+}
+
+void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12,
+                                                      int idGva12DE, const QString& tComp, const QString& nComp,
+                                                      const QString& imagen, const QString& anexo)
+{
+    const QString pdf = directorioSalida_ + NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
+    QStringList variables;
+    emision::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
+
+    int libro = -1;
+    for (int i = 0; i < talonarios_.filas() && libro < 0; ++i)
+        if (talonarios_.valor(i, QStringLiteral("Talonario")).toInt() == talonario)
+            libro = i;
+    if (libro >= 0) {
+        const auto v = [&](const char* campo) { return talonarios_.valor(libro, QString::fromLatin1(campo)); };
+        const QString destino = v("Destino").toString();
+        const QString fondo = v("di_img_typ").toString();
+
+        if (!v("Imprime").toBool()) {
+            logfile::Escribir(logfile::ltForced,
+                              kNoImprime + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
+        } else if (destino.isEmpty()) {
+            logfile::Escribir(logfile::ltForced, kNoImprime + QString::number(talonario) +
+                                                     QStringLiteral(" en pantalla no tiene asignado un destino"));
+        } else {
+            AuditarImpresion(idGva12, idGva12DE);
+            EmitirComprobante(kImprimir, pdf, imagen, fondo, destino, variables);
+        }
+
+        if (!v("Mail").toBool()) {
+            logfile::Escribir(logfile::ltForced, kNoEnvia + v("Talonario").toString() +
+                                                     QStringLiteral(" no tiene el tilde en pantalla"));
+        } else if (eMail.isEmpty()) {
+            logfile::Escribir(logfile::ltForced,
+                              QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante porque "
+                                             "el cliente no tiene asignado una cuenta de correo"));
+        } else if (CorreoConfigurado()) {
+            AuditarCorreo(idGva12, idGva12DE);
+            const emision::ArchivosAnexos anexos = emision::ArmarAnexos(anexo, variables, directorioSalida_);
+            EmitirComprobante(kPdf, pdf, emision::ExtraerPrimeraCopia(imagen), fondo, destino, variables);
+            EnviarCorreo(eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte);
+            BorrarArchivo(anexos.cabEmisor);
+            BorrarArchivo(anexos.cabCbte);
+            BorrarArchivo(anexos.det);
+        }
+    }
+    BorrarArchivo(pdf);
+}
+
+void TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
+                                                const QString& imagenTalonario, const QString& destino,
+                                                const QStringList& variables)
+{
+    // A voucher that cannot be printed must not stop the others of the run.
+    try {
+        emision::TRC_Preview renderer;
+        std::unique_ptr<emision::TPrntDestPreview> salida;
+        if (tipo == kImprimir) {
+            salida = std::make_unique<emision::TPrntDestPrnt>();
+            seleccionarImpresora(destino);
+        } else {
+            auto pdf = std::make_unique<emision::TPrntDestPDF>();
+            pdf->FileName = archivo;
+            pdf->DocumentFlag = false;
+            renderer.ImagenFondo = imagenTalonario;
+            salida = std::move(pdf);
+        }
+        renderer.Destino = salida.get();
+        renderer.Imprimir(imagen, variables.join(QStringLiteral("\r\n")));
+    } catch (const std::exception& e) {
+        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmitirComprobante"), e);
+    } catch (...) {
+        logfile::Escribir(logfile::ltError, QStringLiteral("EmitirComprobante"));
+    }
+}
+
+int TdmFacturaElectronicaAR::ContarSeleccionados() const
+{
+    int total = 0;
+    for (int i = 0; i < procesados_.filas(); ++i)
+        if (procesados_.Seleccionado(i))
+            ++total;
+    return total;
+}
+
+bool TdmFacturaElectronicaAR::EmitirSeleccionados()
+{
+    const int total = ContarSeleccionados();
+    if (OnProgreso)
+        OnProgreso(total, 0, 0);
+    int emitidos = 0;
+    for (int i = 0; i < procesados_.filas(); ++i) {
+        if (!procesados_.Seleccionado(i))
+            continue;
+        const auto v = [&](const char* campo) { return procesados_.valor(i, QString::fromLatin1(campo)); };
+        EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), int(v("id_gva12").toLongLong()),
+                                int(v("id_gva12de").toLongLong()), v("T_comp").toString(), v("N_Comp").toString(),
+                                v("img_typ").toString(), v("asc_anexo5").toString());
+        ++emitidos;
+        if (OnProgreso)
+            OnProgreso(total, emitidos, 0);
+    }
+    return true;
+}
+
+}  // namespace store

@@ -1,0 +1,346 @@
+// Printing and mailing authorized vouchers: after a CAE run and on demand, as each book
+// says, with the counters, the log and the temporary files of the working folder.
+#include "store/BaseStore.h"
+
+#include "ServidorSmtp.h"
+#include "authorization/GuionPrueba.h"
+#include "emission/Impresoras.h"
+#include "emission/ReimpresionComprobante.h"
+#include "infra/Excepciones.h"
+#include "support/QtPrint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+
+using autorizacion::prueba::TGuionPrueba;
+using emisiontest::PuertoCerrado;
+using emisiontest::ServidorSmtp;
+using store::TdmFacturaElectronicaAR;
+using storetest::BaseStore;
+
+// g++ 12 takes fields left to their defaults in a designated initializer for missing ones.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+// The demo company's mail user and password (gva16); its server asks for authentication.
+const QString kUsuario = QStringLiteral("facturacion@example.com");
+const QString kClave = QStringLiteral("Demo.2024");
+
+int paginasPdf(const QByteArray& pdf)
+{
+    static const QRegularExpression pagina(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    return int(QString::fromLatin1(pdf).count(pagina));
+}
+
+int copias(const QString& imagen) { return int(imagen.count(QStringLiteral("<COPIA"))); }
+
+struct Contadores {
+    int impresiones = 0;
+    QString correos;  // gva12de.filler 1-2
+
+    bool operator==(const Contadores&) const = default;
+};
+
+class Emision : public BaseStore {
+protected:
+    void SetUp() override
+    {
+        BaseStore::SetUp();
+        guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
+        trabajo_ = entorno_.raiz() + QStringLiteral("/trabajo");
+        QDir().mkpath(trabajo_);
+        smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true);
+        ASSERT_TRUE(smtp_->iniciado()) << smtp_->error().toStdString();
+
+        // The process's printer writes a PDF file: no print system needed.
+        impreso_ = entorno_.raiz() + QStringLiteral("/impresora.pdf");
+        QPrinter& impresora = emision::ImpresoraSistema();
+        impresora.setOutputFormat(QPrinter::PdfFormat);
+        impresora.setOutputFileName(impreso_);
+
+        dm_->Inicializar(TGuionPrueba::DirectorioBiblioteca(), trabajo_, QStringLiteral("Empresa de prueba"));
+        dm_->setPuertoSmtp(smtp_->puerto());
+        dm_->AbrirPendientes();
+    }
+
+    // Book 1 (FAC A, branch 1) prints on "EPSON-LX350" and mails.
+    void autorizar(const QString& nComp)
+    {
+        guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
+        dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+        dm_->CargarTalonario(false);
+    }
+
+    int filaTalonario(int talonario)
+    {
+        store::ModeloDatos& t = dm_->dxMDTalonarios();
+        for (int i = 0; i < t.filas(); ++i)
+            if (t.valor(i, "Talonario").toInt() == talonario)
+                return i;
+        return -1;
+    }
+
+    Contadores contadores(const QString& nComp)
+    {
+        const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
+        return {uno("SELECT CANT_IMP FROM gva12" + donde).toInt(),
+                uno("SELECT FILLER FROM gva12de" + donde).toString().left(2)};
+    }
+
+    QString valor(const QString& sql, const QString& nComp)
+    {
+        return uno(sql + QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp)).toString();
+    }
+
+    // Emits voucher FAC `nComp` of book 1 directly, with the customer address `eMail`.
+    void emitir(const QString& nComp, const QString& eMail, int talonario = 1)
+    {
+        const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
+        dm_->EmitirComprobanteConCae(talonario, eMail, uno("SELECT ID_GVA12 FROM gva12" + donde).toInt(),
+                                     idGva12de("FAC", nComp), "FAC", nComp,
+                                     uno("SELECT IMG_TYP FROM gva12de" + donde).toString(),
+                                     uno("SELECT ASC_ANEXO5 FROM gva12de" + donde).toString());
+    }
+
+    QStringList temporales() const { return QDir(trabajo_).entryList(QDir::Files); }
+    QStringList forzados() const { return log().filter(QRegularExpression(QStringLiteral("^(FORZADO|#EXCEP) \\|"))); }
+    QByteArray impreso() const
+    {
+        QFile f(impreso_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<TGuionPrueba> guion_;
+    std::unique_ptr<ServidorSmtp> smtp_;
+    QString trabajo_;
+    QString impreso_;
+};
+
+TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    const Contadores antes = contadores(nComp);
+    const QString eMail = uno("SELECT c.E_MAIL FROM gva12 g JOIN gva14 c ON c.COD_CLIENT = g.COD_CLIENT "
+                              "WHERE g.T_COMP = 'FAC' AND g.N_COMP = '" + nComp + "'").toString();
+    ASSERT_FALSE(eMail.isEmpty());
+    const QString imagen = valor("SELECT IMG_TYP FROM gva12de", nComp);
+    ASSERT_GE(copias(imagen), 1);
+
+    autorizar(nComp);
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(rechazados, 0);
+
+    // Every copy on the printer.
+    const QByteArray impresion = impreso();
+    ASSERT_TRUE(impresion.startsWith("%PDF"));
+    EXPECT_EQ(paginasPdf(impresion), copias(imagen));
+
+    // One mail with the annexes around the PDF of copy 1.
+    const QList<ServidorSmtp::Mensaje> mensajes = smtp_->mensajes();
+    ASSERT_EQ(mensajes.size(), 1);
+    const ServidorSmtp::Mensaje& m = mensajes[0];
+    EXPECT_EQ(m.para, QStringList{eMail});
+    EXPECT_EQ(m.usuario, kUsuario);
+    ASSERT_EQ(m.adjuntos.size(), 4);
+    EXPECT_TRUE(m.adjuntos[0].nombre.startsWith("CAB_ORIG_EMISOR")) << m.adjuntos[0].nombre.toStdString();
+    EXPECT_EQ(m.adjuntos[1].nombre, "FACA000100000005.pdf");
+    EXPECT_TRUE(m.adjuntos[2].nombre.startsWith("DET_ORIG_CBTE")) << m.adjuntos[2].nombre.toStdString();
+    EXPECT_TRUE(m.adjuntos[3].nombre.startsWith("CAB_ORIG_CBTE")) << m.adjuntos[3].nombre.toStdString();
+    EXPECT_TRUE(m.adjuntos[1].datos.startsWith("%PDF"));
+    EXPECT_EQ(paginasPdf(m.adjuntos[1].datos), copias(emision::ExtraerPrimeraCopia(imagen)));
+    EXPECT_TRUE(QString::fromLatin1(m.adjuntos[3].datos).contains("74000000000011"));
+
+    // Counted once each; nothing left in the working folder.
+    const Contadores despues = contadores(nComp);
+    EXPECT_EQ(despues.impresiones, antes.impresiones + 1);
+    EXPECT_EQ(despues.correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+    EXPECT_EQ(temporales(), QStringList());
+
+    // The print audit comes first, then the mail's.
+    const QStringList lineas = log();
+    const qsizetype impresionAuditada = lineas.indexOf("SALIDA | TdmFacturaElectronicaAR.AuditarImpresion");
+    const qsizetype correoAuditado = lineas.indexOf("SALIDA | TdmFacturaElectronicaAR.AuditarCorreo");
+    ASSERT_GE(impresionAuditada, 0);
+    EXPECT_GT(correoAuditado, impresionAuditada);
+    EXPECT_EQ(forzados().filter("#EXCEP"), QStringList());
+}
+
+struct CasoLibro {
+    const char* nombre;
+    bool imprime;
+    const char* destino;
+    bool mail;
+    bool conCorreo;  // the customer has an address
+    bool impreso;
+    bool mandado;
+    QStringList entradas;  // FORZADO lines
+};
+
+class LibroDecide : public Emision, public ::testing::WithParamInterface<CasoLibro> {};
+
+TEST_P(LibroDecide, WhatIsPrintedMailedAndLogged)
+{
+    const CasoLibro& c = GetParam();
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->CargarTalonario(false);
+    const int fila = filaTalonario(1);
+    ASSERT_GE(fila, 0);
+    store::ModeloDatos& t = dm_->dxMDTalonarios();
+    t.asignar(fila, "Imprime", c.imprime);
+    t.asignar(fila, "Destino", QString::fromLatin1(c.destino));
+    t.asignar(fila, "Mail", c.mail);
+    const Contadores antes = contadores(nComp);
+
+    emitir(nComp, c.conCorreo ? QStringLiteral("cliente@example.com") : QString());
+
+    EXPECT_EQ(!impreso().isEmpty(), c.impreso);
+    EXPECT_EQ(smtp_->mensajes().size(), c.mandado ? 1 : 0);
+    const Contadores despues = contadores(nComp);
+    EXPECT_EQ(despues.impresiones, antes.impresiones + (c.impreso ? 1 : 0));
+    EXPECT_EQ(despues.correos.trimmed().toInt(), antes.correos.trimmed().toInt() + (c.mandado ? 1 : 0));
+    QStringList esperadas;
+    for (const QString& e : c.entradas)
+        esperadas << QStringLiteral("FORZADO | EmitirComprobanteConCae: ") + e;
+    EXPECT_EQ(forzados(), esperadas);
+    EXPECT_EQ(temporales(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LibroDecide,
+    ::testing::Values(
+        CasoLibro{"Ambos", true, "EPSON-LX350", true, true, true, true, {}},
+        CasoLibro{"NadaTildado", false, "EPSON-LX350", false, true, false, false,
+                  {"No se imprime porque el talonario: 1 no tiene el tilde en pantalla",
+                   "No se envia por correo porque el talonario: 1 no tiene el tilde en pantalla"}},
+        CasoLibro{"SinDestino", true, "", true, true, false, true,
+                  {"No se imprime porque el talonario: 1 en pantalla no tiene asignado un destino"}},
+        CasoLibro{"ClienteSinCorreo", true, "EPSON-LX350", true, false, true, false,
+                  {"No se envia por correo el comprobante porque el cliente no tiene asignado una cuenta de "
+                   "correo"}}),
+    [](const ::testing::TestParamInfo<CasoLibro>& info) { return std::string(info.param.nombre); });
+
+TEST_F(Emision, ABookOutOfTheListOrMailNotConfiguredDoNothingSilently)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->CargarTalonario(false);
+    const Contadores antes = contadores(nComp);
+    emitir(nComp, "cliente@example.com", 999);
+    EXPECT_TRUE(impreso().isEmpty());
+    EXPECT_EQ(contadores(nComp), antes);
+    EXPECT_EQ(forzados(), QStringList());
+
+    // Without a mail user the book's mail flag is not enough: printed only.
+    ejecutar("UPDATE gva16 SET USU_MAIL = ''");
+    dm_->ObtenerCuitEmpresa();
+    ASSERT_FALSE(dm_->CorreoConfigurado());
+    emitir(nComp, "cliente@example.com");
+    EXPECT_FALSE(impreso().isEmpty());
+    EXPECT_TRUE(smtp_->mensajes().isEmpty());
+    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
+    EXPECT_EQ(contadores(nComp).correos.trimmed(), antes.correos.trimmed());  // the print audit may pad it
+    EXPECT_EQ(forzados(), QStringList());
+    EXPECT_EQ(temporales(), QStringList());
+}
+
+TEST_F(Emision, SelectedVouchersAreEmittedInTableOrderWithProgress)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    ASSERT_GE(p.filas(), 3);
+    p.asignar(0, "seleccion", true);
+    p.asignar(2, "seleccion", true);
+    EXPECT_EQ(dm_->ContarSeleccionados(), 2);
+    dm_->CargarTalonario(true);
+    std::vector<std::tuple<int, int, int>> avance;
+    dm_->OnProgreso = [&](int total, int actual, int rechazados) { avance.emplace_back(total, actual, rechazados); };
+    const QString primero = p.valor(0, "N_Comp").toString();
+    const QString tercero = p.valor(2, "N_Comp").toString();
+    const Contadores antesPrimero = contadores(primero);
+    const Contadores antesSegundo = contadores(p.valor(1, "N_Comp").toString());
+
+    EXPECT_TRUE(dm_->EmitirSeleccionados());
+
+    EXPECT_EQ(avance, (std::vector<std::tuple<int, int, int>>{{2, 0, 0}, {2, 1, 0}, {2, 2, 0}}));
+    const QList<ServidorSmtp::Mensaje> mensajes = smtp_->mensajes();
+    ASSERT_EQ(mensajes.size(), 2);
+    EXPECT_EQ(mensajes[0].adjuntos.value(1).nombre, "FAC" + primero + ".pdf");
+    EXPECT_EQ(mensajes[1].adjuntos.value(1).nombre, "FAC" + tercero + ".pdf");
+    EXPECT_EQ(mensajes[0].para, QStringList{p.valor(0, "e_mail").toString()});
+    EXPECT_EQ(contadores(primero).impresiones, antesPrimero.impresiones + 1);
+    EXPECT_EQ(contadores(p.valor(1, "N_Comp").toString()), antesSegundo);
+    EXPECT_EQ(temporales(), QStringList());
+}
+
+TEST_F(Emision, AnUnreachableMailServerIsLoggedAndTheBatchGoesOn)
+{
+    PuertoCerrado cerrado;
+    dm_->setPuertoSmtp(cerrado.puerto());
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    ASSERT_GE(p.filas(), 2);
+    p.asignar(0, "seleccion", true);
+    p.asignar(1, "seleccion", true);
+    dm_->CargarTalonario(true);
+    const QString a = p.valor(0, "N_Comp").toString();
+    const QString b = p.valor(1, "N_Comp").toString();
+    const Contadores antesA = contadores(a), antesB = contadores(b);
+
+    EXPECT_NO_THROW(EXPECT_TRUE(dm_->EmitirSeleccionados()));
+
+    // Both printed and counted as mailed: the audit comes before the sending.
+    for (const auto& [nComp, antes] : {std::pair{a, antesA}, std::pair{b, antesB}}) {
+        EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1) << nComp.toStdString();
+        EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+    }
+    const QStringList fallas = forzados().filter("#EXCEP | TdmFacturaElectronicaAR.EnviarCorreo: Se ha producido un "
+                                                 "error al conectarse al servidor SMTP.");
+    EXPECT_EQ(fallas.size(), 2) << forzados().join('\n').toStdString();
+    EXPECT_EQ(temporales(), QStringList());
+}
+
+TEST_F(Emision, AFailedAuditStopsTheEmission)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->CargarTalonario(false);
+    dm_->dxMDTalonarios().asignar(filaTalonario(1), "Imprime", false);
+    ejecutar("CREATE TRIGGER sin_cambios BEFORE UPDATE ON gva12de BEGIN SELECT RAISE(ABORT, 'sin permiso'); END");
+    EXPECT_THROW(emitir(nComp, "cliente@example.com"), infra::Exception);
+    EXPECT_TRUE(smtp_->mensajes().isEmpty());
+    const QStringList lineas = log();
+    ASSERT_FALSE(lineas.isEmpty());
+    EXPECT_TRUE(lineas.last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:")) << lineas.last().toStdString();
+}
+
+TEST(NombreArchivoValido, ReplacesPathAndTagCharactersWithBlanks)
+{
+    const std::pair<QString, QString> casos[] = {
+        {"FACA000100000123.pdf", "FACA000100000123.pdf"},
+        {"N/CA000100000002.pdf", "N CA000100000002.pdf"},
+        {"<a>\\b/", " a  b "},
+        {"", ""},
+        {"Nº: ñ?*|", "Nº: ñ?*|"},
+    };
+    for (const auto& [nombre, esperado] : casos)
+        EXPECT_EQ(TdmFacturaElectronicaAR::NombreArchivoValido(nombre), esperado) << nombre.toStdString();
+}
+
+TEST(BorrarArchivo, DeletesAnExistingFileAndIgnoresAMissingOne)
+{
+    testsupport::EntornoAislado entorno;
+    const QString ruta = entorno.raiz() + QStringLiteral("/borrar.txt");
+    QFile f(ruta);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    TdmFacturaElectronicaAR::BorrarArchivo(ruta);
+    EXPECT_FALSE(QFile::exists(ruta));
+    EXPECT_NO_THROW(TdmFacturaElectronicaAR::BorrarArchivo(ruta));
+}
+
+}  // namespace
