@@ -5,10 +5,14 @@
 
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
+
+#include <algorithm>
 
 namespace emision {
 
@@ -115,14 +119,25 @@ int TPrntDestPreview::ActualTextHeight()
     QPainter* p = GetCanvas();
     int h = extensionBlanco(p).height();
     if (!esCourier(p))
-        h = std::max(h, enCourier(p, [p] { return extensionBlanco(p).height(); }));
+        h = std::max(h, celdaCourier(p).height());
     return h;
 }
 
 int TPrntDestPreview::ActualTextWidth()
 {
-    QPainter* p = GetCanvas();
-    return enCourier(p, [p] { return extensionBlanco(p).width(); });
+    return celdaCourier(GetCanvas()).width();
+}
+
+QSize TPrntDestPreview::celdaCourier(QPainter* p)
+{
+    // Measured on a copy of the font: switching the canvas font costs more than the text.
+    QFont f = p->font();
+    f.setFamily(kCourier);
+    const auto it = celdas_.constFind(f);
+    if (it != celdas_.cend())
+        return *it;
+    const QFontMetrics fm(f, p->device());
+    return *celdas_.insert(f, QSize(fm.horizontalAdvance(QLatin1Char(' ')), fm.height()));
 }
 
 void TPrntDestPreview::ResetPen()
@@ -136,10 +151,10 @@ void TPrntDestPreview::ResetPen()
 void TPrntDestPreview::LineTo(const QPoint& destino)
 {
     QPainter* p = GetCanvas();
-    p->save();
+    const QPen anterior = p->pen();
     p->setPen(QPen(penColor_, 0, Qt::SolidLine, Qt::FlatCap));
     p->drawLine(pen_, destino);
-    p->restore();
+    p->setPen(anterior);
     pen_ = destino;
 }
 
@@ -209,12 +224,44 @@ void TPrntDestPreview::PrintText(int /*x*/, int y, const QString& text)
         } else if (proporcional) {
             corrida.append(c);
         } else {
-            EscribirEn(pen_.x(), y, QString(c));
-            pen_.setX(pen_.x() + w);
+            qsizetype fin = i + 1;
+            while (fin < text.size() && text[fin] != QLatin1Char(' ') && !esCaja(text[fin]))
+                ++fin;
+            EscribirEnCeldas(pen_.x(), y, text.mid(i, fin - i), w);
+            pen_.setX(pen_.x() + int(fin - i) * w);
+            i = fin - 1;
         }
     }
     if (proporcional)
         volcar();
+}
+
+void TPrntDestPreview::EscribirEnCeldas(int x, int y, const QString& text, int w)
+{
+    QPainter* p = GetCanvas();
+    const QFont& f = p->font();
+    const QString ansi = OemToAnsiText(text);
+    const QRawFont raw = QRawFont::fromFont(f);
+    const QList<quint32> glifos = raw.glyphIndexesForString(ansi);
+    const bool todos = glifos.size() == ansi.size() &&
+                       std::none_of(glifos.cbegin(), glifos.cend(), [](quint32 g) { return g == 0; });
+    // Underlines and characters the font lacks go one cell at a time, as drawText lays them out.
+    if (!todos || f.underline() || f.strikeOut() || f.overline()) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            EscribirEn(x + int(i) * w, y, text.mid(i, 1));
+        return;
+    }
+    // One glyph run with every glyph at its cell: the text stays text, in one draw call.
+    QList<QPointF> posiciones;
+    posiciones.reserve(glifos.size());
+    for (qsizetype i = 0; i < glifos.size(); ++i)
+        posiciones.append(QPointF(qreal(i) * w, 0));
+    QGlyphRun corrida;
+    corrida.setRawFont(raw);
+    corrida.setGlyphIndexes(glifos);
+    corrida.setPositions(posiciones);
+    p->setPen(Qt::black);
+    p->drawGlyphRun(QPointF(x, y + QFontMetrics(f, p->device()).ascent()), corrida);
 }
 
 void TPrntDestPreview::DrawPicture(const QString& archivo, const QRect& rect)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -71,10 +73,16 @@ protected:
     void SetPenColor(const QColor& c) { penColor_ = c; }
     // Writes `text` with its top left corner at (x, y).
     void EscribirEn(int x, int y, const QString& text);
+    // Writes `text` one character per cell of width `w`.
+    void EscribirEnCeldas(int x, int y, const QString& text, int w);
     void DibujarCaja(int x, int y, int codigo, int w);
 
 private:
     int medida(int& cache, int (TamaniosMetricas::*tamanio), bool ancho);
+    // Blank of the canvas font in Courier New, per font.
+    QSize celdaCourier(QPainter* p);
+
+    QHash<QFont, QSize> celdas_;
 
     int normalHeight_ = 0, normalWidth_ = 0, expandHeight_ = 0, expandWidth_ = 0, comprsHeight_ = 0,
         comprsWidth_ = 0;
