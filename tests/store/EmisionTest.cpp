@@ -127,7 +127,8 @@ TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
                               "WHERE g.T_COMP = 'FAC' AND g.N_COMP = '" + nComp + "'").toString();
     ASSERT_FALSE(eMail.isEmpty());
     const QString imagen = valor("SELECT IMG_TYP FROM gva12de", nComp);
-    ASSERT_GE(copias(imagen), 1);
+    // The demo image holds the original and its duplicate.
+    ASSERT_GT(copias(imagen), copias(emision::ExtraerPrimeraCopia(imagen)));
 
     autorizar(nComp);
     int rechazados = -1;
