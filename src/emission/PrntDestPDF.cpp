@@ -2,6 +2,7 @@
 
 #include "emission/ErroresImpresion.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -13,6 +14,25 @@ namespace emision {
 namespace {
 
 constexpr int kUnidadesPorPulgada = 96;
+
+// Any format Qt reads (JPEG, PNG, BMP...): the content decides, not the extension.
+// A book's picture serves every voucher of a run, so the last one read is kept until
+// its file changes.
+QImage imagenFondo(const QString& archivo)
+{
+    struct Leida {
+        QString archivo;
+        QDateTime modificada;
+        qint64 bytes = -1;
+        QImage imagen;
+    };
+    static Leida ultima;
+    const QFileInfo info(archivo);
+    const QDateTime modificada = info.lastModified();
+    if (ultima.archivo != archivo || ultima.modificada != modificada || ultima.bytes != info.size())
+        ultima = Leida{archivo, modificada, info.size(), QImage(archivo)};
+    return ultima.imagen;
+}
 
 }  // namespace
 
@@ -72,15 +92,10 @@ void TPrntDestPDF::DrawPicture(const QString& archivo, const QRect& rect)
         TPrntDestPreview::DrawPicture(archivo, rect);
         return;
     }
-    // Any format Qt reads (JPEG, PNG, BMP...): the content decides, not the extension.
-    // Loaded once per document: every copy draws the same picture.
-    if (archivo != archivoFondo_) {
-        fondo_ = QImage(archivo);
-        archivoFondo_ = archivo;
-    }
-    if (fondo_.isNull())
+    const QImage fondo = imagenFondo(archivo);
+    if (fondo.isNull())
         return;
-    painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), fondo_);
+    painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), fondo);
 }
 
 }  // namespace emision

@@ -2,7 +2,6 @@
 
 #include "emission/PrntDestPreview.h"
 
-#include <QImage>
 #include <QPainter>
 
 #include <memory>
@@ -34,8 +33,6 @@ public:
 private:
     std::unique_ptr<QPdfWriter> writer_;
     QPainter painter_;
-    QString archivoFondo_;
-    QImage fondo_;
 };
 
 }  // namespace emision

@@ -205,6 +205,23 @@ INSTANTIATE_TEST_SUITE_P(Formatos, Fondo,
                          ::testing::Values(CasoFondo{"fondo.jpg", "JPG"}, CasoFondo{"fondo.PNG", "PNG"},
                                            CasoFondo{"fondo.bmp", "BMP"}));
 
+TEST_F(SalidaPdf, FondoReescritoSeLeeDeNuevo)
+{
+    const QString ruta = dir.filePath(QStringLiteral("fondo.png"));
+    const QString salida = dir.filePath(QStringLiteral("fondo.pdf"));
+    for (const auto& [color, lado] : {std::pair{QColor(40, 90, 200), 60}, std::pair{QColor(200, 60, 30), 90}}) {
+        QImage fondo(lado, lado, QImage::Format_RGB32);
+        fondo.fill(color);
+        ASSERT_TRUE(fondo.save(ruta, "PNG"));
+        ASSERT_TRUE(renderizarPdf(salida, img, ruta));
+        const QImage pagina(rasterizar(salida, 30, dir.filePath(QStringLiteral("r"))).value(0));
+        ASSERT_FALSE(pagina.isNull());
+        const QColor c = pagina.pixelColor(1, pagina.height() - 2);
+        EXPECT_NEAR(c.red(), color.red(), 12);
+        EXPECT_NEAR(c.blue(), color.blue(), 12);
+    }
+}
+
 TEST_F(SalidaPdf, SinFondoOFondoInexistente)
 {
     for (const QString& fondo : {QString(), dir.filePath(QStringLiteral("no_existe.jpg"))}) {
