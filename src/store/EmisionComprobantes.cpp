@@ -3,14 +3,13 @@
 
 #include "emission/Anexos.h"
 #include "emission/Auditoria.h"
-#include "emission/Impresoras.h"
 #include "emission/PrntDestPDF.h"
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
+#include "emission/SeleccionImpresora.h"
 #include "log/LogFile.h"
 
 #include <QFile>
-#include <QPrinter>
 
 #include <memory>
 
@@ -20,26 +19,6 @@ namespace {
 
 const QString kNoImprime = QStringLiteral("EmitirComprobanteConCae: No se imprime porque el talonario: ");
 const QString kNoEnvia = QStringLiteral("EmitirComprobanteConCae: No se envia por correo porque el talonario: ");
-
-// The queue of the printer list that `nombre` names, ignoring case; empty when none.
-QString impresoraListada(const QString& nombre)
-{
-    if (nombre.isEmpty())
-        return {};
-    for (const QString& impresora : emision::NombresImpresoras())
-        if (impresora.compare(nombre, Qt::CaseInsensitive) == 0)
-            return impresora;
-    return {};
-}
-
-void seleccionarImpresora(const QString& destino)
-{
-    QString impresora = impresoraListada(destino);
-    if (impresora.isEmpty())
-        impresora = impresoraListada(emision::FindPrinterByPort(destino));
-    if (!impresora.isEmpty())
-        emision::ImpresoraSistema().setPrinterName(impresora);
-}
 
 }  // namespace
 
@@ -146,7 +125,7 @@ void TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
         std::unique_ptr<emision::TPrntDestPreview> salida;
         if (tipo == kImprimir) {
             salida = std::make_unique<emision::TPrntDestPrnt>();
-            seleccionarImpresora(destino);
+            emision::SeleccionarImpresora(destino);
         } else {
             auto pdf = std::make_unique<emision::TPrntDestPDF>();
             pdf->FileName = archivo;

@@ -6,6 +6,7 @@
 #include "authorization/GuionPrueba.h"
 #include "emission/Impresoras.h"
 #include "emission/ReimpresionComprobante.h"
+#include "emission/SeleccionImpresora.h"
 #include "infra/Excepciones.h"
 #include "support/QtPrint.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using autorizacion::prueba::TGuionPrueba;
 using emisiontest::PuertoCerrado;
@@ -317,6 +319,26 @@ TEST_F(Emision, AFailedAuditStopsTheEmission)
     const QStringList lineas = log();
     ASSERT_FALSE(lineas.isEmpty());
     EXPECT_TRUE(lineas.last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:")) << lineas.last().toStdString();
+}
+
+TEST(ImpresoraDeDestino, AQueueItsPortOrItsShareSelectsItAndAnythingElseNothing)
+{
+    using emision::ColaImpresion;
+    emision::EstablecerFuenteColas([] {
+        ColaImpresion red{"Matricial", "socket://10.0.0.5:9100", {}, {}, true, true};
+        ColaImpresion remota{"Deposito_Facturas", {}, "srvdeposito", "facturas", false, false};
+        return QList<ColaImpresion>{red, remota};
+    });
+    const auto restaurar = qScopeGuard([] { emision::EstablecerFuenteColas({}); });
+    const std::pair<QString, QString> casos[] = {
+        {"matricial", "Matricial"},
+        {"socket://10.0.0.5:9100", "Matricial"},
+        {"\\\\srvdeposito\\facturas", "Deposito_Facturas"},
+        {"EPSON-LX350", ""},
+        {"", ""},
+    };
+    for (const auto& [destino, cola] : casos)
+        EXPECT_EQ(emision::ImpresoraDeDestino(destino), cola) << destino.toStdString();
 }
 
 TEST(NombreArchivoValido, ReplacesPathAndTagCharactersWithBlanks)
