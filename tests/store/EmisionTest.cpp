@@ -307,6 +307,25 @@ TEST_F(Emision, AnUnreachableMailServerIsLoggedAndTheBatchGoesOn)
     EXPECT_EQ(temporales(), QStringList());
 }
 
+TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    emision::ImpresoraSistema().setOutputFileName(entorno_.raiz() + QStringLiteral("/no/existe/impresora.pdf"));
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->CargarTalonario(false);
+    const Contadores antes = contadores(nComp);
+
+    EXPECT_NO_THROW(emitir(nComp, "cliente@example.com"));
+
+    const QStringList fallas = forzados();
+    ASSERT_EQ(fallas.size(), 1) << fallas.join('\n').toStdString();
+    EXPECT_TRUE(fallas[0].startsWith("#EXCEP | TCustom_ReimpresionComprobante.Imprimir")) << fallas[0].toStdString();
+    EXPECT_EQ(smtp_->mensajes().size(), 1);
+    // Audited before it was tried.
+    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
+    EXPECT_EQ(temporales(), QStringList());
+}
+
 TEST_F(Emision, AFailedAuditStopsTheEmission)
 {
     const QString nComp = QStringLiteral("A000100000005");
