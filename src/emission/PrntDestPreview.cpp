@@ -170,14 +170,12 @@ void TPrntDestPreview::DibujarCaja(int x, int y, int codigo, int w)
 {
     const int p = (w + 1) / 2;
     const int q = LineHeight / 2;
-    auto h = [&](int x1, int x2) {
-        MoveTo(QPoint(x1, y + q));
-        LineTo(QPoint(x2, y + q));
-    };
-    auto v = [&](int y1, int y2) {
-        MoveTo(QPoint(x + p, y1 - 1));
-        LineTo(QPoint(x + p, y2));
-    };
+    // One pen change for both strokes of the character.
+    QPainter* canvas = GetCanvas();
+    const QPen anterior = canvas->pen();
+    canvas->setPen(QPen(penColor_, 0, Qt::SolidLine, Qt::FlatCap));
+    auto h = [&](int x1, int x2) { canvas->drawLine(QPoint(x1, y + q), QPoint(x2, y + q)); };
+    auto v = [&](int y1, int y2) { canvas->drawLine(QPoint(x + p, y1 - 1), QPoint(x + p, y2)); };
     switch (codigo) {
     case 196: case 205: h(x, x + 2 * p); break;
     case 179: case 186: v(y, y + 2 * q); break;
@@ -192,6 +190,7 @@ void TPrntDestPreview::DibujarCaja(int x, int y, int codigo, int w)
     case 197: case 206: case 215: case 216: h(x, x + 2 * p); v(y, y + 2 * q); break;
     default: break;
     }
+    canvas->setPen(anterior);
     MoveTo(QPoint(x + w, y));
 }
 
