@@ -164,6 +164,50 @@ TEST_F(SalidaPdf, TextoBuscableCopiasComoPaginasYCodigoLegible)
     EXPECT_GT(corridaMasLarga(pagina, false), 600);
 }
 
+// Courier text keeps one character per cell in the file: plain, underlined, and with a
+// character that Courier lacks (drawn from another font).
+TEST_F(SalidaPdf, TextoCourierEnCeldasFijas)
+{
+    const QString salida = dir.filePath(QStringLiteral("celdas.pdf"));
+    const QString fila[] = {QStringLiteral("AB CDE"), QStringLiteral("SUB RAYA"), QStringLiteral("X\u4E2D YZ")};
+    int w = 0;
+    {
+        TPrntDestPDF pdf;
+        pdf.FileName = salida;
+        pdf.BeginDoc();
+        QFont f = pdf.GetCanvas()->font();
+        f.setPointSize(12);
+        for (int i = 0; i < 3; ++i) {
+            f.setUnderline(i == 1);
+            pdf.GetCanvas()->setFont(f);
+            w = pdf.ActualTextWidth();
+            pdf.MoveTo(QPoint(40, 100 + 40 * i));
+            pdf.PrintText(40, 100 + 40 * i, fila[i]);
+            EXPECT_EQ(pdf.Pen().x(), 40 + int(fila[i].size()) * w);
+        }
+        pdf.EndDoc();
+    }
+    const QString bbox = ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), salida, QStringLiteral("-")});
+    const QRegularExpression palabra(
+        QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"));
+    QStringList palabras;
+    QList<double> inicios, anchos;
+    for (auto it = palabra.globalMatch(bbox); it.hasNext();) {
+        const auto m = it.next();
+        palabras << m.captured(3);
+        inicios << m.captured(1).toDouble();
+        anchos << m.captured(2).toDouble() - inicios.last();
+    }
+    ASSERT_EQ(palabras, (QStringList{QStringLiteral("AB"), QStringLiteral("CDE"), QStringLiteral("SUB"),
+                                     QStringLiteral("RAYA"), QStringLiteral("X\u4E2D"), QStringLiteral("YZ")}));
+    const int celda[] = {0, 3, 0, 4, 0, 3};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(inicios[i], (40 + celda[i] * w) * 0.75, 0.01) << palabras[i].toStdString();  // 96 units per inch
+    // A word one letter longer is one cell wider, whatever the glyph's own advance.
+    EXPECT_NEAR(anchos[1] - anchos[0], w * 0.75, 0.01);
+    EXPECT_NEAR(anchos[3] - anchos[2], w * 0.75, 0.01);
+}
+
 TEST_F(SalidaPdf, PrimeraCopiaParaElCorreo)
 {
     const QString salida = dir.filePath(QStringLiteral("primera.pdf"));
