@@ -67,8 +67,10 @@ int main(int argc, char** argv)
         if (!rc.Imprimir(v.first, v.second))
             return 2;
         bytes += QFileInfo(salida).size();
-        if (argc > 2 && i < vouchers.size())
-            QFile::copy(salida, QDir(QString::fromLocal8Bit(argv[2])).filePath(QStringLiteral("comprobante_%1.pdf").arg(i)));
+        if (argc > 2 && i < vouchers.size()) {
+            const QDir destino(QString::fromLocal8Bit(argv[2]));
+            QFile::copy(salida, destino.filePath(QStringLiteral("comprobante_%1.pdf").arg(i)));
+        }
     }
     const double ms = double(t.elapsed()) / n;
     std::printf("vouchers: %d (two copies each)\n", n);
