@@ -1,6 +1,7 @@
 #include "DemoDb.h"
 
 #include "ArchivoNuevo.h"
+#include "infra/Dialecto.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ QVariant aVariant(const Valor& v)
 QString literalSqlServer(const Valor& v)
 {
     if (const auto* s = std::get_if<QString>(&v))
-        return QLatin1Char('\'') + QString(*s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        return infra::Dialecto::texto(*s);
     if (const auto* n = std::get_if<qint64>(&v))
         return QString::number(*n);
     if (const auto* d = std::get_if<Decimal>(&v))
