@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace config {
+
+// The client configuration of one installation: ordered name=value lines.
+class TSysClient {
+public:
+    explicit TSysClient(const QString& texto);  // lines separated by CR LF or LF
+
+    QString Valor(const QString& nombre) const;  // empty when absent
+    bool Existe(const QString& nombre) const;
+    const QStringList& Lineas() const { return lineas_; }
+    QString SystemDir() const;   // "<S>" removed
+    QString WorkingDir() const;  // "<S>" removed
+    QString SysInfoException() const;
+
+private:
+    QStringList lineas_;
+};
+
+// Reads an installation's settings (settings store, "CurrentUser.Ini", "BRISA.INI").
+class TNvSysInfo {
+public:
+    // The configuration as name=value lines joined with CR LF.
+    static QString GetClient(const QString& clave, const QString& usuario, bool ubicacionServicios);
+    static int ConnTimeOut();     // seconds, from "Services.Ini"
+    static int CommandTimeOut();  // seconds, from "Services.Ini"
+    // "Provider=SQLOLEDB.1;..." from the "DataBase" section of BRISA.INI in `directorioConfig`;
+    // empty when it cannot be read.
+    static QString CadenaDiccionario(const QString& directorioConfig);
+    // The computer name, with "{session}" when not on the console.
+    static QString IdentificadorTerminal();
+};
+
+class TNvSysInfoGateWay {
+public:
+    // Raises infra::Exception with the text of SysInfoException when the lookup failed.
+    static std::unique_ptr<TSysClient> ObtenerCliente(const QString& clave, bool ubicacionServicios = false);
+};
+
+}  // namespace config

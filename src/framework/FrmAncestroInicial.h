@@ -1,0 +1,154 @@
+#pragma once
+
+#include "framework/ActionList.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+class QComboBox;
+class QMenu;
+class QStatusBar;
+
+namespace platform {
+class SettingsStore;
+}
+
+namespace framework {
+
+class TDBLookupComboBoxBr;
+
+// Root of every window of the process: busy cursor, action timing, shortcuts from the
+// shortcut table, Escape, help, per-window settings, lookup preparation, work-area fitting,
+// database errors while opening.
+//
+// Windows are created with Crear<T>(...): construction, then the create handler (DoCreate),
+// which calls the virtual FormCreate of the most derived class. FormShow runs on every
+// showing, inside the DoShow trap.
+class TFrmAncestroInicial : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TFrmAncestroInicial(QWidget* parent = nullptr);
+    ~TFrmAncestroInicial() override;  // the destroy handler
+
+    template <class T, class... A>
+    static T* Crear(A&&... args)
+    {
+        T* ventana = new T(std::forward<A>(args)...);
+        ventana->DoCreate();
+        return ventana;
+    }
+    virtual void DoCreate();
+
+    // Shows the window modally and returns its modal result (see setResultadoModal).
+    int ShowModal();
+    void setResultadoModal(int resultado);
+
+    TActionList* actLst() const { return actLst_; }
+    QAction* actSiguienteCampo = nullptr;
+    QAction* ActAceptar = nullptr;
+    QAction* actCancelar = nullptr;
+    QAction* actConfigurarTeclas = nullptr;
+    QAction* ActOnScreenKeyboard = nullptr;
+    QAction* ActOnScreenNumPad = nullptr;
+    QAction* ActPopUp = nullptr;
+    QAction* ActOnScreenKeyboardFull = nullptr;
+    QAction* actAyuda = nullptr;
+
+    void IniciarEspera();
+    void TerminarEspera();
+    int Espera() const { return espera_; }
+    void ActualizarBarraEstado(QStatusBar* barra, bool conLogin);
+    bool EnfocarControl(QWidget* control);
+    // Runs every update rule of every action list now (also done when idle).
+    void ActualizarAcciones();
+
+    QString ClaveTeclas();
+    QString ClaveFormulario();
+    void setClaveTeclas(const QString& clave) { claveTeclas_ = clave; }
+    void setClaveFormulario(const QString& clave) { claveFormulario_ = clave; }
+    const QList<TActionList*>& ListasAcciones() const { return listasAcciones_; }
+    int ContextoAyuda() const { return contextoAyuda_; }
+    void setContextoAyuda(int contexto) { contextoAyuda_ = contexto; }
+    bool AccionesSuspendidas() const { return accionesSuspendidas_; }
+    void setAccionesSuspendidas(bool suspendidas) { accionesSuspendidas_ = suspendidas; }
+    // The settings key of this window (current user).
+    QString ClaveConfiguracion();
+
+    virtual void ApilarControles(const QList<QWidget*>& controles, QWidget* contenedor, int extra);
+    virtual bool EsClavePrincipal();
+    virtual bool EsFormularioPrincipal();
+    virtual void CargarTeclas();
+    virtual void CargarTeclasUnaVez();
+    virtual void MostrarProcesando(const QString& texto, bool terminar);
+    virtual void AjustarPosicion();
+    virtual void ConfigurarTeclas(bool restaurarSistema);
+    virtual void PrepararConfigTeclas(QWidget* dialogo);
+    virtual void MostrarResultados(const QStringList& lista);
+    virtual void AlEstarOcioso();
+    virtual void LeerConfiguracion();
+    virtual void GrabarConfiguracion();
+    virtual void LeerDeRegistro(platform::SettingsStore& registro, const QString& clave);
+    virtual void GrabarEnRegistro(platform::SettingsStore& registro, const QString& clave);
+    virtual void PrepararMenuOrden(TDBLookupComboBoxBr* combo);
+    virtual void ConfigurarLookup(TDBLookupComboBoxBr* combo);
+    virtual void CrearItemsOrden(TDBLookupComboBoxBr* combo, const QStringList& campos);
+    virtual QStringList SepararCampos(const QString& texto);
+    virtual void AlElegirOrdenMemoria(QAction* item);
+    virtual void PrepararComponentes(QWidget* dueno);
+    virtual void LimpiarLookup(TDBLookupComboBoxBr* combo);
+    virtual QString PosicionTeclado();
+    virtual QString PosicionTecladoNumerico();
+    virtual bool MostrarSplash() { return true; }
+    virtual void MostrarAyuda();
+    virtual void CerrarConEscape(QWidget* ventana);
+    virtual bool PuedeCerrarConEscape() { return true; }
+    virtual bool EscapeHabilitado() { return true; }
+    virtual QString TextoTeclas();
+    virtual bool TextoAccion(QAction* accion, QString& texto);
+    virtual QString TextoTeclasDefecto() { return {}; }
+    virtual void PrepararComponentesUnaVez(QWidget* dueno);
+
+protected:
+    virtual void FormCreate();
+    virtual void FormShow();
+    virtual void FormActivate();
+    virtual void FormDeactivate();
+    // The show step with its trap for database errors (Escape, Ctrl/Alt, localisation...).
+    virtual void DoShow();
+    // Runs before any action of the window's lists; true marks it handled.
+    virtual bool actLstExecute(QAction* accion);
+    virtual bool actLstUpdate(QAction* accion);
+
+    void showEvent(QShowEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+    TActionList* actLst_ = nullptr;
+    QString AccionEnCurso;
+    QElapsedTimer InicioAccion;
+    bool EsPrincipal = false;
+    bool PrimeraActivacion = true;
+    bool TecladoAutomatico = false;
+    int ModoTeclado = 0;
+    int LadoTeclado = 0;
+
+private:
+    int espera_ = 0;
+    QString claveTeclas_, claveFormulario_;
+    QList<TActionList*> listasAcciones_;
+    QList<QAction*> itemsOrden_;
+    bool accionesSuspendidas_ = false;
+    bool teclasCargadas_ = false;
+    bool componentesPreparados_ = false;
+    int contextoAyuda_ = 0;
+    int resultadoModal_ = 0;
+    QWidget* splash_ = nullptr;
+    QWidget* ventanaProcesando_ = nullptr;
+};
+
+}  // namespace framework
