@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QMenu;
@@ -128,6 +129,20 @@ protected:
     void keyPressEvent(QKeyEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
+    // Start-up pieces of the main window and the on-screen keyboards
+    // (FrmAncestroInicialVentanas.cpp).
+    void SplashMostrar(const QString& texto);
+    void SplashCerrar();
+    void ControlarVersionConfiguracion();
+    void AbrirTeclado(int modo);
+    void CerrarTeclados();
+    void SuspenderTeclados();  // before a modal loop
+    void ReanudarTeclados();   // after it
+    // The chosen search orders, saved by the destroy handler (FrmAncestroInicialOrden.cpp).
+    void GrabarOrdenes();
+    // The calling-process option of the command line, into the session.
+    void LeerProcesoLlamador();
+
     TActionList* actLst_ = nullptr;
     QString AccionEnCurso;
     QElapsedTimer InicioAccion;
@@ -149,6 +164,7 @@ private:
     int resultadoModal_ = 0;
     QWidget* splash_ = nullptr;
     QWidget* ventanaProcesando_ = nullptr;
+    QStringList tecladosSuspendidos_;
 };
 
 }  // namespace framework
