@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmConfigureAppFE;
+}
+
+namespace ui {
+
+// The certificate, private key and source identification the authorization library signs in
+// with; they live in the library's configuration file, not here.
+class TfrmConfigureAppFE : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmConfigureAppFE(QWidget* parent = nullptr);
+    ~TfrmConfigureAppFE() override;
+
+    // Stores the three values through the library. Raises infra::Exception, with the
+    // offending control focused, when a file does not exist.
+    void GuardarConfiguracion();
+
+    // Chooses a file to open: given the owner and the current text, the full path picked, or
+    // an empty text when the user cancels. Replaceable so tests need no file dialog.
+    using SelectorArchivo = std::function<QString(QWidget* propietario, const QString& actual)>;
+    // Installs `selector` (an empty one restores the QFileDialog) and gives the previous one.
+    static SelectorArchivo EstablecerSelectorArchivo(SelectorArchivo selector);
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void CargarConfiguracion();
+    void Aceptar();
+    void ProbarConexion();
+    void ElegirArchivo(class QLineEdit* control);
+
+    std::unique_ptr<Ui::TfrmConfigureAppFE> ui_;
+};
+
+}  // namespace ui

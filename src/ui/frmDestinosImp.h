@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TfrmDestinosImp;
+}
+
+namespace store {
+class TdmFacturaElectronicaAR;
+}
+
+namespace ui {
+
+// Per voucher book: print or not, on which printer, mail or not. The grid edits the data
+// module's book table in place; emission reads it afterwards. The caller loads the books
+// (CargarTalonario(false)) before showing it for a CAE run.
+class TfrmDestinosImp : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* parent = nullptr);
+    ~TfrmDestinosImp() override;
+
+    // Re-emission of the selected authorized vouchers: their books, no choice of action.
+    void PrepararReenvio();
+    // " Obtener C.A.E. y emitir comprobante" was chosen.
+    bool EmitirComprobantes() const;
+
+    // The printer choice of the Destino column's ellipsis button: true with the chosen
+    // printer's name, false when the user cancels. Replaceable so tests need no print dialog.
+    using SelectorImpresora = std::function<bool(QWidget* propietario, QString& impresora)>;
+    // Installs `selector` (an empty one restores the QPrintDialog) and gives the previous one.
+    static SelectorImpresora EstablecerSelectorImpresora(SelectorImpresora selector);
+
+    // The ellipsis button of `fila`: asks for a printer and stores its name in Destino.
+    void ElegirImpresora(int fila);
+
+public slots:
+    void accept() override;
+
+private:
+    void MarcarTodos(const QString& campo, bool marcado);
+
+    store::TdmFacturaElectronicaAR& dm_;
+    std::unique_ptr<Ui::TfrmDestinosImp> ui_;
+};
+
+}  // namespace ui

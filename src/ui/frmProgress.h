@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TfrmProgress;
+}
+
+namespace ui {
+
+// The advance of a CAE or emission run. It has no title-bar buttons and stays on top; the
+// caller frees it when the run ends.
+class TfrmProgress : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmProgress(QWidget* parent = nullptr);
+    ~TfrmProgress() override;
+
+    // Moves the bar and the counters, then lets the window repaint.
+    void ProgresoActualizar(int total, int actual, int rechazados);
+    // Emission runs have nothing rejected to count.
+    void OcultarRechazados();
+
+public slots:
+    // Neither Escape nor the window manager closes it while the run goes on.
+    void reject() override {}
+
+private:
+    std::unique_ptr<Ui::TfrmProgress> ui_;
+};
+
+}  // namespace ui
