@@ -1,0 +1,102 @@
+#pragma once
+
+#include "framework/FrmAncestroConsultas.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QModelIndex;
+
+namespace store {
+class TdmFacturaElectronicaAR;
+}
+
+namespace Ui {
+class frmFacturaElectronicaAR;
+}
+
+namespace ui {
+
+class ModeloAgrupado;
+
+// The main window: pending and rejected vouchers (CAE requests) on one tab, the authorized
+// ones (listing, selection, printing and mail) on the other. Closing it ends the process.
+class TfrmFacturaElectronicaAR : public framework::TfrmAncestroConsultas {
+    Q_OBJECT
+
+public:
+    // On the process's data module.
+    explicit TfrmFacturaElectronicaAR(QWidget* parent = nullptr);
+    TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR& dm, QWidget* parent = nullptr);
+    ~TfrmFacturaElectronicaAR() override;
+
+    // Steps 2 to 4 of the first showing, also used without a window: the session's company
+    // connection into the data module, then Inicializar with the system directory, the
+    // client configuration's working directory and the company name.
+    static void InicializarModuloDatos(store::TdmFacturaElectronicaAR& dm);
+
+    // How the window runs its modal dialogs and shows its plain messages; tests replace them.
+    static std::function<int(QDialog&)> EjecutarDialogo;
+    static std::function<void(QWidget* ventana, const QString& texto)> MostrarMensaje;
+
+    store::TdmFacturaElectronicaAR& Datos() const { return dm_; }
+    Ui::frmFacturaElectronicaAR& Controles() const { return *ui_; }
+
+    QAction* ActObtenerCAE = nullptr;
+    QAction* actEstadoAfip = nullptr;
+    QAction* actParametros = nullptr;
+    QAction* actObtenerUltNumComp = nullptr;
+    QAction* actObtenerProcesados = nullptr;
+    QAction* actSeleccionar = nullptr;
+    QAction* actSalir = nullptr;
+    QAction* actImprimirCompProcesados = nullptr;
+    QMenu* Archivo1 = nullptr;
+
+    // The handlers, public so the start-up and the tests can run them as the user would.
+    void actActualizarExecute() override;
+    void ActObtenerCAEExecute();
+    void ActObtenerCAEUpdate();
+    void actEstadoAfipExecute();
+    void cxGPendientesDBTableView1calc_consultaPropertiesStartClick();
+    void actParametrosExecute();
+    void actObtenerUltNumCompExecute();
+    void actObtenerProcesadosUpdate();
+    void actObtenerProcesadosExecute();
+    void actSeleccionarExecute();
+    void actSeleccionarUpdate();
+    void actSalirExecute();
+    void actSalirUpdate();
+    void actImprimirCompProcesadosUpdate();
+    void actImprimirCompProcesadosExecute();
+    // The command-line authorization (positions 6 to 8), run once the window is painted.
+    void AutorizarDesdeLineaComandos();
+
+    // The footer sums as shown.
+    QString TotalImportePendientes() const;
+    QString TotalUnidadesPendientes() const;
+    QString TotalImporteProcesados() const;
+    QString TotalUnidadesProcesados() const;
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    bool actLstExecute(QAction* accion) override;
+
+private:
+    void CrearAcciones();
+    void ConfigurarGrillas();
+    void UbicarEnBarras();
+    void ActualizarTotales();
+    void AlHacerClicPendiente(const QModelIndex& indice);
+
+    store::TdmFacturaElectronicaAR& dm_;
+    std::unique_ptr<Ui::frmFacturaElectronicaAR> ui_;
+    ModeloAgrupado* agrupado_ = nullptr;
+    QString mascaraImportes_, mascaraUnidades_;
+    bool mostrada_ = false;
+};
+
+}  // namespace ui
