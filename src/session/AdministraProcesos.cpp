@@ -1,18 +1,111 @@
 #include "session/AdministraProcesos.h"
 
+#include "infra/Excepciones.h"
+
+#include <QDir>
 #include <QProcess>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace session {
 
 TAdministraProcesos::TAdministraProcesos() = default;
-TAdministraProcesos::~TAdministraProcesos() {
-    qDeleteAll(procesos_);
+
+TAdministraProcesos::~TAdministraProcesos()
+{
+    for (TProceso* p : procesos_) {
+        if (p->cerrarAlFinal)
+            Terminar(*p);
+        delete p;
+    }
 }
-void TAdministraProcesos::EjecutarProceso(const QString&, const QString&, const QString&, bool, bool) {}
-void TAdministraProcesos::CerrarProceso(const QString&, const QString&) {}
-bool TAdministraProcesos::ProcesoActivo(const QString&, const QString&) const { return false; }
-QString TAdministraProcesos::ParametrosProceso(const QString&, const QString&) const { return {}; }
-TProceso* TAdministraProcesos::Buscar(const QString&, const QString&) const { return nullptr; }
-QString TAdministraProcesos::Ruta(const QString& programa) const { return programa; }
+
+QString TAdministraProcesos::Ruta(const QString& programa) const
+{
+    if (QDir::isAbsolutePath(programa) || directorio_.isEmpty())
+        return programa;
+    return QDir(directorio_).filePath(programa);
+}
+
+TProceso* TAdministraProcesos::Buscar(const QString& programa, const QString& clave) const
+{
+    const QString ruta = Ruta(programa).toUpper();
+    const QString llave = clave.toUpper();
+    for (TProceso* p : procesos_)
+        if (p->programa == ruta && p->clave == llave)
+            return p;
+    return nullptr;
+}
+
+bool TAdministraProcesos::Vivo(const TProceso& proceso)
+{
+    // Detached programs are reaped by the system, so a signal 0 that reaches one means it runs.
+    return proceso.pid > 0 && ::kill(pid_t(proceso.pid), 0) == 0;
+}
+
+void TAdministraProcesos::Terminar(TProceso& proceso)
+{
+    if (Vivo(proceso))
+        ::kill(pid_t(proceso.pid), SIGTERM);
+    proceso.pid = 0;
+}
+
+void TAdministraProcesos::EjecutarProceso(const QString& programa, const QString& parametros, const QString& clave,
+                                          bool, bool cerrarAlFinal)
+{
+    TProceso* p = Buscar(programa, clave);
+    if (!p) {
+        p = new TProceso;
+        p->ruta = Ruta(programa);
+        p->programa = p->ruta.toUpper();
+        p->clave = clave.toUpper();
+        p->parametros = parametros;
+        p->cerrarAlFinal = cerrarAlFinal;
+        procesos_.append(p);
+    }
+    if (Vivo(*p))
+        return;
+    p->proceso = std::make_unique<QProcess>();
+    p->proceso->setProgram(p->ruta);
+    p->proceso->setArguments(QProcess::splitCommand(p->parametros));
+    qint64 pid = 0;
+    if (p->proceso->startDetached(&pid)) {
+        p->pid = pid;
+        return;
+    }
+    p->pid = 0;
+    if (!silencioso_)
+        throw infra::EQuil(QStringLiteral("No se pudo crear el proceso"));
+}
+
+void TAdministraProcesos::CerrarProceso(const QString& programa, const QString& clave)
+{
+    TProceso* p = Buscar(programa, clave);
+    if (!p)
+        return;
+    Terminar(*p);
+    procesos_.removeOne(p);
+    delete p;
+}
+
+bool TAdministraProcesos::ProcesoActivo(const QString& programa, const QString& clave) const
+{
+    const TProceso* p = Buscar(programa, clave);
+    return p && Vivo(*p);
+}
+
+QString TAdministraProcesos::ParametrosProceso(const QString& programa, const QString& clave) const
+{
+    const TProceso* p = Buscar(programa, clave);
+    return p ? p->parametros : QString();
+}
+
+qint64 TAdministraProcesos::IdProceso(const QString& programa, const QString& clave) const
+{
+    const TProceso* p = Buscar(programa, clave);
+    return p ? p->pid : 0;
+}
 
 }  // namespace session

@@ -4,6 +4,7 @@
 #include "infra/Formatos.h"
 
 #include <QChar>
+#include <QDate>
 #include <QString>
 
 #include <memory>
@@ -71,6 +72,13 @@ public:
     // The fixed regional settings (ConfigurarRegion), for windows and editors.
     static QString FormatoFechaCorta() { return QStringLiteral("dd/MM/yyyy"); }
     static QString FormatoHora() { return QStringLiteral("hh:mm"); }
+    static QString FormatoFechaLarga() { return QStringLiteral("dddd de MMMM de yyyy"); }
+    // "Enero" .. "Diciembre"; empty outside 1 to 12.
+    static QString NombreMes(int mes);
+    // A date in the long format, with the suite's month names ("miércoles de Marzo de 2026").
+    static QString FechaLarga(const QDate& fecha);
+    // The text of the "orden" query.
+    static const QString& TextoConsultaOrden();
 
 protected:
     QChar procesoLlamador_ = QLatin1Char(' ');

@@ -63,6 +63,7 @@ private:
     QString claveInstalacion_, directorioSistema_, nombreUsuario_, nombreEmpresa_, controlador_,
         cadenaEmpresa_, cadenaSistema_;
     QString procesoNumero_;
+    bool recursoPedido_ = false;
 };
 
 }  // namespace session
