@@ -42,8 +42,14 @@ public:
     // Runs the registered save routine inside one transaction of the company connection.
     void GrabarCambios();
     void setRutinaGrabar(std::function<void()> rutina) { rutinaGrabar_ = std::move(rutina); }
+    // Current keys := default keys for one window, or for every window when `clave` is empty,
+    // in one transaction of the company connection.
+    void RestaurarTeclas(const QString& clave);
 
 private:
+    void QuitarFiltro();
+    void Deshacer();
+
     struct Tablas;
     QString tabla_, campos_, parametro_;
     std::unique_ptr<Tablas> tablas_;
