@@ -30,6 +30,13 @@ public:
     static QString GetClient(const QString& clave, const QString& usuario, bool ubicacionServicios);
     static int ConnTimeOut();     // seconds, from "Services.Ini"
     static int CommandTimeOut();  // seconds, from "Services.Ini"
+    // Reads both time-outs (a missing or -1 value becomes 30 and is written back); done by
+    // the first caller that needs them, or by the program's start.
+    static void LeerTiemposServicio();
+    // "Services.Ini" in the common data directory; empty when the directory cannot be made.
+    static QString ArchivoServicios();
+    // `valor` without its type markers "<S>", "<B>" and "<N>".
+    static QString QuitarMarcas(QString valor);
     // "Provider=SQLOLEDB.1;..." from the "DataBase" section of BRISA.INI in `directorioConfig`;
     // empty when it cannot be read.
     static QString CadenaDiccionario(const QString& directorioConfig);

@@ -1,0 +1,33 @@
+#include "config/NvRegistry.h"
+
+#include "infra/Excepciones.h"
+#include "platform/SettingsStore.h"
+
+namespace config {
+
+using platform::Raiz;
+using platform::SettingsStore;
+
+QString TNvRegistry::LeerTexto(const QString& clave, const QString& nombre, const QString& defecto)
+{
+    SettingsStore& store = SettingsStore::instance();
+    const QString texto = store.readString(Raiz::Maquina, clave, nombre);
+    if (!texto.isEmpty() || defecto.isEmpty())
+        return texto;
+    if (!store.valueExists(Raiz::Maquina, clave, nombre)
+        && !(store.createKey(Raiz::Maquina, clave) && store.writeString(Raiz::Maquina, clave, nombre, defecto)))
+        throw infra::EWriteError(QStringLiteral("No se pudo escribir el valor ") + nombre + QStringLiteral(" en ") + clave);
+    return defecto;
+}
+
+QStringList TNvRegistry::SubClaves(const QString& clave)
+{
+    return SettingsStore::instance().subKeys(Raiz::Maquina, clave);
+}
+
+bool TNvRegistry::ExisteClave(const QString& clave)
+{
+    return SettingsStore::instance().keyExists(Raiz::Maquina, clave);
+}
+
+}  // namespace config
