@@ -3,6 +3,7 @@
 #include "infra/Excepciones.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -41,8 +42,16 @@ TProceso* TAdministraProcesos::Buscar(const QString& programa, const QString& cl
 
 bool TAdministraProcesos::Vivo(const TProceso& proceso)
 {
-    // Detached programs are reaped by the system, so a signal 0 that reaches one means it runs.
-    return proceso.pid > 0 && ::kill(pid_t(proceso.pid), 0) == 0;
+    if (proceso.pid <= 0 || ::kill(pid_t(proceso.pid), 0) != 0)
+        return false;
+    // Detached programs belong to the system's reaper, which may be slow: an ended one
+    // waiting there ("Z") does not run.
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(proceso.pid));
+    if (!estado.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray linea = estado.readAll();
+    const qsizetype cierre = linea.lastIndexOf(')');
+    return cierre < 0 || linea.mid(cierre + 2, 1) != "Z";
 }
 
 void TAdministraProcesos::Terminar(TProceso& proceso)
