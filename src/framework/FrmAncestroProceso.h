@@ -2,6 +2,7 @@
 
 #include "framework/FrmAncestroConsultas.h"
 
+#include <QPointer>
 #include <QStringList>
 
 class QLabel;
@@ -157,8 +158,8 @@ protected:
     // The large or small icon size of the tool bar, after UsarIconosGrandes.
     void ElegirIconos();
 
-    QWidget* PrimerContenedor = nullptr;
-    QWidget* UltimoContenedor = nullptr;
+    QPointer<QWidget> PrimerContenedor;
+    QPointer<QWidget> UltimoContenedor;
 
 private:
     void CrearAcciones();
@@ -166,9 +167,9 @@ private:
     void CargarBarraBotones();
     void Mover(void (TfrmAncestroProceso::*mover)(), QAction* desactivar1, QAction* desactivar2);
     void DevolverFoco(QWidget* anterior);
+    static bool SubmenuConItems(QMenu* menu);
 
     bool modoEdicion_ = false;
-    bool enfocado_ = false;  // a container received focus during a move
 };
 
 }  // namespace framework
