@@ -1,0 +1,243 @@
+#include "platform/SettingsStore.h"
+#include "session/LogueoBr.h"
+#include "support/Entorno.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using session::TLogueoBr;
+
+namespace {
+
+// What the fake server was asked and how it answers.
+struct Guion {
+    bool aceptar = true;
+    int statusTrasLogOn = 0;
+    int statusTrasProceso = 0;
+    bool permitir = true;
+    bool fallarLogOn = false;
+    bool fallarLogOff = false;
+    QStringList logOn;  // identification, argument 1, argument 2
+    int sistema = -1;
+    QString proceso;
+    int logOffs = 0;
+};
+
+class ServidorFalso : public platform::ILogOn {
+public:
+    explicit ServidorFalso(Guion& g) : g_(g) {}
+    bool LogOn(const QString& inst, const QString& a1, const QString& a2, const QString&, quintptr, int) override
+    {
+        g_.logOn = {inst, a1, a2};
+        if (g_.fallarLogOn)
+            throw platform::ErrorServidorAccesos("sin respuesta");
+        status_ = g_.statusTrasLogOn;
+        return g_.aceptar;
+    }
+    QString InstallationKey() override { return QStringLiteral("DEMO"); }
+    QString SystemDirectory() override { return QStringLiteral("/opt/brisa/"); }
+    int Status() override { return status_; }
+    QString CurrentUserName() override { return QStringLiteral("Juan"); }
+    QString CurrentCompanyName() override { return QStringLiteral("Demo S.A."); }
+    QString CurrentCompanyConnection() override { return {}; }
+    void LogOff() override
+    {
+        ++g_.logOffs;
+        if (g_.fallarLogOff)
+            throw platform::ErrorServidorAccesos("no cierra");
+    }
+    bool CanRunProcess(int sistema, const QString& proceso) override
+    {
+        g_.sistema = sistema;
+        g_.proceso = proceso;
+        status_ = g_.statusTrasProceso;
+        return g_.permitir;
+    }
+    QString ExtraText() override { return {}; }
+    QString ExecutablesVersion() override { return {}; }
+    QString ControllerPath() override { return {}; }
+    QString ControllerResource() override { return QStringLiteral("SPLASH"); }
+    QString ControllerVersion() override { return QStringLiteral("7.22.0.31"); }
+    QString SystemConnection(const QString&) override { return {}; }
+    QString ServerVersion() override { return {}; }
+
+private:
+    Guion& g_;
+    int status_ = 1;
+};
+
+class Logueo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        escribirIdentificacion(QStringLiteral("INST-1"));
+        TLogueoBr::setArgumentos({QStringLiteral("prog"), QStringLiteral("-"), QStringLiteral("-"),
+                                  QStringLiteral("juan"), QStringLiteral("DEMO"), QStringLiteral("2949")});
+        TLogueoBr::setFabrica([this] {
+            ++creados_;
+            return std::make_unique<ServidorFalso>(g_);
+        });
+    }
+    void TearDown() override
+    {
+        TLogueoBr::setFabrica({});
+        TLogueoBr::setArgumentos({});
+    }
+    static void escribirIdentificacion(const QString& valor)
+    {
+        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina,
+                                                        QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
+                                                        QStringLiteral("Identificacion"), valor);
+    }
+    testsupport::EntornoAislado entorno_;
+    Guion g_;
+    int creados_ = 0;
+};
+
+TEST_F(Logueo, IngresaConLosArgumentosDeLaLineaDeComandos)
+{
+    TLogueoBr l;
+    QString mensaje = QStringLiteral("anterior");
+    EXPECT_TRUE(l.Ingresar(23, QStringLiteral("/opt/prog/"), mensaje));
+    EXPECT_EQ(mensaje, QString());
+    EXPECT_FALSE(l.Fallo());
+    EXPECT_EQ(g_.logOn, QStringList({QStringLiteral("INST-1"), QStringLiteral("juan"), QStringLiteral("DEMO")}));
+    EXPECT_EQ(g_.sistema, 23);
+    EXPECT_EQ(g_.proceso, QStringLiteral("2949"));
+    EXPECT_EQ(l.ProcesoNumero(), QStringLiteral("2949"));
+    ASSERT_NE(l.Servidor(), nullptr);
+    EXPECT_EQ(l.NombreEmpresa(), QStringLiteral("Demo S.A."));
+    EXPECT_EQ(l.ClaveInstalacion(), QStringLiteral("DEMO"));
+    EXPECT_EQ(l.RecursoSplash(), QStringLiteral("SPLASH"));
+    l.Salir();
+    EXPECT_EQ(g_.logOffs, 1);
+    EXPECT_EQ(l.Servidor(), nullptr);
+    EXPECT_EQ(l.NombreEmpresa(), QStringLiteral("Demo S.A."));  // cached
+}
+
+TEST_F(Logueo, ProcesoNoPermitidoCierraLaSesionDelServidor)
+{
+    g_.permitir = false;
+    {
+        TLogueoBr l;
+        QString mensaje;
+        EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
+        EXPECT_EQ(mensaje, QStringLiteral("No posee acceso al proceso."));
+        EXPECT_TRUE(l.Fallo());
+        EXPECT_EQ(g_.logOffs, 1);
+        EXPECT_EQ(l.Servidor(), nullptr);
+    }
+    EXPECT_EQ(g_.logOffs, 1);
+}
+
+TEST_F(Logueo, StatusDosTrasAceptarFallaSinMensajeYDejaLaSesionAbierta)
+{
+    g_.statusTrasLogOn = 2;
+    {
+        TLogueoBr l;
+        QString mensaje = QStringLiteral("x");
+        EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
+        EXPECT_EQ(mensaje, QString());
+        EXPECT_EQ(l.Status(), 2);
+        EXPECT_NE(l.Servidor(), nullptr);
+        EXPECT_EQ(g_.logOffs, 0);
+        EXPECT_EQ(g_.sistema, -1);  // never asked about the process
+    }
+    EXPECT_EQ(g_.logOffs, 1);  // closed when the session ends
+}
+
+TEST_F(Logueo, LogOnRechazadoDaElMensajeDeSuStatus)
+{
+    const struct {
+        int status;
+        const char* mensaje;
+        bool sinMensaje;
+    } casos[] = {
+        {1, "Servidor No Disponible.", false},
+        {13, "El acceso a la empresa está suspendido por el administrador.\rContactelo si desea más información", false},
+        {12, "", true},
+        {9, "", false},
+    };
+    for (const auto& c : casos) {
+        g_ = Guion();
+        g_.aceptar = false;
+        g_.statusTrasLogOn = c.status;
+        TLogueoBr l;
+        QString mensaje;
+        EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
+        EXPECT_EQ(mensaje, QString::fromUtf8(c.mensaje)) << c.status;
+        EXPECT_EQ(l.SinMensaje(), c.sinMensaje) << c.status;
+        EXPECT_EQ(g_.logOffs, 1) << c.status;
+        EXPECT_EQ(l.Servidor(), nullptr);
+    }
+}
+
+TEST_F(Logueo, SinIdentificacionNoCreaElServidor)
+{
+    for (const QString& valor : {QString(), QStringLiteral("   ")}) {
+        escribirIdentificacion(valor);
+        TLogueoBr l;
+        QString mensaje;
+        EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
+        EXPECT_EQ(mensaje, QStringLiteral("No fue posible inicializar la información del sistema"));
+        EXPECT_EQ(creados_, 0);
+        EXPECT_EQ(l.Status(), 1);
+    }
+}
+
+TEST_F(Logueo, ServidorQueNoSeCreaOQueFalla)
+{
+    TLogueoBr::setFabrica([]() -> std::unique_ptr<platform::ILogOn> {
+        throw platform::ErrorServidorAccesos("no registrado");
+    });
+    TLogueoBr l;
+    QString mensaje;
+    EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
+    EXPECT_EQ(mensaje, QStringLiteral("No pudo obtenerse instancia del servidor"));
+    EXPECT_EQ(l.Servidor(), nullptr);
+
+    TLogueoBr::setFabrica([this] { return std::make_unique<ServidorFalso>(g_); });
+    g_.fallarLogOn = true;
+    EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
+    EXPECT_EQ(mensaje, QStringLiteral("Se detectó una anomalía en la conexión con el Servidor! (sin respuesta)"));
+    EXPECT_EQ(l.Servidor(), nullptr);
+    EXPECT_EQ(g_.logOffs, 0);
+}
+
+TEST(MensajeStatus, TablaDeMensajes)
+{
+    const struct {
+        int status;
+        const char* mensaje;
+    } casos[] = {
+        {0, "No posee acceso al proceso."},
+        {2, "Servidor ocupado."},
+        {5, ""},
+        {8, "La conexión con el servidor está interrumpida."},
+        {10, "Incompatibilidad de Versiones."},
+        {12, ""},
+        {-1, ""},
+        {15, ""},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TLogueoBr::MensajeStatus(c.status), QString::fromUtf8(c.mensaje)) << c.status;
+    EXPECT_FALSE(TLogueoBr::MensajeStatus(3).isEmpty());
+}
+
+TEST_F(Logueo, LogOffFallidoTerminaElProcesoConCodigoUno)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_.fallarLogOff = true;
+            TLogueoBr l;
+            QString mensaje;
+            l.Ingresar(1, QString(), mensaje);
+            l.Salir();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
