@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QLineEdit;
+
 namespace Ui {
 class TfrmConfigureAppFE;
 }
@@ -38,7 +40,7 @@ private:
     void CargarConfiguracion();
     void Aceptar();
     void ProbarConexion();
-    void ElegirArchivo(class QLineEdit* control);
+    void ElegirArchivo(QLineEdit* control);
 
     std::unique_ptr<Ui::TfrmConfigureAppFE> ui_;
 };

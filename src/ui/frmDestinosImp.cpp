@@ -1,0 +1,190 @@
+#include "ui/frmDestinosImp.h"
+
+#include "emission/Impresoras.h"
+#include "store/dmFacturaElectronicaAR.h"
+#include "ui_frmDestinosImp.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace ui {
+
+namespace {
+
+const QString kDestino = QStringLiteral("Destino");
+const QString kImprime = QStringLiteral("Imprime");
+const QString kMail = QStringLiteral("Mail");
+
+bool ElegirConDialogo(QWidget* propietario, QString& impresora)
+{
+    // The process's printer: the choice stays selected, as the system's printer list does.
+    QPrinter& impresoraSistema = emision::ImpresoraSistema();
+    QPrintDialog dialogo(&impresoraSistema, propietario);
+    if (dialogo.exec() != QDialog::Accepted)
+        return false;
+    impresora = impresoraSistema.printerName();
+    return true;
+}
+
+TfrmDestinosImp::SelectorImpresora& Selector()
+{
+    static TfrmDestinosImp::SelectorImpresora selector = ElegirConDialogo;
+    return selector;
+}
+
+// The printer cell: its text and an ellipsis button that asks for a printer.
+class DelegadoImpresora : public QStyledItemDelegate {
+public:
+    DelegadoImpresora(std::function<void(int fila)> elegir, QObject* parent)
+        : QStyledItemDelegate(parent), elegir_(std::move(elegir))
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* editor = new QWidget(parent);
+        editor->setAutoFillBackground(true);
+        auto* texto = new QLineEdit(editor);
+        texto->setObjectName(QStringLiteral("cxteImpresora"));
+        texto->setFrame(false);
+        auto* boton = new QToolButton(editor);
+        boton->setObjectName(QStringLiteral("cxbElegirImpresora"));
+        boton->setText(QStringLiteral("..."));
+        auto* layout = new QHBoxLayout(editor);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(texto);
+        layout->addWidget(boton);
+        editor->setFocusProxy(texto);
+
+        auto* delegado = const_cast<DelegadoImpresora*>(this);
+        const QPersistentModelIndex celda(index);
+        connect(boton, &QToolButton::clicked, editor, [delegado, editor, celda] {
+            // What was typed is kept, and the cell closes before the choice replaces it.
+            emit delegado->commitData(editor);
+            emit delegado->closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (celda.isValid())
+                delegado->elegir_(celda.row());
+        });
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* texto = editor->findChild<QLineEdit*>())
+            texto->setText(index.data(Qt::EditRole).toString());
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* texto = editor->findChild<QLineEdit*>())
+            model->setData(index, texto->text(), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    std::function<void(int fila)> elegir_;
+};
+
+struct ColumnaGrilla {
+    const char* campo;
+    int ancho;
+};
+
+// The visible columns in their order; the rest of the book table stays hidden.
+constexpr ColumnaGrilla kColumnas[] = {
+    {"Talonario", 35}, {"Descrip", 160}, {"Imprime", 55}, {"Destino", 110}, {"Mail", 75}};
+
+}  // namespace
+
+TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dm_(dm),
+      ui_(std::make_unique<Ui::TfrmDestinosImp>())
+{
+    ui_->setupUi(this);
+    setFixedSize(size());
+
+    store::ModeloDatos& talonarios = dm_.dxMDTalonarios();
+    QTableView* grilla = ui_->cxGDestinos;
+    grilla->setModel(&talonarios);
+    for (int c = 0; c < talonarios.columnCount(); ++c)
+        grilla->setColumnHidden(c, true);
+    QHeaderView* encabezado = grilla->horizontalHeader();
+    int visual = 0;
+    for (const ColumnaGrilla& columna : kColumnas) {
+        const int c = talonarios.indice(QLatin1String(columna.campo));
+        if (c < 0)
+            continue;
+        grilla->setColumnHidden(c, false);
+        grilla->setColumnWidth(c, columna.ancho);
+        encabezado->moveSection(encabezado->visualIndex(c), visual++);
+    }
+    encabezado->setSectionsMovable(false);
+    const int destino = talonarios.indice(kDestino);
+    if (destino >= 0)
+        grilla->setItemDelegateForColumn(
+            destino, new DelegadoImpresora([this](int fila) { ElegirImpresora(fila); }, grilla));
+
+    connect(ui_->cxcbimp, &QCheckBox::clicked, this, [this](bool marcado) { MarcarTodos(kImprime, marcado); });
+    connect(ui_->cxcbmail, &QCheckBox::clicked, this, [this](bool marcado) { MarcarTodos(kMail, marcado); });
+}
+
+TfrmDestinosImp::~TfrmDestinosImp() = default;
+
+TfrmDestinosImp::SelectorImpresora TfrmDestinosImp::EstablecerSelectorImpresora(SelectorImpresora selector)
+{
+    SelectorImpresora anterior = Selector();
+    Selector() = selector ? std::move(selector) : SelectorImpresora(ElegirConDialogo);
+    return anterior;
+}
+
+void TfrmDestinosImp::PrepararReenvio()
+{
+    dm_.CargarTalonario(true);
+    ui_->cxgbAccion->hide();
+    setFixedSize(width(), height() - 80);
+    setWindowTitle(QStringLiteral("Enviar a"));
+}
+
+bool TfrmDestinosImp::EmitirComprobantes() const
+{
+    return !ui_->cxrbObtenerCae->isChecked();
+}
+
+void TfrmDestinosImp::ElegirImpresora(int fila)
+{
+    store::ModeloDatos& talonarios = dm_.dxMDTalonarios();
+    if (fila < 0 || fila >= talonarios.filas())
+        return;
+    QString impresora;
+    if (Selector()(this, impresora))
+        talonarios.asignar(fila, kDestino, impresora);
+}
+
+void TfrmDestinosImp::accept()
+{
+    // A printer name still being typed belongs to the run as well: leaving the cell commits it.
+    ui_->cxGDestinos->setCurrentIndex(QModelIndex());
+    QDialog::accept();
+}
+
+void TfrmDestinosImp::MarcarTodos(const QString& campo, bool marcado)
+{
+    store::ModeloDatos& talonarios = dm_.dxMDTalonarios();
+    ui_->cxGDestinos->setUpdatesEnabled(false);
+    for (int fila = 0; fila < talonarios.filas(); ++fila)
+        talonarios.asignar(fila, campo, marcado);
+    ui_->cxGDestinos->setUpdatesEnabled(true);
+}
+
+}  // namespace ui

@@ -1,0 +1,36 @@
+#include "ui/frmProgress.h"
+
+#include "ui_frmProgress.h"
+
+#include <QCoreApplication>
+
+namespace ui {
+
+TfrmProgress::TfrmProgress(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      ui_(std::make_unique<Ui::TfrmProgress>())
+{
+    ui_->setupUi(this);
+}
+
+TfrmProgress::~TfrmProgress() = default;
+
+void TfrmProgress::ProgresoActualizar(int total, int actual, int rechazados)
+{
+    // The maximum first, so that the position is not clipped by the previous run's total.
+    ui_->pbProgreso->setMaximum(total);
+    ui_->pbProgreso->setValue(actual);
+    ui_->lblActual->setText(QString::number(actual));
+    ui_->lblTotal->setText(QString::number(total));
+    ui_->lblCantRechazados->setText(QString::number(rechazados));
+    // The run holds the main thread between vouchers.
+    QCoreApplication::processEvents();
+}
+
+void TfrmProgress::OcultarRechazados()
+{
+    ui_->lblRechazados->hide();
+    ui_->lblCantRechazados->hide();
+}
+
+}  // namespace ui
