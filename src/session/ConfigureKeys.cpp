@@ -26,19 +26,6 @@ bool ConservaAtajo(const QAction* accion)
     return nombre.startsWith(QLatin1String("ActCD")) || nombre.startsWith(QLatin1String("ArtSC"));
 }
 
-// An empty or unreadable text gives no shortcut.
-QKeySequence Atajo(const QString& teclas)
-{
-    const QString texto = teclas.trimmed();
-    if (texto.isEmpty())
-        return {};
-    const QKeySequence secuencia = QKeySequence::fromString(texto, QKeySequence::PortableText);
-    for (int i = 0; i < secuencia.count(); ++i)
-        if (secuencia[i].key() == Qt::Key_unknown)
-            return {};
-    return secuencia;
-}
-
 // The rows of one window that carry a current or a default key.
 QString SentenciaVentana(const QString& tabla, const QString& clave)
 {
@@ -54,6 +41,18 @@ infra::TCB4DataBaseBR& Empresa()
 }
 
 }  // namespace
+
+QKeySequence AtajoDeTexto(const QString& teclas)
+{
+    const QString texto = teclas.trimmed();
+    if (texto.isEmpty())
+        return {};
+    const QKeySequence secuencia = QKeySequence::fromString(texto, QKeySequence::PortableText);
+    for (int i = 0; i < secuencia.count(); ++i)
+        if (secuencia[i].key() == Qt::Key_unknown)
+            return {};
+    return secuencia;
+}
 
 TConfigureKeys::TConfigureKeys(const QString& tabla, const QString& campos, const QString& parametro)
     : tabla_(tabla), campos_(campos), parametro_(parametro)
@@ -72,7 +71,7 @@ void TConfigureKeys::AplicarTeclas(const QList<ListaAcciones>& listas, const QSt
     QSqlQuery consulta = Empresa().conexion().consultar(SentenciaVentana(tabla_, clave));
     while (consulta.next()) {
         const QString nombre = consulta.value(QStringLiteral("accion")).toString().trimmed();
-        const QKeySequence atajo = Atajo(consulta.value(QStringLiteral("teclas")).toString());
+        const QKeySequence atajo = AtajoDeTexto(consulta.value(QStringLiteral("teclas")).toString());
         for (const ListaAcciones& lista : listas)
             for (QAction* accion : lista)
                 if (Tag(accion) != 1 && accion->objectName() == nombre)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,10 @@ class TdmConfigureKeys;
 
 // A window's action list, as the shortcut service sees it.
 using ListaAcciones = QList<QAction*>;
+
+// A key text of the table in the platform's portable notation ("Ctrl+F5"); an empty or
+// unreadable text gives no shortcut.
+QKeySequence AtajoDeTexto(const QString& teclas);
 
 // The keyboard shortcuts of every window's actions, kept in the company's shortcut table.
 // An action's tag is its QObject property "Tag" (int, 0 when absent).
