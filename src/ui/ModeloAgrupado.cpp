@@ -1,0 +1,161 @@
+#include "ui/ModeloAgrupado.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// Numbers as numbers, everything else as text ignoring case; nulls first.
+bool menor(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+        return x < y;
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
+}
+
+}  // namespace
+
+ModeloAgrupado::ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, QString prefijo,
+                               QObject* parent)
+    : QAbstractItemModel(parent), origen_(origen), columnaGrupo_(columnaGrupo), columnaOrden_(columnaOrden),
+      prefijo_(std::move(prefijo))
+{
+    // Any change of the table's rows regroups everything: the lists are short.
+    connect(origen_, &QAbstractItemModel::modelReset, this, [this] { reconstruir(); });
+    connect(origen_, &QAbstractItemModel::layoutChanged, this, [this] { reconstruir(); });
+    connect(origen_, &QAbstractItemModel::rowsInserted, this, [this] { reconstruir(); });
+    connect(origen_, &QAbstractItemModel::rowsRemoved, this, [this] { reconstruir(); });
+    connect(origen_, &QAbstractItemModel::dataChanged, this, &ModeloAgrupado::alCambiarDatos);
+    agrupar();
+}
+
+void ModeloAgrupado::reconstruir()
+{
+    beginResetModel();
+    agrupar();
+    endResetModel();
+}
+
+void ModeloAgrupado::agrupar()
+{
+    grupos_.clear();
+    ubicacion_.clear();
+    if (!origen_)
+        return;
+    const int filas = origen_->rowCount();
+    std::vector<int> orden(filas);
+    for (int i = 0; i < filas; ++i)
+        orden[i] = i;
+    auto valor = [this](int fila, int columna) { return origen_->index(fila, columna).data(Qt::EditRole); };
+    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
+        const QVariant ga = valor(a, columnaGrupo_), gb = valor(b, columnaGrupo_);
+        if (menor(ga, gb))
+            return true;
+        if (menor(gb, ga))
+            return false;
+        return menor(valor(a, columnaOrden_), valor(b, columnaOrden_));
+    });
+    ubicacion_.assign(filas, {-1, -1});
+    for (const int fila : orden) {
+        const QVariant clave = valor(fila, columnaGrupo_);
+        if (grupos_.empty() || menor(grupos_.back().clave, clave) || menor(clave, grupos_.back().clave))
+            grupos_.push_back({clave, {}});
+        ubicacion_[fila] = {int(grupos_.size()) - 1, int(grupos_.back().filas.size())};
+        grupos_.back().filas.push_back(fila);
+    }
+}
+
+void ModeloAgrupado::alCambiarDatos(const QModelIndex& desde, const QModelIndex& hasta, const QList<int>& roles)
+{
+    for (int fila = desde.row(); fila <= hasta.row() && fila < int(ubicacion_.size()); ++fila) {
+        const auto [grupo, posicion] = ubicacion_[fila];
+        if (grupo < 0)
+            continue;
+        const QModelIndex padre = index(grupo, 0);
+        emit dataChanged(index(posicion, desde.column(), padre), index(posicion, hasta.column(), padre), roles);
+    }
+}
+
+int ModeloAgrupado::filaOrigen(const QModelIndex& indice) const
+{
+    if (!indice.isValid() || indice.internalId() == 0)
+        return -1;
+    const size_t grupo = indice.internalId() - 1;
+    if (grupo >= grupos_.size() || indice.row() >= int(grupos_[grupo].filas.size()))
+        return -1;
+    return grupos_[grupo].filas[indice.row()];
+}
+
+QModelIndex ModeloAgrupado::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount())
+        return {};
+    if (!parent.isValid())
+        return row < int(grupos_.size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || parent.row() >= int(grupos_.size()) ||
+        row >= int(grupos_[parent.row()].filas.size()))
+        return {};
+    return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex ModeloAgrupado::parent(const QModelIndex& child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int ModeloAgrupado::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(grupos_.size());
+    if (parent.internalId() != 0 || parent.column() != 0 || parent.row() >= int(grupos_.size()))
+        return 0;
+    return int(grupos_[parent.row()].filas.size());
+}
+
+int ModeloAgrupado::columnCount(const QModelIndex&) const { return origen_ ? origen_->columnCount() : 0; }
+
+QVariant ModeloAgrupado::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !origen_)
+        return {};
+    if (esGrupo(index)) {
+        // Every cell of a group row says the same: the row is drawn spanned from whichever
+        // column comes first on screen.
+        if (role == Qt::DisplayRole && index.row() < int(grupos_.size()))
+            return prefijo_ + grupos_[index.row()].clave.toString() +
+                   QStringLiteral(" (%1)").arg(grupos_[index.row()].filas.size());
+        return {};
+    }
+    const int fila = filaOrigen(index);
+    return fila < 0 ? QVariant() : origen_->index(fila, index.column()).data(role);
+}
+
+bool ModeloAgrupado::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int fila = filaOrigen(index);
+    return fila >= 0 && origen_ && origen_->setData(origen_->index(fila, index.column()), value, role);
+}
+
+QVariant ModeloAgrupado::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    return origen_ ? origen_->headerData(section, orientation, role) : QVariant();
+}
+
+Qt::ItemFlags ModeloAgrupado::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || !origen_)
+        return Qt::NoItemFlags;
+    if (esGrupo(index))
+        return Qt::ItemIsEnabled;
+    const int fila = filaOrigen(index);
+    return fila < 0 ? Qt::NoItemFlags : origen_->flags(origen_->index(fila, index.column()));
+}
+
+}  // namespace ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+namespace ui {
+
+// A flat table shown as groups: one top-level row per value of the group column (ascending),
+// holding the table's rows in the order of the sort column (ascending). Group rows carry
+// `prefijo` followed by the value; the rows below them are the table's own cells.
+class ModeloAgrupado : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, QString prefijo,
+                   QObject* parent = nullptr);
+
+    QAbstractItemModel* origen() const { return origen_; }
+    int grupos() const { return int(grupos_.size()); }
+    // The table row behind a voucher row; -1 for a group row.
+    int filaOrigen(const QModelIndex& indice) const;
+    bool esGrupo(const QModelIndex& indice) const { return indice.isValid() && indice.internalId() == 0; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Grupo {
+        QVariant clave;
+        std::vector<int> filas;
+    };
+
+    void reconstruir();
+    void agrupar();
+    void alCambiarDatos(const QModelIndex& desde, const QModelIndex& hasta, const QList<int>& roles);
+
+    QPointer<QAbstractItemModel> origen_;
+    int columnaGrupo_, columnaOrden_;
+    QString prefijo_;
+    std::vector<Grupo> grupos_;
+    std::vector<std::pair<int, int>> ubicacion_;  // table row -> (group, position)
+};
+
+}  // namespace ui

@@ -1,0 +1,593 @@
+#include "ui/frmFacturaElectronicaAR.h"
+
+#include "ui_frmFacturaElectronicaAR.h"
+
+#include "config/NvSysInfoGW.h"
+#include "framework/Aplicacion.h"
+#include "infra/Excepciones.h"
+#include "infra/Formatos.h"
+#include "session/Inicializacion.h"
+#include "session/LogueoBr.h"
+#include "store/dmFacturaElectronicaAR.h"
+#include "ui/ModeloAgrupado.h"
+#include "ui/frmConfigureAppFE.h"
+#include "ui/frmDestinosImp.h"
+#include "ui/frmLogAfip.h"
+#include "ui/frmProgress.h"
+#include "ui/frmUltNumComp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+namespace ui {
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Administración de comprobantes electrónicos");
+const QString kArchivoAyuda = QStringLiteral("GV_2.CHM");
+constexpr int kContextoAyuda = 12900;
+
+struct ColumnaGrilla {
+    const char* campo;
+    int ancho;  // 0: as wide as its caption asks
+};
+
+// The pending grid's visible columns, in order.
+const ColumnaGrilla kColumnasPendientes[] = {
+    {"calc_estado", 60}, {"calc_consulta", 83}, {"T_Comp", 0},   {"N_Comp", 0},   {"Fecha_Emis", 0}, {"cod_client", 0},
+    {"razon_soci", 0},   {"mon_cte", 0},        {"Importe", 0}, {"unidades", 0}, {"cotiz", 0},
+};
+
+// The authorized grid's visible columns, in order (RecId, punto_vta, id_gva12, id_gva12de,
+// e_mail and nombre_ven stay hidden).
+const ColumnaGrilla kColumnasProcesados[] = {
+    {"seleccion", 32},  {"talonario", 0}, {"T_comp", 0},   {"N_Comp", 0},     {"Fecha_emis", 0}, {"cod_client", 0},
+    {"razon_soci", 0},  {"cod_vended", 0}, {"mon_cte", 0}, {"Importe", 0},    {"unidades", 0},   {"cotiz", 0},
+    {"cant_imp", 0},    {"ult_imp", 0},    {"cant_mail", 0}, {"ult_mail", 0}, {"cae", 0},        {"caicae_vto", 0},
+};
+
+// Shows only the listed columns, in the listed order, with their widths.
+template <size_t N>
+void OrdenarColumnas(QHeaderView* cabecera, const store::ModeloDatos& modelo, const ColumnaGrilla (&columnas)[N],
+                     const std::function<void(int, bool)>& ocultar)
+{
+    for (int c = 0; c < modelo.columnCount(); ++c)
+        ocultar(c, true);
+    int posicion = 0;
+    for (const ColumnaGrilla& columna : columnas) {
+        const int logica = modelo.indice(QLatin1String(columna.campo));
+        if (logica < 0)
+            continue;
+        ocultar(logica, false);
+        cabecera->moveSection(cabecera->visualIndex(logica), posicion++);
+        if (columna.ancho > 0)
+            cabecera->resizeSection(logica, columna.ancho);
+    }
+}
+
+// A cell drawn as a link: underlined, in the link colour.
+class DelegadoEnlace : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opcion, const QModelIndex& indice) const override
+    {
+        QStyledItemDelegate::initStyleOption(opcion, indice);
+        opcion->font.setUnderline(true);
+        const QColor enlace = opcion->palette.color(QPalette::Link);
+        opcion->palette.setColor(QPalette::Text, enlace);
+        opcion->palette.setColor(QPalette::HighlightedText, enlace);
+    }
+};
+
+// A push button that shows an action and triggers it (through the action list).
+void EnlazarBoton(QAbstractButton* boton, QAction* accion)
+{
+    auto copiar = [boton, accion] {
+        boton->setText(accion->text());
+        boton->setToolTip(accion->toolTip());
+        boton->setEnabled(accion->isEnabled());
+        boton->setVisible(accion->isVisible());
+        if (!accion->icon().isNull())
+            boton->setIcon(accion->icon());
+    };
+    copiar();
+    QObject::connect(accion, &QAction::changed, boton, copiar);
+    QObject::connect(boton, &QAbstractButton::clicked, accion, [accion] { accion->trigger(); });
+}
+
+double Suma(const store::ModeloDatos& modelo, const QString& campo)
+{
+    double total = 0;
+    for (int i = 0; i < modelo.filas(); ++i)
+        total += modelo.valor(i, campo).toDouble();
+    return total;
+}
+
+QString ConBarraFinal(QString directorio)
+{
+    if (!directorio.isEmpty() && !directorio.endsWith(u'/') && !directorio.endsWith(u'\\'))
+        directorio += u'/';
+    return directorio;
+}
+
+}  // namespace
+
+std::function<int(QDialog&)> TfrmFacturaElectronicaAR::EjecutarDialogo = [](QDialog& dialogo) {
+    return dialogo.exec();
+};
+
+std::function<void(QWidget*, const QString&)> TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget* ventana,
+                                                                                            const QString& texto) {
+    QMessageBox caja(QMessageBox::NoIcon, framework::TAplicacion::Titulo(), texto, QMessageBox::Ok, ventana);
+    caja.exec();
+};
+
+TfrmFacturaElectronicaAR::TfrmFacturaElectronicaAR(QWidget* parent)
+    : TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR::Instancia(), parent)
+{
+}
+
+TfrmFacturaElectronicaAR::TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR& dm, QWidget* parent)
+    : TfrmAncestroConsultas(parent), dm_(dm), ui_(std::make_unique<Ui::frmFacturaElectronicaAR>())
+{
+    setObjectName(QStringLiteral("frmFacturaElectronicaAR"));
+    auto* central = new QWidget(this);
+    ui_->setupUi(central);
+    // The ancestor may already hold a central widget (BtnAuxiliar lives there): keep it.
+    if (QWidget* anterior = centralWidget()) {
+        anterior->setParent(central);
+        anterior->setGeometry(0, 0, 0, 0);
+    }
+    setCentralWidget(central);
+    CrearAcciones();
+    ConfigurarGrillas();
+}
+
+TfrmFacturaElectronicaAR::~TfrmFacturaElectronicaAR()
+{
+    // The window never outlives its data module's reports.
+    dm_.OnProgreso = nullptr;
+}
+
+void TfrmFacturaElectronicaAR::CrearAcciones()
+{
+    framework::TActionList* lista = actLst();
+    auto agregar = [&](QAction*& accion, const char* nombre, const QString& caption, const QString& hint,
+                       void (TfrmFacturaElectronicaAR::*ejecutar)(),
+                       void (TfrmFacturaElectronicaAR::*actualizar)()) {
+        accion = lista->Agregar(QLatin1String(nombre), caption, hint);
+        lista->setEjecutar(accion, [this, ejecutar] { (this->*ejecutar)(); });
+        if (actualizar)
+            lista->setActualizar(accion, [this, actualizar] { (this->*actualizar)(); });
+    };
+    agregar(ActObtenerCAE, "ActObtenerCAE", QStringLiteral("Obtener C.A.E."), {},
+            &TfrmFacturaElectronicaAR::ActObtenerCAEExecute, &TfrmFacturaElectronicaAR::ActObtenerCAEUpdate);
+    agregar(actEstadoAfip, "actEstadoAfip", QStringLiteral("Estado de los servidores A.F.I.P."), {},
+            &TfrmFacturaElectronicaAR::actEstadoAfipExecute, nullptr);
+    agregar(actParametros, "actParametros", QStringLiteral("Parámetros"), QStringLiteral("Configuración de parámetros"),
+            &TfrmFacturaElectronicaAR::actParametrosExecute, nullptr);
+    agregar(actObtenerUltNumComp, "actObtenerUltNumComp", QStringLiteral("Ultimos números autorizados"),
+            QStringLiteral("Obtener último número de comprobante"),
+            &TfrmFacturaElectronicaAR::actObtenerUltNumCompExecute, nullptr);
+    agregar(actObtenerProcesados, "actObtenerProcesados", QStringLiteral("&Obtener comprobantes"), {},
+            &TfrmFacturaElectronicaAR::actObtenerProcesadosExecute,
+            &TfrmFacturaElectronicaAR::actObtenerProcesadosUpdate);
+    agregar(actSeleccionar, "actSeleccionar", QStringLiteral("Seleccionar todos"), {},
+            &TfrmFacturaElectronicaAR::actSeleccionarExecute, &TfrmFacturaElectronicaAR::actSeleccionarUpdate);
+    agregar(actSalir, "actSalir", QStringLiteral("&Salir"), QStringLiteral("Salir del proceso"),
+            &TfrmFacturaElectronicaAR::actSalirExecute, &TfrmFacturaElectronicaAR::actSalirUpdate);
+    agregar(actImprimirCompProcesados, "actImprimirCompProcesados", QStringLiteral("Enviar a"), {},
+            &TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute,
+            &TfrmFacturaElectronicaAR::actImprimirCompProcesadosUpdate);
+    // The check box below the authorized grid shows this state; the execute inverts it.
+    actSeleccionar->setCheckable(true);
+
+    if (actActualizar)
+        EnlazarBoton(ui_->cxBActualizar, actActualizar);
+    else
+        ui_->cxBActualizar->hide();
+    EnlazarBoton(ui_->cxBObtenerProcesados, actObtenerProcesados);
+    EnlazarBoton(ui_->cxBEnviarA, actImprimirCompProcesados);
+
+    // The check box runs the action itself: a checkable action that is triggered would be
+    // inverted twice.
+    QCheckBox* todos = ui_->cxcbSeleccionar;
+    auto copiar = [this, todos] {
+        const QSignalBlocker bloqueo(todos);
+        todos->setText(actSeleccionar->text());
+        todos->setEnabled(actSeleccionar->isEnabled());
+        todos->setChecked(actSeleccionar->isChecked());
+    };
+    copiar();
+    connect(actSeleccionar, &QAction::changed, todos, copiar);
+    connect(actSeleccionar, &QAction::toggled, todos, copiar);
+    connect(todos, &QCheckBox::clicked, this, [this, copiar] {
+        actLst()->Ejecutar(actSeleccionar);
+        copiar();
+    });
+}
+
+void TfrmFacturaElectronicaAR::ConfigurarGrillas()
+{
+    store::ModeloPendientes& pendientes = dm_.ADOQPendientes();
+    agrupado_ = new ModeloAgrupado(&pendientes, pendientes.indice(QStringLiteral("talonario")),
+                                   pendientes.indice(QStringLiteral("N_Comp")), QStringLiteral("Talonario: "), this);
+    QTreeView* arbol = ui_->cxGPendientes;
+    arbol->setModel(agrupado_);
+    arbol->header()->setSectionsMovable(false);
+    arbol->header()->setSortIndicatorShown(false);
+    OrdenarColumnas(arbol->header(), pendientes, kColumnasPendientes,
+                    [arbol](int c, bool oculta) { arbol->setColumnHidden(c, oculta); });
+    const int consulta = pendientes.indice(QStringLiteral("calc_consulta"));
+    arbol->setItemDelegateForColumn(consulta, new DelegadoEnlace(arbol));
+    connect(arbol, &QTreeView::clicked, this, &TfrmFacturaElectronicaAR::AlHacerClicPendiente);
+    // Group rows are one line across the grid; every book starts expanded.
+    connect(agrupado_, &QAbstractItemModel::modelReset, arbol, [arbol, this] {
+        for (int g = 0; g < agrupado_->grupos(); ++g)
+            arbol->setFirstColumnSpanned(g, {}, true);
+        arbol->expandAll();
+    });
+
+    store::ModeloProcesados& procesados = dm_.dxMDProcesados();
+    QTableView* tabla = ui_->cxGrid1;
+    tabla->setModel(&procesados);
+    tabla->horizontalHeader()->setSectionsMovable(false);
+    tabla->verticalHeader()->setDefaultSectionSize(tabla->fontMetrics().height() + 6);
+    // Only the selection column edits, with a click on its check.
+    tabla->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    OrdenarColumnas(tabla->horizontalHeader(), procesados, kColumnasProcesados,
+                    [tabla](int c, bool oculta) { tabla->setColumnHidden(c, oculta); });
+
+    for (QAbstractItemModel* modelo : {static_cast<QAbstractItemModel*>(&pendientes),
+                                       static_cast<QAbstractItemModel*>(&procesados)}) {
+        connect(modelo, &QAbstractItemModel::modelReset, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
+        connect(modelo, &QAbstractItemModel::layoutChanged, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
+        connect(modelo, &QAbstractItemModel::rowsInserted, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
+        connect(modelo, &QAbstractItemModel::rowsRemoved, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
+        connect(modelo, &QAbstractItemModel::dataChanged, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
+    }
+
+    ui_->dbcbCliente->setListSource(&dm_.ADODSLookupcliente(), QStringLiteral("cod_client"),
+                                    QStringLiteral("cod_client;razon_soci"));
+    ui_->dbcbCliente->setDropDownWidth(300);
+    ui_->dbcbVendedor->setListSource(&dm_.ADODSLookupVendedor(), QStringLiteral("cod_vended"),
+                                     QStringLiteral("cod_vended;nombre_ven"));
+    ui_->dbcbVendedor->setDropDownWidth(220);
+    ui_->dbcbTalonario->setListSource(&dm_.ADODSLookupTalonario(), QStringLiteral("talonario"),
+                                      QStringLiteral("talonario;descrip;sucursal"));
+    ui_->dbcbTalonario->setDropDownWidth(300);
+    ui_->dbcbTipoComp->setListSource(&dm_.ADODSLookupTipoComp(), QStringLiteral("ident_comp"),
+                                     QStringLiteral("ident_comp;descripcio"));
+    ui_->dbcbTipoComp->setDropDownWidth(150);
+    ActualizarTotales();
+}
+
+void TfrmFacturaElectronicaAR::FormCreate()
+{
+    TfrmAncestroConsultas::FormCreate();
+    setWindowTitle(kTitulo);
+    // Dates shown and typed as the session fixes them.
+    const QString formato = session::TInicializacion::FormatoFechaCorta();
+    ui_->cxdeEmisDesde->setDisplayFormat(formato);
+    ui_->cxdeEmisHasta->setDisplayFormat(formato);
+}
+
+void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectronicaAR& dm)
+{
+    auto& sesion = session::Sesion();
+    dm.setCadenaConexion(sesion.BaseEmpresa().connectionString());
+    const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
+    dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
+}
+
+void TfrmFacturaElectronicaAR::FormShow()
+{
+    TfrmAncestroConsultas::FormShow();
+    if (mostrada_)
+        return;
+    mostrada_ = true;
+    auto& sesion = session::Sesion();
+
+    InicializarModuloDatos(dm_);
+    actActualizarExecute();
+
+    resize(800, 600);
+    ui_->dxStatusBarBottomPanel1->setText(sesion.Logueo().NombreEmpresa());
+    ui_->dxStatusBarBottomPanel2->setText(sesion.Logueo().NombreUsuario());
+    ui_->pcFE->setCurrentWidget(ui_->cxTSPendientes);
+    EnlazarBoton(ui_->cxBObtenerCAE, ActObtenerCAE);
+    UbicarEnBarras();
+    for (QAction* accion : {actPrior, actFirst, actNext, actLast, actImprimir})
+        if (accion)
+            accion->setVisible(false);
+    mascaraImportes_ = sesion.Formatos().Importes();
+    mascaraUnidades_ = sesion.Formatos().Unidades();
+    ActualizarTotales();
+    const QDate hoy = QDate::currentDate();
+    ui_->cxdeEmisDesde->setDate(hoy);
+    ui_->cxdeEmisHasta->setDate(hoy);
+    ui_->cxcbPendImp->setChecked(false);
+    ui_->cxcbPendMail->setChecked(false);
+
+    const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
+    framework::TAplicacion::setArchivoAyuda(ConBarraFinal(cliente->SystemDir()) + kArchivoAyuda);
+    setContextoAyuda(kContextoAyuda);
+
+    // After the window has been painted.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            AutorizarDesdeLineaComandos();
+        } catch (const std::exception& error) {
+            framework::TAplicacion::MostrarExcepcion(error);
+        }
+    });
+}
+
+void TfrmFacturaElectronicaAR::UbicarEnBarras()
+{
+    // "&Archivo" first in the main menu, with "&Salir".
+    if (!Archivo1) {
+        Archivo1 = new QMenu(QStringLiteral("&Archivo"), this);
+        Archivo1->setObjectName(QStringLiteral("Archivo1"));
+        Archivo1->addAction(actSalir);
+        const QList<QAction*> menus = menuBar()->actions();
+        menuBar()->insertMenu(menus.isEmpty() ? nullptr : menus.first(), Archivo1);
+    }
+    if (dxBarConfig) {
+        dxBarConfig->addSeparator();
+        dxBarConfig->addAction(actParametros);
+        dxBarConfig->addAction(actObtenerUltNumComp);
+        dxBarConfig->addAction(actEstadoAfip);
+    }
+    if (Ver1)
+        Ver1->menuAction()->setVisible(false);
+    if (dxBarSubItemPerfil)
+        dxBarSubItemPerfil->menuAction()->setVisible(false);
+    if (ActPerfil)
+        ActPerfil->setVisible(false);
+    if (ActConfigConsulta)
+        ActConfigConsulta->setVisible(false);
+    if (Utiles) {
+        // The refresh button is never shown: "Actualizar" stays on the pending tab and F5.
+        if (actActualizar)
+            Utiles->removeAction(actActualizar);
+        QAction* antes = nullptr;
+        const QList<QAction*> botones = Utiles->actions();
+        for (QAction* candidato : {ActPerfil, actAyuda})
+            if (!antes && candidato && botones.contains(candidato))
+                antes = candidato;
+        for (QAction* accion : {actParametros, actObtenerUltNumComp, actEstadoAfip})
+            Utiles->insertAction(antes, accion);
+    }
+}
+
+void TfrmFacturaElectronicaAR::actActualizarExecute()
+{
+    TfrmAncestroConsultas::actActualizarExecute();
+    dm_.AbrirPendientes();
+    for (int g = 0; g < agrupado_->grupos(); ++g)
+        ui_->cxGPendientes->setFirstColumnSpanned(g, {}, true);
+    ui_->cxGPendientes->expandAll();
+}
+
+void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
+{
+    TfrmDestinosImp destinos(dm_, this);
+    dm_.CargarTalonario(false);
+    if (EjecutarDialogo(destinos) != QDialog::Accepted)
+        return;
+    TfrmProgress progreso(this);
+    dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
+        progreso.ProgresoActualizar(total, actual, rechazados);
+    };
+    const auto limpiar = qScopeGuard([this] { dm_.OnProgreso = nullptr; });
+    progreso.show();
+    int rechazados = 0;
+    dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados);
+}
+
+void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate()
+{
+    ActObtenerCAE->setEnabled(!dm_.ADOQPendientes().vacio());
+}
+
+void TfrmFacturaElectronicaAR::actEstadoAfipExecute()
+{
+    QString texto;
+    dm_.EstadoServidorAfip(texto);
+    MostrarMensaje(this, texto);
+}
+
+void TfrmFacturaElectronicaAR::cxGPendientesDBTableView1calc_consultaPropertiesStartClick()
+{
+    const int fila = agrupado_->filaOrigen(ui_->cxGPendientes->currentIndex());
+    if (fila < 0)
+        return;
+    TfrmLogAfip log(this);
+    log.setTexto(dm_.ADOQPendientes().valor(fila, QStringLiteral("mo_rechazo")).toString());
+    EjecutarDialogo(log);
+}
+
+void TfrmFacturaElectronicaAR::AlHacerClicPendiente(const QModelIndex& indice)
+{
+    if (indice.column() != dm_.ADOQPendientes().indice(QStringLiteral("calc_consulta")) || agrupado_->esGrupo(indice))
+        return;
+    ui_->cxGPendientes->setCurrentIndex(indice);
+    try {
+        cxGPendientesDBTableView1calc_consultaPropertiesStartClick();
+    } catch (const std::exception& error) {
+        framework::TAplicacion::MostrarExcepcion(error);
+    }
+}
+
+void TfrmFacturaElectronicaAR::actParametrosExecute()
+{
+    TfrmConfigureAppFE parametros(this);
+    EjecutarDialogo(parametros);
+}
+
+void TfrmFacturaElectronicaAR::actObtenerUltNumCompExecute()
+{
+    TfrmUltNumComp ultimos(dm_, this);
+    EjecutarDialogo(ultimos);
+}
+
+void TfrmFacturaElectronicaAR::actObtenerProcesadosUpdate() { actObtenerProcesados->setEnabled(true); }
+
+void TfrmFacturaElectronicaAR::actObtenerProcesadosExecute()
+{
+    store::FiltroProcesadas filtro;
+    const auto clave = [](const framework::TDBLookupComboBoxBr* combo) {
+        const QVariant valor = combo->KeyValue();
+        return valor.isValid() && !valor.isNull() ? valor.toString() : QString();
+    };
+    filtro.cliente = clave(ui_->dbcbCliente);
+    filtro.vendedor = clave(ui_->dbcbVendedor);
+    filtro.talonario = clave(ui_->dbcbTalonario).toInt();
+    filtro.tipo = clave(ui_->dbcbTipoComp);
+    filtro.desde = ui_->cxmeCompDesde->text().remove(u'-').trimmed();
+    filtro.hasta = ui_->cxmeCompHasta->text().remove(u'-').trimmed();
+    filtro.fechaDesde = ui_->cxdeEmisDesde->date();
+    filtro.fechaHasta = ui_->cxdeEmisHasta->date();
+    if (filtro.fechaDesde > filtro.fechaHasta) {
+        ui_->cxdeEmisDesde->setFocus();
+        throw infra::Exception(QStringLiteral("La fecha de imisión desde no puede ser superior a la fecha hasta"));
+    }
+    if (filtro.desde > filtro.hasta) {
+        ui_->cxmeCompDesde->setFocus();
+        throw infra::Exception(
+            QStringLiteral("El número de comprobante desde es mayor al numero de comprobante hasta"));
+    }
+    filtro.soloSinImprimir = ui_->cxcbPendImp->isChecked();
+    filtro.soloSinCorreo = ui_->cxcbPendMail->isChecked();
+    dm_.ObtenerProcesadas(filtro);
+}
+
+void TfrmFacturaElectronicaAR::actSeleccionarExecute()
+{
+    actSeleccionar->setChecked(!actSeleccionar->isChecked());
+    dm_.SeleccionarTodos(actSeleccionar->isChecked());
+}
+
+void TfrmFacturaElectronicaAR::actSeleccionarUpdate()
+{
+    actSeleccionar->setEnabled(!dm_.dxMDProcesados().vacio());
+}
+
+void TfrmFacturaElectronicaAR::actSalirExecute() { close(); }
+
+void TfrmFacturaElectronicaAR::actSalirUpdate() { actSalir->setEnabled(true); }
+
+void TfrmFacturaElectronicaAR::actImprimirCompProcesadosUpdate()
+{
+    actImprimirCompProcesados->setEnabled(!dm_.dxMDProcesados().vacio());
+}
+
+void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
+{
+    if (!dm_.HaySeleccionados())
+        throw infra::Exception(QStringLiteral("Debe seleccionar al menos un comprobante."));
+    TfrmDestinosImp destinos(dm_, this);
+    destinos.PrepararReenvio();
+    if (EjecutarDialogo(destinos) != QDialog::Accepted)
+        return;
+    TfrmProgress progreso(this);
+    dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
+        progreso.ProgresoActualizar(total, actual, rechazados);
+    };
+    const auto limpiar = qScopeGuard([this] { dm_.OnProgreso = nullptr; });
+    progreso.OcultarRechazados();
+    QCoreApplication::processEvents();
+    progreso.show();
+    dm_.EmitirSeleccionados();
+}
+
+void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
+{
+    const QStringList argumentos = session::TLogueoBr::Argumentos();
+    const auto posicion = [&](int i) { return i < argumentos.size() ? argumentos[i] : QString(); };
+    const QString tipo = posicion(6), desde = posicion(7), hasta = posicion(8);
+    if (tipo.isEmpty() || desde.isEmpty())
+        return;
+    QString mensaje;
+    if (hasta.isEmpty()) {
+        dm_.ObtenerCAEComprobante(tipo, desde, mensaje);
+        MostrarMensaje(this, mensaje);
+    } else {
+        {
+            TfrmProgress progreso(this);
+            progreso.show();
+            dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
+                progreso.ProgresoActualizar(total, actual, rechazados);
+            };
+            // Also on an error: the progress window goes away with this block.
+            const auto limpiar = qScopeGuard([this] { dm_.OnProgreso = nullptr; });
+            dm_.ObtenerCAERango(tipo, desde, hasta, mensaje);
+        }
+        if (!mensaje.isEmpty())
+            MostrarMensaje(this, mensaje);
+    }
+    close();
+}
+
+void TfrmFacturaElectronicaAR::ActualizarTotales()
+{
+    const auto mostrar = [](const store::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
+        const double total = Suma(modelo, campo);
+        return mascara.isEmpty() ? QString::number(total, 'f', 2) : infra::FormatearNumero(total, mascara);
+    };
+    ui_->lblTotalImportePendientes->setText(mostrar(dm_.ADOQPendientes(), QStringLiteral("Importe"), mascaraImportes_));
+    ui_->lblTotalUnidadesPendientes->setText(
+        mostrar(dm_.ADOQPendientes(), QStringLiteral("unidades"), mascaraUnidades_));
+    ui_->lblTotalImporteProcesados->setText(mostrar(dm_.dxMDProcesados(), QStringLiteral("Importe"), mascaraImportes_));
+    ui_->lblTotalUnidadesProcesados->setText(
+        mostrar(dm_.dxMDProcesados(), QStringLiteral("unidades"), mascaraUnidades_));
+}
+
+QString TfrmFacturaElectronicaAR::TotalImportePendientes() const { return ui_->lblTotalImportePendientes->text(); }
+QString TfrmFacturaElectronicaAR::TotalUnidadesPendientes() const { return ui_->lblTotalUnidadesPendientes->text(); }
+QString TfrmFacturaElectronicaAR::TotalImporteProcesados() const { return ui_->lblTotalImporteProcesados->text(); }
+QString TfrmFacturaElectronicaAR::TotalUnidadesProcesados() const { return ui_->lblTotalUnidadesProcesados->text(); }
+
+bool TfrmFacturaElectronicaAR::actLstExecute(QAction*)
+{
+    // Replaces the ancestors' step: commit a pending edit by moving the focus away, and run
+    // the action only when the control let it go.
+    QWidget* activo = focusWidget();
+    if (!BtnAuxiliar)
+        return false;
+    BtnAuxiliar->setFocus(Qt::OtherFocusReason);
+    if (activo && activo != BtnAuxiliar && focusWidget() != BtnAuxiliar)
+        return true;
+    for (QWidget* control = activo; control; control = control->parentWidget()) {
+        if (!control->isEnabled() || !control->window()->isVisible())
+            break;
+        if (control->focusPolicy() != Qt::NoFocus) {
+            control->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+        if (auto* pagina = control->parentWidget() ? qobject_cast<QStackedWidget*>(control->parentWidget()) : nullptr)
+            if (auto* paginas = qobject_cast<QTabWidget*>(pagina->parentWidget())) {
+                paginas->setCurrentWidget(control);
+                break;
+            }
+    }
+    return false;
+}
+
+}  // namespace ui
