@@ -256,8 +256,10 @@ void TfrmAncestroProceso::CargarBarraBotones()
 {
     // A key that cannot be read leaves the design layout.
     try {
+        const QString clave = ClaveConfiguracion();
+        if (clave.isEmpty()) return;  // no session: the window has no key
         const QString estado =
-            platform::SettingsStore::instance().readString(platform::Raiz::Usuario, ClaveConfiguracion(), kValorBarras);
+            platform::SettingsStore::instance().readString(platform::Raiz::Usuario, clave, kValorBarras);
         if (!estado.isEmpty()) restoreState(QByteArray::fromBase64(estado.toLatin1()));
     } catch (const std::exception&) {
     }
@@ -267,9 +269,10 @@ void TfrmAncestroProceso::GrabarBarraBotones()
 {
     bool grabado = false;
     try {
+        const QString clave = ClaveConfiguracion();
+        if (clave.isEmpty()) return;  // no session: the window has no key
         const QString estado = QString::fromLatin1(saveState().toBase64());
-        grabado = platform::SettingsStore::instance().writeString(platform::Raiz::Usuario, ClaveConfiguracion(),
-                                                                  kValorBarras, estado);
+        grabado = platform::SettingsStore::instance().writeString(platform::Raiz::Usuario, clave, kValorBarras, estado);
     } catch (const std::exception&) {
         grabado = false;
     }
