@@ -1,5 +1,7 @@
 #include "framework/ActionList.h"
 
+#include "framework/Aplicacion.h"
+
 #include <QAction>
 #include <QWidget>
 
@@ -12,16 +14,89 @@ QAction* TActionList::Agregar(const QString& nombre, const QString& caption, con
 {
     auto* accion = new QAction(caption, this);
     accion->setObjectName(nombre);
-    accion->setToolTip(hint);
+    accion->setToolTip(hint.isEmpty() ? caption : hint);
+    accion->setStatusTip(hint);
     accion->setShortcut(atajo);
     accion->setProperty("Tag", tag);
+    ReglasDe(accion);
+    if (auto* ventana = qobject_cast<QWidget*>(parent()))
+        ventana->addAction(accion);
     return accion;
 }
-void TActionList::setEjecutar(QAction*, std::function<void()>) {}
-void TActionList::setActualizar(QAction*, std::function<void()>) {}
-QAction* TActionList::Accion(const QString&) const { return nullptr; }
+
+TActionList::Reglas& TActionList::ReglasDe(QAction* accion)
+{
+    auto it = reglas_.find(accion);
+    if (it != reglas_.end())
+        return *it;
+    connect(accion, &QAction::triggered, this, [this, accion] { AlDispararse(accion); });
+    connect(accion, &QObject::destroyed, this, [this, accion] { reglas_.remove(accion); });
+    return *reglas_.insert(accion, Reglas{});
+}
+
+void TActionList::setEjecutar(QAction* accion, std::function<void()> ejecutar)
+{
+    if (accion)
+        ReglasDe(accion).ejecutar = std::move(ejecutar);
+}
+
+void TActionList::setActualizar(QAction* accion, std::function<void()> actualizar)
+{
+    if (accion)
+        ReglasDe(accion).actualizar = std::move(actualizar);
+}
+
+QAction* TActionList::Accion(const QString& nombre) const
+{
+    for (QAction* accion : Acciones())
+        if (accion->objectName().compare(nombre, Qt::CaseInsensitive) == 0)
+            return accion;
+    return nullptr;
+}
+
 QList<QAction*> TActionList::Acciones() const { return findChildren<QAction*>(Qt::FindDirectChildrenOnly); }
-bool TActionList::Ejecutar(QAction*) { return false; }
-void TActionList::Actualizar() {}
+
+bool TActionList::Ejecutar(QAction* accion)
+{
+    if (!accion)
+        return false;
+    if (OnExecute && OnExecute(accion))
+        return false;
+    auto it = reglas_.constFind(accion);
+    if (it != reglas_.constEnd() && it->ejecutar) {
+        // A copy: the rule may replace itself or free the action.
+        const auto ejecutar = it->ejecutar;
+        ejecutar();
+    }
+    return true;
+}
+
+void TActionList::AlDispararse(QAction* accion)
+{
+    // Nothing may leave a slot: what the action raises is the application's to show, and
+    // the window stays as it is.
+    try {
+        Ejecutar(accion);
+    } catch (const std::exception& e) {
+        TAplicacion::MostrarExcepcion(e);
+    } catch (...) {
+        TAplicacion::MostrarExcepcion(infra::Exception(QStringLiteral("Error desconocido.")));
+    }
+}
+
+void TActionList::Actualizar()
+{
+    if (suspendida_)
+        return;
+    for (QAction* accion : Acciones()) {
+        if (OnUpdate && OnUpdate(accion))
+            continue;
+        auto it = reglas_.constFind(accion);
+        if (it != reglas_.constEnd() && it->actualizar) {
+            const auto actualizar = it->actualizar;
+            actualizar();
+        }
+    }
+}
 
 }  // namespace framework

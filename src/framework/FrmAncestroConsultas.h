@@ -52,6 +52,8 @@ public:
     QMenu* Ayuda1 = nullptr;
     QToolBar* Utiles = nullptr;
 
+    // Null gives false. Records the first and last container; focuses only a visible,
+    // enabled control (EnfocarControl, which also opens enclosing tab pages).
     bool EnfocarContenedor(QWidget* control);
 
     virtual void EnfocarInicial();
@@ -67,6 +69,10 @@ public:
     virtual void AntesDeAyuda() {}
     void MostrarAyuda() override;
 
+    // The create handler without the platform's trap: what it raises passes on (Crear
+    // then frees the window).
+    void DoCreate() override;
+
 protected:
     void FormCreate() override;
     void FormShow() override;
@@ -75,9 +81,13 @@ protected:
     bool actLstExecute(QAction* accion) override;
     // Busy refresh: remembers the focus, Refrescar, gives the focus back.
     virtual void actActualizarExecute();
+    // The record moves: frozen drawing, busy cursor, the move, the focus back.
+    void Mover(const std::function<void()>& mover, QAction* deshabilitar1, QAction* deshabilitar2);
+    // Gives the focus back to `activo` when no container took it and it moved elsewhere.
+    void DevolverFoco(QWidget* activo);
 
-    QWidget* PrimerContenedor = nullptr;
-    QWidget* UltimoContenedor = nullptr;
+    QPointer<QWidget> PrimerContenedor;
+    QPointer<QWidget> UltimoContenedor;
 };
 
 }  // namespace framework

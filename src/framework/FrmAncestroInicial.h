@@ -5,10 +5,15 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
 class QComboBox;
+class QEventLoop;
 class QMenu;
 class QStatusBar;
 
@@ -19,6 +24,19 @@ class SettingsStore;
 namespace framework {
 
 class TDBLookupComboBoxBr;
+
+// Modal results, as the platform's.
+constexpr int kMrNone = 0;
+constexpr int kMrOk = 1;
+constexpr int kMrCancel = 2;
+constexpr int kMrAbort = 3;
+constexpr int kMrRetry = 4;
+constexpr int kMrIgnore = 5;
+constexpr int kMrYes = 6;
+constexpr int kMrNo = 7;
+
+// The text the show traps append to the error of a window that could not open.
+inline const QString kNoSeRealizoAccion = QStringLiteral(" No se pudo realizar la acción solicitada.");
 
 // Root of every window of the process: busy cursor, action timing, shortcuts from the
 // shortcut table, Escape, help, per-window settings, lookup preparation, work-area fitting,
@@ -38,14 +56,28 @@ public:
     static T* Crear(A&&... args)
     {
         T* ventana = new T(std::forward<A>(args)...);
-        ventana->DoCreate();
+        try {
+            ventana->DoCreate();
+        } catch (...) {
+            delete ventana;
+            throw;
+        }
         return ventana;
     }
+    // The create handler, inside the platform's trap: what it raises is shown by the
+    // application and the window goes on existing.
     virtual void DoCreate();
 
-    // Shows the window modally and returns its modal result (see setResultadoModal).
+    // Shows the window modally (the other windows of the application wait) until it closes
+    // or gets a modal result, and returns that result: kMrCancel when it was closed without
+    // one. What the show step raised passes on from here.
     int ShowModal();
+    // A result other than kMrNone closes a modal window.
     void setResultadoModal(int resultado);
+    int ResultadoModal() const { return resultadoModal_; }
+    // show(), then raises again what escaped the show step (plain show() hands it to
+    // TAplicacion::MostrarExcepcion instead).
+    void Mostrar();
 
     TActionList* actLst() const { return actLst_; }
     QAction* actSiguienteCampo = nullptr;
@@ -85,10 +117,21 @@ public:
     virtual void CargarTeclasUnaVez();
     virtual void MostrarProcesando(const QString& texto, bool terminar);
     virtual void AjustarPosicion();
+    // The arithmetic of AjustarPosicion for a work area and a window size; `teclado` is touch
+    // mode with TecladoAutomatico. `disenada`: the window goes to (izquierda, arriba) instead
+    // of the desktop centre.
+    struct Ubicacion {
+        int izquierda = 0;
+        int arriba = 0;
+        bool disenada = false;
+    };
+    static Ubicacion CalcularUbicacion(const QRect& areaTrabajo, const QSize& tamano, bool teclado, int modoTeclado,
+                                       int ladoTeclado);
     virtual void ConfigurarTeclas(bool restaurarSistema);
     virtual void PrepararConfigTeclas(QWidget* dialogo);
     virtual void MostrarResultados(const QStringList& lista);
     virtual void AlEstarOcioso();
+    virtual void AlRecibirMensaje(QObject* receptor, QEvent* evento, bool& manejado);
     virtual void LeerConfiguracion();
     virtual void GrabarConfiguracion();
     virtual void LeerDeRegistro(platform::SettingsStore& registro, const QString& clave);
@@ -122,12 +165,17 @@ protected:
     // Runs before any action of the window's lists; true marks it handled.
     virtual bool actLstExecute(QAction* accion);
     virtual bool actLstUpdate(QAction* accion);
+    // Names a window made by Crear after its class, as the suite's form names go
+    // ("TfrmX" -> "frmX"), unless it has a name already.
+    void NombrarPorClase();
 
     void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
     void changeEvent(QEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    // The Escape rule of the key preview; true when the key was used up.
+    bool ManejarEscape();
 
     // Start-up pieces of the main window and the on-screen keyboards
     // (FrmAncestroInicialVentanas.cpp).
@@ -162,9 +210,34 @@ private:
     bool componentesPreparados_ = false;
     int contextoAyuda_ = 0;
     int resultadoModal_ = 0;
-    QWidget* splash_ = nullptr;
-    QWidget* ventanaProcesando_ = nullptr;
+    QPointer<QWidget> splash_;
+    QPointer<QWidget> ventanaProcesando_;
     QStringList tecladosSuspendidos_;
+    bool cursorEspera_ = false;
+    bool mostrando_ = false;
+    bool mostrarPropaga_ = false;
+    bool manejadoresInstalados_ = false;
+    QString manejadorVentana_;
+    QEventLoop* bucleModal_ = nullptr;
+    std::exception_ptr errorAlMostrar_;
+    std::function<void(QObject*, QEvent*, bool&)> mensajeAnterior_;
+};
+
+// The busy cursor of a window for one step: IniciarEspera now, TerminarEspera at the end of
+// the scope, whatever happens in it.
+class TEspera {
+public:
+    explicit TEspera(TFrmAncestroInicial* ventana) : ventana_(ventana) { ventana_->IniciarEspera(); }
+    ~TEspera()
+    {
+        if (ventana_)
+            ventana_->TerminarEspera();
+    }
+    TEspera(const TEspera&) = delete;
+    TEspera& operator=(const TEspera&) = delete;
+
+private:
+    QPointer<TFrmAncestroInicial> ventana_;
 };
 
 }  // namespace framework
