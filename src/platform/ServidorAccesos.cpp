@@ -143,7 +143,7 @@ bool TServidorAccesos::LogOn(const QString& instalacion, const QString& argument
     const Seccion* usuario = argumento1.trimmed().isEmpty() ? nullptr : seccion(titulo);
     if (!usuario)
         return false;
-    // The user of the section, as the file spells it, is the account it belongs to.
+    // A user is its own system account, or one of the accounts it lists.
     const QString cuenta = CuentaSistema();
     const QString propio = argumento1.trimmed();
     const bool esPropia = !cuenta.isEmpty() && propio == cuenta;

@@ -2,10 +2,14 @@
 //
 //   demo-db --sqlite FILE [--replace]
 //   demo-db --sqlite FILE --list-pending
+//   demo-db --sqlite FILE --list-vouchers
+//   demo-db --sqlite FILE --pending-range
+//   demo-db --sqlite FILE --afip-state
 //   demo-db --sqlite FILE --large N [--replace]
 //   demo-db --sqlserver-script FILE
 
 #include "DemoDb.h"
+#include "Listados.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,6 +22,9 @@ const char kUso[] =
     "Uso:\n"
     "  demo-db --sqlite ARCHIVO [--replace]\n"
     "  demo-db --sqlite ARCHIVO --list-pending\n"
+    "  demo-db --sqlite ARCHIVO --list-vouchers\n"
+    "  demo-db --sqlite ARCHIVO --pending-range\n"
+    "  demo-db --sqlite ARCHIVO --afip-state\n"
     "  demo-db --sqlite ARCHIVO --large N [--replace]\n"
     "  demo-db --sqlserver-script ARCHIVO\n";
 
@@ -26,6 +33,8 @@ struct Opciones {
     QString script;
     bool reemplazar = false;
     bool listar = false;
+    // --list-vouchers, --pending-range, --afip-state: read-only listings of an existing file.
+    QString lectura;
     int grande = 0;
 };
 
@@ -61,6 +70,12 @@ Opciones leer(const QStringList& args, QString& error)
             o.reemplazar = true;
         else if (a == QLatin1String("--list-pending"))
             o.listar = true;
+        else if (a == QLatin1String("--list-vouchers") || a == QLatin1String("--pending-range") ||
+                 a == QLatin1String("--afip-state")) {
+            if (!o.lectura.isEmpty())
+                error = QStringLiteral("%1 no admite otras opciones.").arg(a);
+            o.lectura = a;
+        }
         else
             error = QStringLiteral("Opción desconocida: %1.").arg(a);
     }
@@ -70,8 +85,12 @@ Opciones leer(const QStringList& args, QString& error)
         error = QStringLiteral("Indique --sqlite o --sqlserver-script.");
     else if (!o.script.isEmpty() && (o.reemplazar || o.listar || conGrande))
         error = QStringLiteral("--sqlserver-script no admite otras opciones.");
-    else if (o.listar && (o.reemplazar || conGrande))
+    else if (!o.script.isEmpty() && !o.lectura.isEmpty())
+        error = QStringLiteral("--sqlserver-script no admite otras opciones.");
+    else if (o.listar && (o.reemplazar || conGrande || !o.lectura.isEmpty()))
         error = QStringLiteral("--list-pending no admite otras opciones.");
+    else if (!o.lectura.isEmpty() && (o.reemplazar || conGrande))
+        error = QStringLiteral("%1 no admite otras opciones.").arg(o.lectura);
     return o;
 }
 
@@ -93,6 +112,15 @@ int main(int argc, char** argv)
             imprimir(stdout, QStringLiteral("Script de SQL Server escrito en %1\n").arg(o.script));
         } else if (o.listar) {
             imprimir(stdout, demodb::listarPendientes(o.sqlite));
+        } else if (o.lectura == QLatin1String("--list-vouchers")) {
+            imprimir(stdout, demodb::listarComprobantes(o.sqlite));
+        } else if (o.lectura == QLatin1String("--pending-range")) {
+            // "TYPE FIRST LAST", or nothing when no voucher is pending.
+            const demodb::RangoPendiente r = demodb::rangoPendiente(o.sqlite);
+            if (!r.tComp.isEmpty())
+                imprimir(stdout, QStringLiteral("%1 %2 %3\n").arg(r.tComp, r.desde, r.hasta));
+        } else if (o.lectura == QLatin1String("--afip-state")) {
+            imprimir(stdout, demodb::estadoSimulador(o.sqlite));
         } else if (o.grande > 0) {
             demodb::crearBaseGrande(o.sqlite, o.grande, o.reemplazar);
             imprimir(stdout, QStringLiteral("Base de %1 comprobantes creada en %2\n").arg(o.grande).arg(o.sqlite));
