@@ -46,12 +46,14 @@ bool TextoAceptable(const QLineEdit* edit)
 {
     if (edit->hasAcceptableInput())
         return true;
+    if (edit->text().isEmpty())
+        return true;
     if (edit->inputMask().isEmpty())
-        return edit->text().isEmpty();
-    for (const QChar c : edit->text())
-        if (c.isLetterOrNumber())
-            return false;
-    return true;
+        return false;
+    // Nothing typed: the text an empty edit with the same mask has (its literals only).
+    QLineEdit vacio;
+    vacio.setInputMask(edit->inputMask());
+    return edit->text() == vacio.text();
 }
 
 void RetenerFoco(QLineEdit* edit, std::function<bool(const QLineEdit*)> valido)
