@@ -30,8 +30,11 @@ QList<session::ListaAcciones> Listas(const QList<TActionList*>& listas)
 
 }  // namespace
 
+// A window shown without a session (a tool, a test) has no shortcut table to read.
 void TFrmAncestroInicial::CargarTeclas()
 {
+    if (!session::HaySesion())
+        return;
     session::Sesion().ConfiguracionTeclas().AplicarTeclas(Listas(ListasAcciones()), ClaveFormulario());
 }
 
@@ -63,6 +66,8 @@ void TFrmAncestroInicial::PrepararConfigTeclas(QWidget*) {}
 
 QString TFrmAncestroInicial::TextoTeclas()
 {
+    if (!session::HaySesion())
+        return TextoTeclasDefecto();
     session::TInicializacion& sesion = session::Sesion();
     QHash<QString, int> ordenes;
     QSqlQuery consulta = sesion.BaseEmpresa().conexion().consultar(

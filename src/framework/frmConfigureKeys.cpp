@@ -41,12 +41,22 @@ public:
     }
 };
 
-// The toolTip of an action without a hint of its own is its caption stripped as Qt does.
+// Qt's tool tip of an action without one of its own: the caption without its marks.
 QString CaptionSinMarcas(QString texto)
 {
     texto.remove(QStringLiteral("..."));
     texto.remove(QLatin1Char('&'));
     return texto.trimmed();
+}
+
+// The hint is the status tip of the action lists' actions; other actions may carry it as
+// their tool tip, which then differs from the caption.
+QString Hint(const QAction* accion)
+{
+    if (!accion->statusTip().isEmpty())
+        return accion->statusTip();
+    const QString tip = accion->toolTip();
+    return tip == accion->text() || tip == CaptionSinMarcas(accion->text()) ? QString() : tip;
 }
 
 QString Descripcion(const QAction* accion)
@@ -55,9 +65,7 @@ QString Descripcion(const QAction* accion)
     const int marca = caption.indexOf(QLatin1Char('&'));
     if (marca >= 0)
         caption.remove(marca, 1);
-    QString hint = accion->toolTip();
-    if (hint == CaptionSinMarcas(accion->text()))
-        hint.clear();
+    const QString hint = Hint(accion);
     if (!hint.isEmpty())
         return hint;
     if (!caption.isEmpty())
