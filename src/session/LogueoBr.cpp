@@ -1,5 +1,6 @@
 #include "session/LogueoBr.h"
 
+#include "infra/Excepciones.h"
 #include "infra/Trazas.h"
 #include "platform/CifradoCadenas.h"
 #include "platform/SettingsStore.h"
@@ -166,8 +167,21 @@ namespace {
 platform::ILogOn& exigir(platform::ILogOn* servidor)
 {
     if (!servidor)
-        throw platform::ErrorServidorAccesos("No hay una sesión abierta en el servidor de accesos");
+        throw infra::EQuil(QStringLiteral("No hay una sesión abierta en el servidor de accesos"));
     return *servidor;
+}
+
+// The access server's and the cipher's errors reach the user as the program's own.
+template <class F>
+QString pedir(F&& f)
+{
+    try {
+        return f();
+    } catch (const infra::Exception&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw infra::EQuil(QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace
@@ -175,30 +189,32 @@ platform::ILogOn& exigir(platform::ILogOn* servidor)
 QString TLogueoBr::NombreUsuario()
 {
     if (nombreUsuario_.isEmpty())
-        nombreUsuario_ = exigir(servidor_.get()).CurrentUserName();
+        nombreUsuario_ = pedir([this] { return exigir(servidor_.get()).CurrentUserName(); });
     return nombreUsuario_;
 }
 
 QString TLogueoBr::NombreEmpresa()
 {
     if (nombreEmpresa_.isEmpty())
-        nombreEmpresa_ = exigir(servidor_.get()).CurrentCompanyName();
+        nombreEmpresa_ = pedir([this] { return exigir(servidor_.get()).CurrentCompanyName(); });
     return nombreEmpresa_;
 }
 
 QString TLogueoBr::CadenaConexionEmpresa()
 {
     if (cadenaEmpresa_.isEmpty())
-        cadenaEmpresa_ = platform::DescifrarProtegido(exigir(servidor_.get()).CurrentCompanyConnection());
+        cadenaEmpresa_ = pedir(
+            [this] { return platform::DescifrarProtegido(exigir(servidor_.get()).CurrentCompanyConnection()); });
     return cadenaEmpresa_;
 }
 
 QString TLogueoBr::CadenaConexionSistema()
 {
-    if (cadenaSistema_.isEmpty()) {
-        platform::ILogOn& servidor = exigir(servidor_.get());
-        cadenaSistema_ = platform::DescifrarProtegido(servidor.SystemConnection(servidor.InstallationKey()));
-    }
+    if (cadenaSistema_.isEmpty())
+        cadenaSistema_ = pedir([this] {
+            platform::ILogOn& servidor = exigir(servidor_.get());
+            return platform::DescifrarProtegido(servidor.SystemConnection(servidor.InstallationKey()));
+        });
     return cadenaSistema_;
 }
 

@@ -1,3 +1,4 @@
+#include "infra/Excepciones.h"
 #include "platform/SettingsStore.h"
 #include "session/LogueoBr.h"
 #include "support/Entorno.h"
@@ -110,10 +111,13 @@ TEST_F(Logueo, IngresaConLosArgumentosDeLaLineaDeComandos)
     EXPECT_EQ(l.NombreEmpresa(), QStringLiteral("Demo S.A."));
     EXPECT_EQ(l.ClaveInstalacion(), QStringLiteral("DEMO"));
     EXPECT_EQ(l.RecursoSplash(), QStringLiteral("SPLASH"));
+    // No key file: the cipher's refusal reaches the caller as the program's own error.
+    EXPECT_THROW(l.CadenaConexionEmpresa(), infra::EQuil);
     l.Salir();
     EXPECT_EQ(g_.logOffs, 1);
     EXPECT_EQ(l.Servidor(), nullptr);
     EXPECT_EQ(l.NombreEmpresa(), QStringLiteral("Demo S.A."));  // cached
+    EXPECT_THROW(l.NombreUsuario(), infra::EQuil);                // never asked while open
 }
 
 TEST_F(Logueo, ProcesoNoPermitidoCierraLaSesionDelServidor)
