@@ -1,4 +1,5 @@
 #include "DemoDb.h"
+#include "config/NvSysInfoGW.h"
 #include "Instalacion.h"
 #include "infra/Excepciones.h"
 #include "infra/Trazas.h"
@@ -69,11 +70,16 @@ TEST_F(Sesion, IngresaConLaInstalacionDeDemostracion)
               QStringLiteral("\\Software\\Norvel\\Brisa2000\\llaves\\DEMO\\ConfiguracionToolbar\\TfrmX"));
     EXPECT_EQ(s.CodigoPais(), 0);
     EXPECT_EQ(s.Formatos().Pais(), 0);
+    EXPECT_EQ(s.BaseSistema().DatabaseName(), QStringLiteral("DBSystem"));
+    EXPECT_TRUE(s.BaseSistema().isOpen());
     EXPECT_FALSE(s.Edicion().FormatoVisual(QStringLiteral("importe")).isEmpty());
     // The working directory the client configuration computes for the installation key.
     EXPECT_EQ(logfile::TNvApplication::DirectorioDatosComunes(QStringLiteral("DEMO")) + QStringLiteral("Wrk/"),
               demo_.directorioTrabajo);
     EXPECT_TRUE(QFileInfo(demo_.directorioTrabajo).isDir());
+    const std::unique_ptr<config::TSysClient> cliente = config::TNvSysInfoGateWay::ObtenerCliente(demo_.clave);
+    EXPECT_EQ(cliente->WorkingDir(), demo_.directorioTrabajo);
+    EXPECT_EQ(cliente->SystemDir(), demo_.directorioSistema);
 }
 
 TEST_F(Sesion, LaBaseEmpresaSeAbreUnaSolaVez)
