@@ -418,8 +418,8 @@ bool TFrmAncestroInicial::eventFilter(QObject* objeto, QEvent* evento)
     if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
         // Once per key press: when it reaches the focused control of this window.
         auto* control = qobject_cast<QWidget*>(objeto);
-        if (control && control->window() == this && (control == QApplication::focusWidget() ||
-                                                      (!QApplication::focusWidget() && control == this))) {
+        if (control && control->window() == this &&
+            (control == focusWidget() || (!focusWidget() && control == this))) {
             try {
                 return ManejarEscape();
             } catch (const std::exception& e) {
@@ -433,9 +433,7 @@ bool TFrmAncestroInicial::eventFilter(QObject* objeto, QEvent* evento)
 
 bool TFrmAncestroInicial::ManejarEscape()
 {
-    QWidget* control = QApplication::focusWidget();
-    if (control && control->window() != this)
-        control = nullptr;
+    QWidget* control = focusWidget();
     // Controls that use Escape themselves keep it (a grid's editor reverts its own text).
     if (control && (VistaEditando(control) || ComboDesplegado(control)))
         return false;

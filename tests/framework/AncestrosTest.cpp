@@ -5,6 +5,7 @@
 #include "framework/RetencionFoco.h"
 #include "infra/Excepciones.h"
 #include "infra/TraduccionErrores.h"
+#include "infra/Trazas.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -844,6 +846,65 @@ TEST_F(ConSesion, UnErrorDeBaseDeDatosAlAbrirCierraLaConexionDeLaEmpresa)
     EXPECT_FALSE(base.isOpen());
     EXPECT_EQ(mensajes_.size(), 1u);
     EXPECT_FALSE(ventana->isVisible());
+}
+
+// --- Main window handlers and activation -----------------------------------------------------
+
+class Principal : public VentanaConsultas {
+public:
+    using VentanaConsultas::VentanaConsultas;
+    bool Iniciando() const { return EsPrincipal; }
+};
+
+TEST_F(Prueba, LaVentanaPrincipalTrazaSuCierreYEncadenaElManejadorDeMensajes)
+{
+    const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("depuracion"));
+    auto& registro = platform::SettingsStore::instance();
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilErrorPath"), carpeta);
+    infra::LeerConfiguracionTrazas();
+
+    int cierres = 0;
+    Principal* principal = nullptr;
+    TAplicacion::OnMessage = [&](QObject* r, QEvent* e, bool&) {
+        if (r == principal && e->type() == QEvent::Close)
+            ++cierres;
+    };
+    TAplicacion::setVentanaPrincipal(nullptr);
+    principal = TFrmAncestroInicial::Crear<Principal>();
+    const QString manejador = QString::number(principal->winId());
+    EXPECT_TRUE(principal->Iniciando());
+    principal->show();
+    TAplicacion::ProcesarOcioso();  // the first idle moment ends the start-up
+    EXPECT_FALSE(principal->Iniciando());
+    principal->close();
+    EXPECT_EQ(cierres, 1);  // the start-up's handler still sees every message
+    delete principal;
+    EXPECT_TRUE(TAplicacion::OnMessage != nullptr);  // the start-up's handler is back
+    EXPECT_TRUE(TAplicacion::OnIdle == nullptr);
+
+    registro.deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
+    infra::LeerConfiguracionTrazas();
+    QFile log(QDir(carpeta).filePath(QStringLiteral("Log.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList lineas;
+    for (const QString& linea : QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        lineas << linea.section(QLatin1Char(';'), 3);  // title and text
+    EXPECT_EQ(lineas, (QStringList{QStringLiteral("CierreCorrecto;1;") + manejador,
+                                   QStringLiteral("TFrmAncestroInicial.OnMessage;Close"),
+                                   QStringLiteral("CierreCorrecto;-1;") + manejador}));
+}
+
+TEST_F(Prueba, LaListaDeAccionesSeSuspendeMientrasLaVentanaNoEstaActiva)
+{
+    std::unique_ptr<VentanaInicial> a(TFrmAncestroInicial::Crear<VentanaInicial>());
+    std::unique_ptr<VentanaInicial> b(TFrmAncestroInicial::Crear<VentanaInicial>());
+    ASSERT_TRUE(Activar(a.get()));
+    EXPECT_FALSE(a->actLst()->Suspendida());
+    ASSERT_TRUE(Activar(b.get()));
+    EXPECT_TRUE(a->actLst()->Suspendida());
+    EXPECT_FALSE(b->actLst()->Suspendida());
+    ASSERT_TRUE(Activar(a.get()));
+    EXPECT_FALSE(a->actLst()->Suspendida());
 }
 
 }  // namespace
