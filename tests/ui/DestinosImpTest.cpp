@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -64,6 +65,8 @@ protected:
     // Opens the printer cell of `fila` and presses its ellipsis button.
     void elipsis(const QWidget& d, int fila)
     {
+        // The cell closed by an earlier choice is gone, as the event loop would have it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTableView* g = grilla(d);
         g->setCurrentIndex(celda(d, fila, "Destino"));
         g->edit(celda(d, fila, "Destino"));
@@ -160,7 +163,9 @@ TEST_F(TfrmDestinosImp, TheEllipsisButtonPutsTheChosenPrinterInTheBook)
 {
     QWidget* propietario = nullptr;
     bool confirma = true;
+    int pedidos = 0;
     ui::TfrmDestinosImp::EstablecerSelectorImpresora([&](QWidget* duenio, QString& impresora) {
+        ++pedidos;
         propietario = duenio;
         if (confirma)
             impresora = QStringLiteral("HP-LaserJet-Oficina");
@@ -179,6 +184,13 @@ TEST_F(TfrmDestinosImp, TheEllipsisButtonPutsTheChosenPrinterInTheBook)
     // Cancelling the printer choice changes nothing.
     confirma = false;
     elipsis(d, 4);
+    EXPECT_EQ(pedidos, 2);
+    EXPECT_EQ(columna("Destino"), esperado);
+
+    // Another book's button fills that book.
+    confirma = true;
+    elipsis(d, 5);
+    esperado[5] = "HP-LaserJet-Oficina";
     EXPECT_EQ(columna("Destino"), esperado);
 }
 
