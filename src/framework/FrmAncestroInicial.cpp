@@ -367,23 +367,12 @@ int TFrmAncestroInicial::ShowModal()
 void TFrmAncestroInicial::setResultadoModal(int resultado)
 {
     resultadoModal_ = resultado;
-    if (resultado != kMrNone && bucleModal_)
-        close();
+    // A window that refuses to close stays modal, without a result.
+    if (resultado != kMrNone && bucleModal_ && !close())
+        resultadoModal_ = kMrNone;
 }
 
-void TFrmAncestroInicial::closeEvent(QCloseEvent* evento)
-{
-    QMainWindow::closeEvent(evento);
-    if (!bucleModal_)
-        return;
-    if (!evento->isAccepted()) {
-        resultadoModal_ = kMrNone;
-        return;
-    }
-    if (resultadoModal_ == kMrNone)
-        resultadoModal_ = kMrCancel;
-    bucleModal_->exit(resultadoModal_);
-}
+void TFrmAncestroInicial::closeEvent(QCloseEvent* evento) { QMainWindow::closeEvent(evento); }
 
 void TFrmAncestroInicial::changeEvent(QEvent* evento)
 {
@@ -415,6 +404,14 @@ void TFrmAncestroInicial::keyPressEvent(QKeyEvent* evento) { QMainWindow::keyPre
 
 bool TFrmAncestroInicial::eventFilter(QObject* objeto, QEvent* evento)
 {
+    // The modal loop ends when the window goes off the screen, however it was closed
+    // (descendants' close handlers need not call this class's).
+    if (objeto == this && evento->type() == QEvent::Hide && bucleModal_ && !evento->spontaneous()) {
+        if (resultadoModal_ == kMrNone)
+            resultadoModal_ = kMrCancel;
+        bucleModal_->exit(resultadoModal_);
+        return false;
+    }
     if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
         // Once per key press: when it reaches the focused control of this window.
         auto* control = qobject_cast<QWidget*>(objeto);

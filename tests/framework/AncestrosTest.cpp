@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -674,6 +675,35 @@ TEST_F(Prueba, ShowModalDevuelveElResultado)
     EXPECT_FALSE(ventana->isVisible());
 
     // Closed without a result: cancel.
+    QTimer::singleShot(0, ventana.get(), [&] { ventana->close(); });
+    EXPECT_EQ(ventana->ShowModal(), framework::kMrCancel);
+}
+
+TEST_F(Prueba, UnaVentanaModalQueNoSeDejaCerrarSigueAbierta)
+{
+    class Terca : public VentanaInicial {
+    public:
+        using VentanaInicial::VentanaInicial;
+        bool dejar = false;
+
+    protected:
+        // Does not call the ancestor's close handler.
+        void closeEvent(QCloseEvent* evento) override { evento->setAccepted(dejar); }
+    };
+    std::unique_ptr<Terca> ventana(TFrmAncestroInicial::Crear<Terca>());
+    int resultadoRechazado = -1;
+    bool abiertaTrasRechazo = false;
+    QTimer::singleShot(0, ventana.get(), [&] {
+        ventana->setResultadoModal(framework::kMrOk);
+        resultadoRechazado = ventana->ResultadoModal();
+        abiertaTrasRechazo = ventana->isVisible();
+        ventana->dejar = true;
+        ventana->setResultadoModal(framework::kMrYes);
+    });
+    EXPECT_EQ(ventana->ShowModal(), framework::kMrYes);
+    EXPECT_EQ(resultadoRechazado, framework::kMrNone);
+    EXPECT_TRUE(abiertaTrasRechazo);
+
     QTimer::singleShot(0, ventana.get(), [&] { ventana->close(); });
     EXPECT_EQ(ventana->ShowModal(), framework::kMrCancel);
 }
