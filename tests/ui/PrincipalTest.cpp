@@ -1,0 +1,550 @@
+// The main window driven as the user drives it: a demo installation, a session logged in
+// through the local access server, the demo company database, the real authorization
+// library against the local simulator of the tax authority, a local SMTP server and a
+// printer that writes a PDF file.
+#include "ui/frmFacturaElectronicaAR.h"
+
+#include "ui_frmFacturaElectronicaAR.h"
+
+#include "Biblioteca.h"
+#include "DemoDb.h"
+#include "Instalacion.h"
+#include "ServidorSmtp.h"
+#include "SimuladorAfip.h"
+#include "authorization/ElectronicSalesAr.h"
+#include "emission/Impresoras.h"
+#include "framework/Aplicacion.h"
+#include "infra/Conexion.h"
+#include "infra/Excepciones.h"
+#include "log/LogFile.h"
+#include "session/Inicializacion.h"
+#include "session/LogueoBr.h"
+#include "store/dmFacturaElectronicaAR.h"
+#include "support/Entorno.h"
+#include "ui/frmDestinosImp.h"
+#include "ui/frmLogAfip.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMouseEvent>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QWindow>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using ui::TfrmFacturaElectronicaAR;
+
+namespace {
+
+// The demo company's CUIT (30-71234567-1) signs with the simulator's client certificate.
+constexpr long long kCuitDemo = 30712345671LL;
+const QString kUsuarioSmtp = QStringLiteral("facturacion@example.com");
+const QString kClaveSmtp = QStringLiteral("Demo.2024");
+
+// Counts the windows of a class that were shown.
+class Mostradas : public QObject {
+public:
+    explicit Mostradas(const char* clase) : clase_(clase) { qApp->installEventFilter(this); }
+    ~Mostradas() override { qApp->removeEventFilter(this); }
+    int veces = 0;
+
+protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::Show && objeto->isWidgetType() &&
+            qstrcmp(objeto->metaObject()->className(), clase_) == 0)
+            ++veces;
+        return false;
+    }
+
+private:
+    const char* clase_;
+};
+
+// A press and release of the left button, as the user clicks.
+void clic(QWidget* destino, const QPoint& punto)
+{
+    const QPointF global = destino->mapToGlobal(QPointF(punto));
+    QMouseEvent pulsar(QEvent::MouseButtonPress, QPointF(punto), global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(destino, &pulsar);
+    QMouseEvent soltar(QEvent::MouseButtonRelease, QPointF(punto), global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(destino, &soltar);
+}
+
+// The test CA and the demo company's certificate, made once for the program; without a file
+// name, their folder.
+QString pki(const char* archivo = nullptr)
+{
+    static QTemporaryDir dir;
+    static const bool hecha = [] {
+        authtest::crearPki(dir.filePath(QStringLiteral("pki")).toStdString(), kCuitDemo);
+        return true;
+    }();
+    (void)hecha;
+    return archivo ? dir.filePath(QStringLiteral("pki/") + QLatin1String(archivo)) : dir.filePath(QStringLiteral("pki"));
+}
+
+// The authority already holds FAC A 0001 up to 4 and FAC B 0001 up to 1, so the demo's
+// FAC A 0001-00000005 is the next one it takes.
+const QString kEstadoAfip = QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/>"
+                                           "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>");
+
+class VentanaPrincipal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString raiz = entorno_.raiz();
+        base_ = raiz + QStringLiteral("/empresa.db");
+        demodb::crearDemoSqlite(base_, false);
+
+        const QString estado = raiz + QStringLiteral("/afip.xml");
+        QFile archivo(estado);
+        ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+        archivo.write(kEstadoAfip.toUtf8());
+        archivo.close();
+        simulador_ = std::make_unique<authtest::SimuladorAfip>(pki().toStdString(), estado.toStdString());
+        instalacion::OpcionesDemo opciones;
+        opciones.carpeta = raiz + QStringLiteral("/instalacion");
+        opciones.baseSqlite = base_;
+        opciones.directorioBiblioteca = QString::fromStdString(authtest::carpetaBiblioteca());
+        opciones.urlWsaa = QString::fromStdString(simulador_->urlWsaa());
+        opciones.urlWsfe = QString::fromStdString(simulador_->urlWsfe());
+        opciones.autoridad = pki("ca.pem");
+        opciones.certificado = pki("client.pem");
+        opciones.clavePrivada = pki("client.key");
+        demo_ = instalacion::PrepararDemo(opciones);
+        instalacion::AplicarEntorno(demo_);
+
+        logfile::TLogFile::ReiniciarParaPruebas();
+        autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
+        session::TLogueoBr::setArgumentos(argumentos({}));
+        session::CrearSesion();
+        QString mensaje;
+        ASSERT_TRUE(session::Sesion().Logueo().Ingresar(1, QCoreApplication::applicationDirPath() + u'/', mensaje))
+            << mensaje.toStdString();
+
+        otra_.abrir(QStringLiteral("Provider=SQLite;Data Source=") + base_);
+        dm_ = std::make_unique<store::TdmFacturaElectronicaAR>(&session::Sesion().Edicion());
+
+        errores_.clear();
+        mensajes_.clear();
+        dialogos_.clear();
+        framework::TAplicacion::OnException = [this](const std::exception& e) {
+            const auto* propia = dynamic_cast<const infra::Exception*>(&e);
+            errores_ << (propia ? propia->message() : QString::fromUtf8(e.what()));
+        };
+        TfrmFacturaElectronicaAR::MostrarMensaje = [this](QWidget*, const QString& texto) { mensajes_ << texto; };
+        TfrmFacturaElectronicaAR::EjecutarDialogo = [this](QDialog& d) {
+            dialogos_ << QString::fromLatin1(d.metaObject()->className());
+            return respuesta_ ? respuesta_(d) : int(QDialog::Rejected);
+        };
+    }
+
+    void TearDown() override
+    {
+        delete ventana_.data();
+        dm_.reset();
+        TfrmFacturaElectronicaAR::EjecutarDialogo = [](QDialog& d) { return d.exec(); };
+        framework::TAplicacion::OnException = nullptr;
+        session::DestruirSesion();
+        session::TLogueoBr::setArgumentos(QStringList());
+        autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
+    }
+
+    // Positions 0 to 5 of a start by the suite's shell, then `extra` from position 6 on.
+    QStringList argumentos(const QStringList& extra) const
+    {
+        return QStringList{QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"), QStringLiteral("-"),
+                           demo_.usuario, demo_.empresa, QStringLiteral("2949")} +
+               extra;
+    }
+
+    // Created and shown as the start-up does, with the queued step run.
+    TfrmFacturaElectronicaAR& abrir()
+    {
+        ventana_ = framework::TFrmAncestroInicial::Crear<TfrmFacturaElectronicaAR>(*dm_);
+        ventana_->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return *ventana_;
+    }
+
+    Ui::frmFacturaElectronicaAR& c() { return ventana_->Controles(); }
+
+    void ejecutar(QAction* accion)
+    {
+        ventana_->ActualizarAcciones();
+        accion->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    QVariant uno(const QString& sql)
+    {
+        QSqlQuery q = otra_.consultar(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    int pendientesEnBase()
+    {
+        return uno(QStringLiteral("SELECT COUNT(*) FROM gva12de WHERE coalesce(estado_de,'') IN ('P','R','')")).toInt();
+    }
+
+    // Lists every authorized voucher since 2000.
+    void listarAutorizados()
+    {
+        c().cxdeEmisDesde->setDate(QDate(2000, 1, 1));
+        ejecutar(ventana_->actObtenerProcesados);
+        ASSERT_EQ(errores_, QStringList());
+        ASSERT_GT(dm_->dxMDProcesados().filas(), 0);
+    }
+
+    testsupport::EntornoAislado entorno_;
+    std::unique_ptr<authtest::SimuladorAfip> simulador_;
+    QString base_;
+    instalacion::Demo demo_;
+    infra::Conexion otra_;
+    std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
+    QPointer<TfrmFacturaElectronicaAR> ventana_;
+    QStringList errores_, mensajes_, dialogos_;
+    std::function<int(QDialog&)> respuesta_;
+};
+
+TEST_F(VentanaPrincipal, FirstShowingFillsThePendingTabGroupedByBook)
+{
+    TfrmFacturaElectronicaAR& v = abrir();
+    EXPECT_EQ(v.windowTitle(), "Administración de comprobantes electrónicos");
+    EXPECT_EQ(v.size(), QSize(800, 600));
+    EXPECT_EQ(c().pcFE->currentWidget(), c().cxTSPendientes);
+    EXPECT_EQ(c().dxStatusBarBottomPanel1->text(), session::Sesion().Logueo().NombreEmpresa());
+    EXPECT_EQ(c().dxStatusBarBottomPanel2->text(), session::Sesion().Logueo().NombreUsuario());
+    EXPECT_TRUE(framework::TAplicacion::ArchivoAyuda().endsWith("/GV_2.CHM"))
+        << framework::TAplicacion::ArchivoAyuda().toStdString();
+    EXPECT_EQ(v.ContextoAyuda(), 12900);
+    EXPECT_EQ(c().cxdeEmisDesde->date(), QDate::currentDate());
+    EXPECT_FALSE(c().cxcbPendImp->isChecked());
+    EXPECT_EQ(c().cxmeCompDesde->displayText(), "     -        ");
+
+    // One group per book, every group open, its vouchers in ascending number.
+    const store::ModeloPendientes& pendientes = dm_->ADOQPendientes();
+    ASSERT_GT(pendientes.filas(), 0);
+    QAbstractItemModel* arbol = c().cxGPendientes->model();
+    QSet<QString> libros;
+    for (int i = 0; i < pendientes.filas(); ++i)
+        libros << pendientes.valor(i, "talonario").toString();
+    ASSERT_EQ(arbol->rowCount(), libros.size());
+    const int nComp = pendientes.indice("N_Comp");
+    int vistas = 0;
+    for (int g = 0; g < arbol->rowCount(); ++g) {
+        const QModelIndex grupo = arbol->index(g, 0);
+        EXPECT_TRUE(c().cxGPendientes->isExpanded(grupo));
+        EXPECT_TRUE(grupo.data().toString().startsWith("Talonario: "));
+        for (int r = 1; r < arbol->rowCount(grupo); ++r)
+            EXPECT_LT(arbol->index(r - 1, nComp, grupo).data().toString(), arbol->index(r, nComp, grupo).data().toString());
+        vistas += arbol->rowCount(grupo);
+    }
+    EXPECT_EQ(vistas, pendientes.filas());
+
+    // Visible columns in the stated order; the book is only the grouping.
+    QHeaderView* cabecera = c().cxGPendientes->header();
+    QStringList visibles;
+    for (int p = 0; p < cabecera->count(); ++p)
+        if (!cabecera->isSectionHidden(cabecera->logicalIndex(p)))
+            visibles << pendientes.columnas()[cabecera->logicalIndex(p)].campo.nombre;
+    EXPECT_EQ(visibles, QStringList({"calc_estado", "calc_consulta", "T_Comp", "N_Comp", "Fecha_Emis", "cod_client",
+                                     "razon_soci", "mon_cte", "Importe", "unidades", "cotiz"}));
+    EXPECT_EQ(cabecera->sectionSize(pendientes.indice("calc_consulta")), 83);
+
+    // The footer sums the amounts with the company's mask.
+    double total = 0;
+    for (int i = 0; i < pendientes.filas(); ++i)
+        total += pendientes.valor(i, "Importe").toDouble();
+    EXPECT_EQ(v.TotalImportePendientes(), infra::FormatearNumero(total, session::Sesion().Formatos().Importes()));
+
+    // Menus and bar: "&Archivo" first, the three new items in the configuration menu.
+    ASSERT_FALSE(v.menuBar()->actions().isEmpty());
+    EXPECT_EQ(v.menuBar()->actions().first()->text(), "&Archivo");
+    if (v.dxBarConfig) {
+        const QList<QAction*> config = v.dxBarConfig->actions();
+        EXPECT_TRUE(config.contains(v.actParametros) && config.contains(v.actEstadoAfip));
+    }
+    if (v.Utiles) {
+        EXPECT_FALSE(v.Utiles->actions().contains(v.actActualizar));
+    }
+    for (QAction* oculta : {v.actFirst, v.actPrior, v.actNext, v.actLast, v.actImprimir, v.ActPerfil})
+        if (oculta) {
+            EXPECT_FALSE(oculta->isVisible()) << oculta->objectName().toStdString();
+        }
+}
+
+TEST_F(VentanaPrincipal, ActionsFollowTheirRules)
+{
+    TfrmFacturaElectronicaAR& v = abrir();
+    v.ActualizarAcciones();
+    EXPECT_TRUE(v.ActObtenerCAE->isEnabled());
+    EXPECT_TRUE(c().cxBObtenerCAE->isEnabled());
+    EXPECT_EQ(c().cxBObtenerCAE->text(), "Obtener C.A.E.");
+    EXPECT_TRUE(v.actObtenerProcesados->isEnabled());
+    // Nothing listed yet on the authorized tab.
+    EXPECT_FALSE(v.actImprimirCompProcesados->isEnabled());
+    EXPECT_FALSE(c().cxBEnviarA->isEnabled());
+    EXPECT_FALSE(v.actSeleccionar->isEnabled());
+
+    // No pending voucher: nothing to send; "Actualizar" finds them again.
+    otra_.ejecutar("UPDATE gva12de SET estado_de = 'Z' WHERE coalesce(estado_de,'') IN ('P','R','')");
+    ejecutar(v.actActualizar);
+    v.ActualizarAcciones();
+    EXPECT_EQ(dm_->ADOQPendientes().filas(), 0);
+    EXPECT_FALSE(v.ActObtenerCAE->isEnabled());
+    otra_.ejecutar("UPDATE gva12de SET estado_de = 'P' WHERE estado_de = 'Z'");
+    ejecutar(v.actActualizar);
+    v.ActualizarAcciones();
+    EXPECT_GT(dm_->ADOQPendientes().filas(), 0);
+    EXPECT_TRUE(v.ActObtenerCAE->isEnabled());
+    EXPECT_GT(c().cxGPendientes->model()->rowCount(), 0);
+
+    listarAutorizados();
+    v.ActualizarAcciones();
+    EXPECT_TRUE(v.actImprimirCompProcesados->isEnabled());
+    EXPECT_TRUE(c().cxBEnviarA->isEnabled());
+    EXPECT_TRUE(v.actSeleccionar->isEnabled());
+}
+
+struct CasoFiltro {
+    const char* nombre;
+    QDate desde, hasta;
+    const char* compDesde;
+    const char* compHasta;
+    const char* error;  // null: listed
+    const char* enfocado;
+};
+
+class FiltroAutorizados : public VentanaPrincipal, public ::testing::WithParamInterface<CasoFiltro> {};
+
+TEST_P(FiltroAutorizados, WrongRangesStopBeforeTheQuery)
+{
+    const CasoFiltro& caso = GetParam();
+    abrir();
+    int consultas = 0;
+    QObject::connect(&dm_->dxMDProcesados(), &QAbstractItemModel::modelReset, [&] { ++consultas; });
+    c().cxdeEmisDesde->setDate(caso.desde);
+    c().cxdeEmisHasta->setDate(caso.hasta);
+    c().cxmeCompDesde->setText(QString::fromLatin1(caso.compDesde));
+    c().cxmeCompHasta->setText(QString::fromLatin1(caso.compHasta));
+    ejecutar(ventana_->actObtenerProcesados);
+    if (!caso.error) {
+        EXPECT_EQ(errores_, QStringList());
+        EXPECT_GT(consultas, 0);
+        return;
+    }
+    EXPECT_EQ(errores_, QStringList{QString::fromUtf8(caso.error)});
+    EXPECT_EQ(consultas, 0);
+    EXPECT_EQ(ventana_->focusWidget() ? ventana_->focusWidget()->objectName() : QString(),
+              QString::fromLatin1(caso.enfocado));
+}
+
+const QDate kHoy = QDate::currentDate();
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FiltroAutorizados,
+    ::testing::Values(
+        CasoFiltro{"FechasIguales", kHoy, kHoy, "", "", nullptr, nullptr},
+        CasoFiltro{"DesdeUnDiaDespues", kHoy.addDays(1), kHoy, "", "",
+                   "La fecha de imisión desde no puede ser superior a la fecha hasta", "cxdeEmisDesde"},
+        CasoFiltro{"NumeroDesdeSinHasta", kHoy, kHoy, "A0001-00000002", "",
+                   "El número de comprobante desde es mayor al numero de comprobante hasta", "cxmeCompDesde"},
+        CasoFiltro{"NumerosInvertidos", kHoy, kHoy, "A0001-00000009", "A0001-00000002",
+                   "El número de comprobante desde es mayor al numero de comprobante hasta", "cxmeCompDesde"},
+        CasoFiltro{"NumerosEnOrden", kHoy, kHoy, "A0001-00000002", "A0001-00000009", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<CasoFiltro>& info) { return std::string(info.param.nombre); });
+
+TEST_F(VentanaPrincipal, SelectAllTwiceLeavesNothingSelected)
+{
+    abrir();
+    listarAutorizados();
+    store::ModeloProcesados& procesados = dm_->dxMDProcesados();
+    ventana_->ActualizarAcciones();
+    c().cxcbSeleccionar->click();
+    EXPECT_TRUE(ventana_->actSeleccionar->isChecked());
+    EXPECT_TRUE(c().cxcbSeleccionar->isChecked());
+    for (int i = 0; i < procesados.filas(); ++i)
+        EXPECT_TRUE(procesados.Seleccionado(i)) << i;
+
+    c().cxcbSeleccionar->click();
+    EXPECT_FALSE(ventana_->actSeleccionar->isChecked());
+    EXPECT_FALSE(c().cxcbSeleccionar->isChecked());
+    EXPECT_FALSE(dm_->HaySeleccionados());
+}
+
+TEST_F(VentanaPrincipal, SendingWithoutSelectionOpensNothing)
+{
+    abrir();
+    listarAutorizados();
+    Mostradas progreso("ui::TfrmProgress");
+    ejecutar(ventana_->actImprimirCompProcesados);
+    EXPECT_EQ(errores_, QStringList{"Debe seleccionar al menos un comprobante."});
+    EXPECT_EQ(dialogos_, QStringList());
+    EXPECT_EQ(progreso.veces, 0);
+}
+
+TEST_F(VentanaPrincipal, CancellingTheBooksDialogRequestsNoCae)
+{
+    abrir();
+    const int pedidos = simulador_->contador("requests");
+    const int pendientes = pendientesEnBase();
+    Mostradas progreso("ui::TfrmProgress");
+    respuesta_ = [](QDialog&) { return int(QDialog::Rejected); };
+    ejecutar(ventana_->ActObtenerCAE);
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_EQ(dialogos_, QStringList{"ui::TfrmDestinosImp"});
+    EXPECT_EQ(progreso.veces, 0);
+    EXPECT_FALSE(dm_->OnProgreso);
+    EXPECT_EQ(pendientesEnBase(), pendientes);
+    EXPECT_EQ(simulador_->contador("requests"), pedidos);
+}
+
+TEST_F(VentanaPrincipal, TheRejectionReasonOpensWithOneClick)
+{
+    otra_.ejecutar("UPDATE gva12de SET estado_de = 'R', mo_rechazo = 'Primera línea' || char(13) || char(10) || "
+                   "'Segunda línea' WHERE coalesce(estado_de,'') IN ('P','R','')");
+    abrir();
+    QString leido;
+    respuesta_ = [&](QDialog& d) {
+        if (auto* log = qobject_cast<ui::TfrmLogAfip*>(&d))
+            leido = log->texto();
+        return int(QDialog::Accepted);
+    };
+    QTreeView* arbol = c().cxGPendientes;
+    const QModelIndex celda =
+        arbol->model()->index(0, dm_->ADOQPendientes().indice("calc_consulta"), arbol->model()->index(0, 0));
+    ASSERT_TRUE(celda.isValid());
+    EXPECT_EQ(celda.data().toString(), "Consultar");
+    arbol->scrollTo(celda);
+    clic(arbol->viewport(), arbol->visualRect(celda).center());
+    EXPECT_EQ(dialogos_, QStringList{"ui::TfrmLogAfip"});
+    EXPECT_EQ(leido.split(QRegularExpression("\r?\n")), QStringList({"Primera línea", "Segunda línea"}));
+}
+
+TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
+{
+    // Only FAC A 0001-00000005 pending: its book prints and mails.
+    otra_.ejecutar("UPDATE gva12de SET estado_de = 'Z' WHERE coalesce(estado_de,'') IN ('P','R','') "
+                   "AND NOT (t_comp = 'FAC' AND n_comp = 'A000100000005')");
+    const QString donde = QStringLiteral(" WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'");
+    emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true);
+    ASSERT_TRUE(smtp.iniciado()) << smtp.error().toStdString();
+    const QString impreso = entorno_.raiz() + QStringLiteral("/impresora.pdf");
+    QPrinter& impresora = emision::ImpresoraSistema();
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setOutputFileName(impreso);
+
+    abrir();
+    dm_->setPuertoSmtp(smtp.puerto());
+    ASSERT_EQ(dm_->ADOQPendientes().filas(), 1);
+    const int impresionesAntes = uno("SELECT cant_imp FROM gva12" + donde).toInt();
+    Mostradas progreso("ui::TfrmProgress");
+    respuesta_ = [](QDialog& d) {
+        if (auto* emitir = d.findChild<QRadioButton*>("cxrbEmitirComp"))
+            emitir->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    ejecutar(ventana_->ActObtenerCAE);
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_EQ(dialogos_, QStringList{"ui::TfrmDestinosImp"});
+    EXPECT_EQ(progreso.veces, 1);
+    EXPECT_FALSE(dm_->OnProgreso);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_STRNE(w->metaObject()->className(), "ui::TfrmProgress");
+
+    // Authorized, printed and mailed, with both audits in the company database.
+    EXPECT_EQ(uno("SELECT estado_de FROM gva12de" + donde).toString(), "A")
+        << uno("SELECT mo_rechazo FROM gva12de" + donde).toString().toStdString();
+    EXPECT_EQ(uno("SELECT length(caicae) FROM gva12" + donde).toInt(), 14);
+    EXPECT_EQ(simulador_->contador("authorized"), 1);
+    EXPECT_EQ(uno("SELECT cant_imp FROM gva12" + donde).toInt(), impresionesAntes + 1);
+    EXPECT_EQ(uno("SELECT substr(filler,1,2) FROM gva12de" + donde).toString().toInt(), 1);
+    QFile pdf(impreso);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    ASSERT_EQ(smtp.mensajes().size(), 1);
+    EXPECT_EQ(smtp.mensajes()[0].adjuntos.size(), 4);
+}
+
+TEST_F(VentanaPrincipal, CommandLineSingleVoucherShowsItsMessageAndCloses)
+{
+    const QString tComp = uno("SELECT t_comp FROM gva12de WHERE coalesce(estado_de,'') IN ('P','') ORDER BY n_comp").toString();
+    const QString nComp = uno("SELECT n_comp FROM gva12de WHERE coalesce(estado_de,'') IN ('P','') AND t_comp = '" +
+                              tComp + "' ORDER BY n_comp").toString();
+    ASSERT_FALSE(nComp.isEmpty());
+    session::TLogueoBr::setArgumentos(argumentos({tComp, nComp, QString()}));
+    abrir();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_EQ(mensajes_.size(), 1);
+    EXPECT_TRUE(ventana_.isNull() || !ventana_->isVisible());
+}
+
+TEST_F(VentanaPrincipal, WithOnlyTheVoucherTypeTheWindowStaysInteractive)
+{
+    session::TLogueoBr::setArgumentos(argumentos({QStringLiteral("FAC")}));
+    abrir();
+    EXPECT_TRUE(ventana_->isVisible());
+    EXPECT_EQ(mensajes_, QStringList());
+}
+
+// The window on the demo data under a real X server: drawn, not blank. The outer test runs
+// this program again under Xvfb with the xcb platform, asking for this case only.
+TEST_F(VentanaPrincipal, ScreenshotUnderXvfbIsNotBlank)
+{
+    const QString destino = qEnvironmentVariable("FEAR_CAPTURA_PRINCIPAL");
+    if (destino.isEmpty()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            GTEST_SKIP() << "xvfb-run not installed";
+        const QString captura = entorno_.raiz() + QStringLiteral("/principal.png");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("FEAR_CAPTURA_PRINCIPAL"), captura);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                                             QCoreApplication::applicationFilePath(),
+                                             QStringLiteral("--gtest_filter=VentanaPrincipal.ScreenshotUnderXvfbIsNotBlank")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString salida = QString::fromLocal8Bit(p.readAll());
+        ASSERT_EQ(p.exitCode(), 0) << salida.toStdString();
+        const QImage imagen(captura);
+        ASSERT_FALSE(imagen.isNull()) << salida.toStdString();
+        QSet<QRgb> colores;
+        for (int y = 0; y < imagen.height(); y += 2)
+            for (int x = 0; x < imagen.width(); x += 2)
+                colores << imagen.pixel(x, y);
+        EXPECT_GT(colores.size(), 16);
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    abrir();
+    const QDeadlineTimer limite(30000);
+    while (!(ventana_->windowHandle() && ventana_->windowHandle()->isExposed()) && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(ventana_->windowHandle()->isExposed());
+    QCoreApplication::processEvents();
+    const QImage imagen = ventana_->grab().toImage();
+    ASSERT_TRUE(imagen.save(destino));
+}
+
+}  // namespace
