@@ -100,7 +100,9 @@ QString listarComprobantes(const QString& archivo)
         lineas << plantilla
                       .arg(q.value(0).toString().leftJustified(4), q.value(1).toString().leftJustified(13),
                            fecha(q.value(2).toString()).leftJustified(10), estado(q.value(3).toString()).leftJustified(10),
-                           q.value(4).toString().leftJustified(14), fecha(q.value(5).toString()))
+                           q.value(4).toString().leftJustified(14),
+                           // A voucher without a CAE keeps the null date there.
+                           q.value(4).toString().isEmpty() ? QString() : fecha(q.value(5).toString()))
                       .trimmed();
         ++cantidad;
     }
