@@ -131,6 +131,12 @@ protected:
         demo_ = instalacion::PrepararDemo(opciones);
         instalacion::AplicarEntorno(demo_);
 
+        // The process's printer writes a PDF file of the test's own: no print system needed.
+        impreso_ = raiz + QStringLiteral("/impresora.pdf");
+        QPrinter& impresora = emision::ImpresoraSistema();
+        impresora.setOutputFormat(QPrinter::PdfFormat);
+        impresora.setOutputFileName(impreso_);
+
         logfile::TLogFile::ReiniciarParaPruebas();
         autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
         session::TLogueoBr::setArgumentos(argumentos({}));
@@ -216,6 +222,7 @@ protected:
     testsupport::EntornoAislado entorno_;
     std::unique_ptr<authtest::SimuladorAfip> simulador_;
     QString base_;
+    QString impreso_;
     instalacion::Demo demo_;
     infra::Conexion otra_;
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
@@ -447,10 +454,6 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     const QString donde = QStringLiteral(" WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'");
     emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true);
     ASSERT_TRUE(smtp.iniciado()) << smtp.error().toStdString();
-    const QString impreso = entorno_.raiz() + QStringLiteral("/impresora.pdf");
-    QPrinter& impresora = emision::ImpresoraSistema();
-    impresora.setOutputFormat(QPrinter::PdfFormat);
-    impresora.setOutputFileName(impreso);
 
     abrir();
     dm_->setPuertoSmtp(smtp.puerto());
@@ -477,7 +480,7 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     EXPECT_EQ(simulador_->contador("authorized"), 1);
     EXPECT_EQ(uno("SELECT cant_imp FROM gva12" + donde).toInt(), impresionesAntes + 1);
     EXPECT_EQ(uno("SELECT substr(filler,1,2) FROM gva12de" + donde).toString().toInt(), 1);
-    QFile pdf(impreso);
+    QFile pdf(impreso_);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
     ASSERT_EQ(smtp.mensajes().size(), 1);
@@ -496,6 +499,43 @@ TEST_F(VentanaPrincipal, CommandLineSingleVoucherShowsItsMessageAndCloses)
     EXPECT_EQ(errores_, QStringList());
     EXPECT_EQ(mensajes_.size(), 1);
     EXPECT_TRUE(ventana_.isNull() || !ventana_->isVisible());
+}
+
+TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
+{
+    session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000005", "A000100000005"}));
+    Mostradas progreso("ui::TfrmProgress");
+    abrir();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_EQ(progreso.veces, 1);
+    EXPECT_FALSE(dm_->OnProgreso);
+    EXPECT_EQ(mensajes_, QStringList{"Se generaron las facturas desde el número A000100000005 al A000100000005"});
+    EXPECT_EQ(uno("SELECT estado_de FROM gva12de WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'").toString(), "A");
+    EXPECT_TRUE(ventana_.isNull() || !ventana_->isVisible());
+}
+
+TEST_F(VentanaPrincipal, SendingTheSelectedVouchersPrintsThem)
+{
+    abrir();
+    listarAutorizados();
+    const int impresionesAntes = uno("SELECT coalesce(SUM(cant_imp),0) FROM gva12").toInt();
+    c().cxcbSeleccionar->click();
+    ASSERT_TRUE(dm_->HaySeleccionados());
+    Mostradas progreso("ui::TfrmProgress");
+    QString caption;
+    respuesta_ = [&](QDialog& d) {
+        caption = d.windowTitle();
+        return int(QDialog::Accepted);
+    };
+    ejecutar(ventana_->actImprimirCompProcesados);
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_EQ(dialogos_, QStringList{"ui::TfrmDestinosImp"});
+    EXPECT_EQ(caption, "Enviar a");
+    EXPECT_EQ(progreso.veces, 1);
+    EXPECT_FALSE(dm_->OnProgreso);
+    EXPECT_GT(uno("SELECT coalesce(SUM(cant_imp),0) FROM gva12").toInt(), impresionesAntes);
+    EXPECT_TRUE(QFile::exists(impreso_));
 }
 
 TEST_F(VentanaPrincipal, WithOnlyTheVoucherTypeTheWindowStaysInteractive)
