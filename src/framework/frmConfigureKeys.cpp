@@ -136,8 +136,12 @@ TfrmConfigureKeys::TfrmConfigureKeys(QWidget* propietario, const QString& claveF
 TfrmConfigureKeys::~TfrmConfigureKeys()
 {
     // The routine must not outlive the dialog it saves.
-    if (session::HaySesion())
-        session::Sesion().ConfiguracionTeclas().DatosTeclas().setRutinaGrabar({});
+    try {
+        if (session::HaySesion())
+            session::Sesion().ConfiguracionTeclas().DatosTeclas().setRutinaGrabar({});
+    } catch (...) {
+        // A data module that cannot be opened holds no routine.
+    }
 }
 
 QTreeWidget* TfrmConfigureKeys::lbxAcciones() const { return ui_->lbxAcciones; }
