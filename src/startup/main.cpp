@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "startup/InitApplication.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    return startup::Ejecutar(argc, argv);
 }

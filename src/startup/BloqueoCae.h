@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+namespace startup {
+
+// Only one CAE run at a time per installation: a lock file in the installation's working
+// directory, held by the process that authorizes. The operating system releases it when
+// the holder dies, so a crashed run never blocks the next one.
+class BloqueoCae {
+public:
+    // In `directorioTrabajo`; the suite's common data folder when it is empty.
+    explicit BloqueoCae(const QString& directorioTrabajo);
+    ~BloqueoCae();  // releases it
+    BloqueoCae(const BloqueoCae&) = delete;
+    BloqueoCae& operator=(const BloqueoCae&) = delete;
+
+    // Takes it without waiting; false when another process holds it. Raises
+    // infra::EFCreateError when the lock file cannot be made.
+    bool Tomar();
+    // Takes it or raises infra::EQuil with Mensaje().
+    void Exigir();
+    void Liberar();
+    bool Tomado() const { return tomado_; }
+
+    const QString& Archivo() const { return archivo_; }
+    static QString Mensaje();
+
+private:
+    QString archivo_;
+    std::unique_ptr<QLockFile> lock_;
+    bool tomado_ = false;
+};
+
+}  // namespace startup

@@ -1,0 +1,136 @@
+#include "startup/SinVentanas.h"
+
+#include "infra/Dialecto.h"
+#include "infra/Mensajes.h"
+#include "session/LogueoBr.h"
+#include "store/dmFacturaElectronicaAR.h"
+#include "ui/frmFacturaElectronicaAR.h"
+
+#include <QSqlQuery>
+
+#include <cstdio>
+
+namespace startup {
+
+namespace sinventanas {
+
+namespace {
+
+bool activo_ = false;
+infra::MostradorMensajes anterior_;
+
+void escribir(FILE* destino, QString texto)
+{
+    // The messages break lines the Windows way, some with a lone carriage return.
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray bytes = texto.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), destino);
+    std::fflush(destino);
+}
+
+// The button a message box would have had pressed by default.
+int botonPorDefecto(int estilo)
+{
+    static const int botones[][3] = {
+        {infra::kIdOk, 0, 0},
+        {infra::kIdOk, infra::kIdCancel, 0},
+        {infra::kIdAbort, infra::kIdRetry, infra::kIdIgnore},
+        {infra::kIdYes, infra::kIdNo, infra::kIdCancel},
+        {infra::kIdYes, infra::kIdNo, 0},
+        {infra::kIdRetry, infra::kIdCancel, 0},
+    };
+    const int grupo = estilo & 0xF;
+    const int orden = (estilo & infra::kMbDefButton3) ? 2 : (estilo & infra::kMbDefButton2) ? 1 : 0;
+    if (grupo > 5)
+        return infra::kIdOk;
+    const int boton = botones[grupo][orden];
+    return boton ? boton : botones[grupo][0];
+}
+
+}  // namespace
+
+bool Detectar()
+{
+    if (qEnvironmentVariable("FEAR_SIN_VENTANAS") == QLatin1String("1"))
+        return true;
+    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal"))
+        return true;
+    if (!plataforma.isEmpty())
+        return false;
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool Activo() { return activo_; }
+
+void Activar()
+{
+    if (activo_)
+        return;
+    activo_ = true;
+    anterior_ = infra::EstablecerMostradorMensajes([](QWidget*, const QString& texto, const QString&, int estilo) {
+        if (!texto.trimmed().isEmpty())
+            Error(texto);
+        return botonPorDefecto(estilo);
+    });
+}
+
+void Desactivar()
+{
+    if (!activo_)
+        return;
+    activo_ = false;
+    infra::EstablecerMostradorMensajes(anterior_);
+    anterior_ = nullptr;
+}
+
+void Salida(const QString& texto) { escribir(stdout, texto); }
+
+void Error(const QString& texto) { escribir(stderr, texto); }
+
+}  // namespace sinventanas
+
+bool TodosAutorizados(const QString& tComp, const QString& desde, const QString& hasta)
+{
+    auto& dm = store::TdmFacturaElectronicaAR::Instancia();
+    QSqlQuery q = dm.ADOConn().consultar(
+        QStringLiteral("select estado_de from gva12de where T_Comp = %1 and N_Comp >= %2 and N_Comp <= %3")
+            .arg(infra::Dialecto::texto(tComp), infra::Dialecto::texto(desde), infra::Dialecto::texto(hasta)));
+    int cantidad = 0;
+    while (q.next()) {
+        if (q.value(0).toString().trimmed() != QLatin1String("A"))
+            return false;
+        ++cantidad;
+    }
+    return cantidad > 0;
+}
+
+void TappSinVentanas::CreateForms()
+{
+    auto& dm = store::TdmFacturaElectronicaAR::Instancia();
+    ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
+    // What the window's refresh does at its first showing: the pending list the run filters.
+    dm.AbrirPendientes();
+}
+
+void TappSinVentanas::RunApplication()
+{
+    auto& dm = store::TdmFacturaElectronicaAR::Instancia();
+    const QStringList argumentos = session::TLogueoBr::Argumentos();
+    const QString tipo = argumentos.value(6), desde = argumentos.value(7), hasta = argumentos.value(8);
+    QString mensaje;
+    if (hasta.isEmpty()) {
+        dm.ObtenerCAEComprobante(tipo, desde, mensaje);
+        sinventanas::Salida(mensaje);
+    } else {
+        dm.OnProgreso = nullptr;
+        dm.ObtenerCAERango(tipo, desde, hasta, mensaje);
+        if (!mensaje.isEmpty())
+            sinventanas::Salida(mensaje);
+    }
+    // The message counts only answered rejections; the store tells what really happened.
+    estado_ = TodosAutorizados(tipo, desde, hasta.isEmpty() ? desde : hasta) ? 0 : 1;
+}
+
+}  // namespace startup

@@ -1,0 +1,115 @@
+#include "InstalacionPrueba.h"
+
+#include "infra/Excepciones.h"
+#include "platform/SettingsStore.h"
+#include "session/Inicializacion.h"
+#include "session/LogueoBr.h"
+#include "startup/InitApplication.h"
+#include "support/Entorno.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using startuptest::InstalacionPrueba;
+
+namespace {
+
+const QString kMensajeDatos =
+    QStringLiteral("Verifique que la versión de datos sea la correcta o que no se encuentre modificada la estructura");
+const QString kMensajeServidor = QStringLiteral(
+    "Se ha detectado una incompatibilidad en la versión del servidor de accesos.\rComuníquese con su proveedor del "
+    "sistema para verificar esta situación.");
+const QString kMensajeEjecutables = QStringLiteral(
+    "Se ha detectado un error en la información de los ejecutables. \rComuníquese con su proveedor del sistema "
+    "para verificar esta situación.");
+
+// A session logged on to a demo installation, as Start leaves it before the checks.
+class Chequeos : public ::testing::Test {
+protected:
+    void SetUp() override { instalacion::AplicarEntorno(inst_.demo()); }
+    void TearDown() override
+    {
+        session::DestruirSesion();
+        session::TLogueoBr::setArgumentos({});
+    }
+
+    void ingresar()
+    {
+        session::DestruirSesion();
+        session::CrearSesion();
+        session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
+        QString mensaje;
+        ASSERT_TRUE(session::Sesion().Logueo().Ingresar(1, QCoreApplication::applicationDirPath() + u'/', mensaje))
+            << mensaje.toStdString();
+    }
+
+    static QString error(void (*chequeo)())
+    {
+        try {
+            chequeo();
+        } catch (const infra::Exception& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    testsupport::EntornoAislado entorno_;
+    InstalacionPrueba inst_;
+};
+
+TEST_F(Chequeos, DataVersionComparesItsFirstFourCharactersWithoutDots)
+{
+    ingresar();
+    struct Caso {
+        QString version;
+        QString mensaje;
+    } casos[] = {
+        {QStringLiteral("8801"), {}},
+        {QStringLiteral(" 8801 de prueba"), {}},
+        {QStringLiteral("8.80.101"), kMensajeDatos},
+        {QStringLiteral("8800"), kMensajeDatos},
+    };
+    for (const Caso& c : casos) {
+        inst_.ejecutar(QStringLiteral("UPDATE Version SET VERSION = '%1'").arg(c.version));
+        EXPECT_EQ(error(startup::CheckDataVersion), c.mensaje) << c.version.toStdString();
+    }
+    // Only the last row counts.
+    inst_.ejecutar(QStringLiteral("INSERT INTO Version (VERSION) VALUES ('8801')"));
+    EXPECT_EQ(error(startup::CheckDataVersion), QString());
+    inst_.ejecutar(QStringLiteral("DELETE FROM Version"));
+    EXPECT_EQ(error(startup::CheckDataVersion), kMensajeDatos);
+}
+
+TEST_F(Chequeos, DebugQuilSkipsTheDataCheckEvenWithoutTheTable)
+{
+    ingresar();
+    inst_.ejecutar(QStringLiteral("DROP TABLE Version"));
+    EXPECT_THROW(startup::CheckDataVersion(), infra::Exception);
+    ASSERT_TRUE(platform::SettingsStore::instance().writeString(
+        platform::Raiz::Maquina, QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves"), QStringLiteral("DebugQuil"),
+        QStringLiteral("S")));
+    EXPECT_NO_THROW(startup::CheckDataVersion());
+}
+
+TEST_F(Chequeos, AccessServerAndExecutablesVersions)
+{
+    struct Caso {
+        QString servidor, ejecutables, errorServidor, errorEjecutables;
+    } casos[] = {
+        {QStringLiteral("8.80.101"), QStringLiteral("8.80.101"), {}, {}},
+        {QStringLiteral("8.9"), QStringLiteral("8.80.7"), {}, {}},
+        {QStringLiteral("8.79.999"), QStringLiteral("8.80"), kMensajeServidor, kMensajeEjecutables},
+        {QStringLiteral("10.0"), QStringLiteral("8.81.101"), kMensajeServidor, kMensajeEjecutables},
+        {QString(), QString(), kMensajeServidor, kMensajeEjecutables},
+    };
+    for (const Caso& c : casos) {
+        inst_.cambiarInstalacion(QStringLiteral("VersionServidor"), c.servidor);
+        inst_.cambiarInstalacion(QStringLiteral("VersionEjecutables"), c.ejecutables);
+        ingresar();
+        EXPECT_EQ(error(startup::CheckAccessServerVersion), c.errorServidor) << c.servidor.toStdString();
+        EXPECT_EQ(error(startup::CheckExecutablesVersion), c.errorEjecutables) << c.ejecutables.toStdString();
+    }
+}
+
+}  // namespace

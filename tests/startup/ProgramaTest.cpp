@@ -1,0 +1,249 @@
+// The program as the suite's shell starts it, without a display: its exit status, what it
+// writes, and what it leaves in the company database.
+#include "Contenido.h"
+#include "InstalacionPrueba.h"
+#include "SimuladorAfip.h"
+
+#include "log/IniText.h"
+#include "startup/BloqueoCae.h"
+#include "support/Entorno.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using startuptest::InstalacionPrueba;
+
+namespace {
+
+const QString kParametros = QStringLiteral("Parámetros de ejecución incorrectos");
+
+QString SoloDigitos(const QString& texto)
+{
+    QString digitos;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            digitos += c;
+    return digitos;
+}
+
+struct Ejecucion {
+    int estado = -1;
+    QString salida, error;
+};
+
+std::ostream& operator<<(std::ostream& os, const Ejecucion& e)
+{
+    return os << "status " << e.estado << "\nstdout: " << e.salida.toStdString() << "\nstderr: " << e.error.toStdString();
+}
+
+// Runs the program with `argumentos` (positions 1 on) on the settings of `demo`, or of an
+// empty installation when there is none.
+Ejecucion correr(const QStringList& argumentos, const instalacion::Demo* demo, const QString& vacio = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Qt complains on standard error without a runtime folder.
+    static QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo ? demo->settingsDir : vacio + QStringLiteral("/settings"));
+    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo ? demo->commonDataDir : vacio + QStringLiteral("/common"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PROGRAMA), argumentos);
+    Ejecucion e;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return e;
+    }
+    e.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.salida = QString::fromUtf8(p.readAllStandardOutput());
+    e.error = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+TEST(Programa, ProcessNumberIsCheckedBeforeAnythingElse)
+{
+    QTemporaryDir vacio;
+    struct Caso {
+        QStringList argumentos;
+        QString mensaje;  // empty: accepted, start-up goes on to the login
+    } casos[] = {
+        {{"", "", "u", "e", "02949", "FAC", "A000100000001"}, {}},
+        {{"", "", "u", "e", "2949 ", "FAC", "A000100000001"}, kParametros},
+        {{"", "", "u", "e", "", "FAC", "A000100000001"}, kParametros},
+        {{"", "", "u", "e"}, kParametros},
+        {{"", "", "u", "e", "2951", "FAC", "A000100000001"}, QStringLiteral("Proceso no disponible para Punto de Venta")},
+    };
+    for (const Caso& c : casos) {
+        const Ejecucion e = correr(c.argumentos, nullptr, vacio.path());
+        EXPECT_EQ(e.estado, 2) << e;
+        EXPECT_TRUE(e.salida.isEmpty()) << e;
+        // An empty installation: an accepted number goes on to the login, which fails.
+        const QString esperado =
+            c.mensaje.isEmpty() ? QStringLiteral("No fue posible inicializar la información del sistema") : c.mensaje;
+        EXPECT_EQ(e.error.trimmed(), esperado) << e;
+    }
+}
+
+TEST(Programa, WithoutADisplayOnlyTheCommandLineAuthorizationRuns)
+{
+    QTemporaryDir vacio;
+    const Ejecucion e = correr({"", "", "u", "e", "2949", "FAC"}, nullptr, vacio.path());
+    EXPECT_EQ(e.estado, 2) << e;
+    EXPECT_TRUE(e.error.contains(QStringLiteral("posición 7"))) << e;
+}
+
+class ProgramaDemo : public ::testing::Test {
+protected:
+    testsupport::EntornoAislado entorno_;
+};
+
+TEST_F(ProgramaDemo, LoginFailuresShowTheLoginMessage)
+{
+    instalacion::OpcionesDemo opciones;
+    opciones.procesos = QStringLiteral("2949");
+    InstalacionPrueba inst(opciones);
+    struct Caso {
+        QStringList argumentos;
+        QString mensaje;
+    } casos[] = {
+        // A company the user does not have: the access server refuses the logon.
+        {{"", "", inst.demo().usuario, "OTRA", "2949", "FAC", "A000100000004"}, QStringLiteral("No posee acceso al proceso.")},
+        // A process the user may not run.
+        {inst.argumentos(QStringLiteral("2950"), {"FAC", "A000100000004"}), QStringLiteral("No posee acceso al proceso.")},
+    };
+    for (const Caso& c : casos) {
+        const Ejecucion e = correr(c.argumentos, &inst.demo());
+        EXPECT_EQ(e.estado, 2) << e;
+        EXPECT_EQ(e.error.trimmed(), c.mensaje) << e;
+    }
+}
+
+TEST_F(ProgramaDemo, ADataVersionMismatchStopsStartUp)
+{
+    InstalacionPrueba inst;
+    inst.ejecutar(QStringLiteral("UPDATE Version SET VERSION = '8.80.101'"));
+    const Ejecucion e = correr(inst.argumentos(QStringLiteral("2949"), {"FAC", "A000100000004"}), &inst.demo());
+    EXPECT_EQ(e.estado, 2) << e;
+    EXPECT_EQ(e.error.trimmed(), QStringLiteral("Verifique que la versión de datos sea la correcta o que no se "
+                                                "encuentre modificada la estructura"))
+        << e;
+    EXPECT_EQ(inst.consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'")),
+              QString());
+}
+
+// The demo installation served by the simulator, which already authorized FAC A 0001 up to 4,
+// FAC A 0002 up to 3 and FAC B 0001 up to 1. The demo company renders services, so only
+// vouchers with service dates can be sent.
+class ProgramaSimulador : public ProgramaDemo {
+protected:
+    void SetUp() override
+    {
+        const std::string pki = dir_.filePath(QStringLiteral("pki")).toStdString();
+        // The client certificate carries the demo company's CUIT.
+        authtest::crearPki(pki, SoloDigitos(demodb::empresaDemo().cuit).toLongLong());
+        const QString estado = dir_.filePath(QStringLiteral("afip.xml"));
+        ASSERT_TRUE(logfile::writeTextFile(
+            estado, QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/>"
+                                   "<ultimo ptoVta=\"2\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"
+                                   "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>")));
+        sim_ = std::make_unique<authtest::SimuladorAfip>(pki, estado.toStdString());
+        instalacion::OpcionesDemo o;
+        o.directorioBiblioteca = QStringLiteral(AUTHLIB_DIR);
+        o.urlWsaa = QString::fromStdString(sim_->urlWsaa());
+        o.urlWsfe = QString::fromStdString(sim_->urlWsfe());
+        o.autoridad = QString::fromStdString(pki + "/ca.pem");
+        o.certificado = QString::fromStdString(pki + "/client.pem");
+        o.clavePrivada = QString::fromStdString(pki + "/client.key");
+        inst_ = std::make_unique<InstalacionPrueba>(o);
+    }
+
+    Ejecucion autorizar(const QStringList& comprobantes) { return correr(inst_->argumentos(QStringLiteral("2949"), comprobantes), &inst_->demo()); }
+    QString estados(const QString& tComp, const QString& desde, const QString& hasta)
+    {
+        return inst_->consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE T_COMP = '%1' AND N_COMP BETWEEN "
+                                               "'%2' AND '%3' ORDER BY N_COMP")
+                                    .arg(tComp, desde, hasta));
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<authtest::SimuladorAfip> sim_;
+    std::unique_ptr<InstalacionPrueba> inst_;
+};
+
+TEST_F(ProgramaSimulador, OneVoucherThenARangeAreAuthorized)
+{
+    Ejecucion e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 0) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante FAC A000100000005 autorizado.\nC.A.E. obtenido ")))
+        << e;
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005")),
+              QStringLiteral("A"));
+
+    // A range of one.
+    e = autorizar({"FAC", "A000200000004", "A000200000004"});
+    EXPECT_EQ(e.estado, 0) << e;
+    EXPECT_EQ(e.salida.trimmed(),
+              QStringLiteral("Se generaron las facturas desde el número A000200000004 al A000200000004"))
+        << e;
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000200000004"), QStringLiteral("A000200000004")),
+              QStringLiteral("A"));
+    EXPECT_EQ(sim_->contador("authorized"), 2);
+}
+
+TEST_F(ProgramaSimulador, ARangeWithAVoucherThatCouldNotBeSentIsNotASuccess)
+{
+    // The first carries VAT that is not one rate on its net: the library refuses it.
+    const Ejecucion e = autorizar({"FAC", "A000100000004", "A000100000005"});
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Se rechazaron 1 comprobantes.\n"))) << e;
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000004"), QStringLiteral("A000100000005")),
+              QStringLiteral("R,A"));
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+}
+
+TEST_F(ProgramaSimulador, ARejectedVoucherIsNotAnAuthorization)
+{
+    sim_->control("reject=10015");
+    const Ejecucion e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante FAC A000100000005 no autorizado.\n("))) << e;
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005")),
+              QStringLiteral("R"));
+}
+
+TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
+{
+    sim_->detener();
+    const Ejecucion e = autorizar({"FAC", "B000100000002", "B000100000003"});
+    // The message counts answered rejections only; the exit status tells the truth.
+    EXPECT_EQ(e.salida.trimmed(),
+              QStringLiteral("Se generaron las facturas desde el número B000100000002 al B000100000003"))
+        << e;
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000002"), QStringLiteral("B000100000003")),
+              QStringLiteral("R,R"));
+}
+
+TEST_F(ProgramaSimulador, ASecondRunWaitsForTheFirst)
+{
+    startup::BloqueoCae enCurso(inst_->demo().directorioTrabajo);
+    ASSERT_TRUE(enCurso.Tomar());
+    const QString antes = estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005"));
+    const Ejecucion e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 2) << e;
+    EXPECT_EQ(e.error.trimmed(),
+              QStringLiteral("Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar."))
+        << e;
+    EXPECT_EQ(sim_->contador("requests"), 0);
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005")), antes);
+}
+
+}  // namespace
