@@ -437,11 +437,13 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     EXPECT_EQ(p.punto_vta(), 1);
     EXPECT_EQ(p.cbt_desde(), 6);
     EXPECT_EQ(p.cbt_hasta(), 6);
-    EXPECT_EQ(p.imp_total(), "54423.17");
+    EXPECT_EQ(p.imp_total(), "54728.3");
     EXPECT_EQ(p.imp_op_ex(), "0");
     EXPECT_EQ(p.impto_liq_rni(), "12.345");
-    EXPECT_EQ(p.fecha_serv_desde(), "18991230");
     const QDateTime emision = dm_->ADOQPendientes().valor(fila, "Fecha_Emis").toDateTime();
+    // The demo company sells services: the previous month is the service period.
+    const QDate mes = emision.date().addMonths(-1);
+    EXPECT_EQ(p.fecha_serv_desde(), QDate(mes.year(), mes.month(), 1).toString("yyyyMMdd"));
     EXPECT_EQ(p.fecha_cbte(), emision.toString("yyyyMMdd"));
     EXPECT_EQ(p.fecha_venc_pago(), emision.addDays(30).toString("yyyyMMdd"));
     EXPECT_EQ(p.Id_Gva12(), 6);

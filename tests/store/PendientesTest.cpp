@@ -47,8 +47,8 @@ TEST_P(Pendientes, ListsPendingAndRejectedVouchersWithTheirFields)
     EXPECT_EQ(campo("FAC", "A000100000004", "punto_vta").toString(), "0001");
     EXPECT_EQ(campo("FAC", "A000100000004", "cbt_desde").toString(), "00000004");
     EXPECT_EQ(campo("FAC", "A000100000004", "cbt_hasta").toString(), "00000004");
-    EXPECT_EQ(campo("FAC", "A000100000004", "imp_total").toString(), "77207");
-    EXPECT_EQ(campo("FAC", "A000100000004", "Importe").toString(), "77207");
+    EXPECT_EQ(campo("FAC", "A000100000004", "imp_total").toString(), "79412");
+    EXPECT_EQ(campo("FAC", "A000100000004", "Importe").toString(), "79412");
     EXPECT_EQ(campo("FAC", "A000100000004", "razon_soci").toString(), "Agropecuaria O'Higgins S.A.");
     EXPECT_EQ(campo("FAC", "A000100000004", "nro_doc").toString(), "30-71122334-3");
     EXPECT_EQ(campo("FAC", "A000100000004", "tipo_doc").toInt(), 80);
@@ -59,7 +59,7 @@ TEST_P(Pendientes, ListsPendingAndRejectedVouchersWithTheirFields)
     EXPECT_EQ(campo("FAC", "A000100000004", "fecha_venc_pago").toDateTime(),
               campo("FAC", "A000100000004", "Fecha_Emis").toDateTime());
     EXPECT_TRUE(campo("FAC", "A000100000004", "Fecha_Emis").toDateTime().isValid());
-    EXPECT_EQ(campo("FAC", "A000100000006", "imp_total").toString(), "54423.17");
+    EXPECT_EQ(campo("FAC", "A000100000006", "imp_total").toString(), "54728.3");
     EXPECT_EQ(campo("FAC", "A000100000006", "fecha_venc_pago").toDateTime(),
               campo("FAC", "A000100000006", "Fecha_Emis").toDateTime().addDays(30));
     EXPECT_EQ(campo("FAC", "A000100000006", "estado_de").toString(), "P");

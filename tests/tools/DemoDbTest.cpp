@@ -312,7 +312,7 @@ TEST_F(DemoDbTest, VencimientosYFechasIso)
 
 TEST_F(DemoDbTest, TablasDeLaSuite)
 {
-    EXPECT_EQ(valor("SELECT VERSION FROM Version ORDER BY ID_VERSION DESC LIMIT 1").toString(), QStringLiteral("8.80.101"));
+    EXPECT_EQ(valor("SELECT VERSION FROM Version ORDER BY ID_VERSION DESC LIMIT 1").toString(), QStringLiteral("880101"));
     EXPECT_EQ(filas("SELECT CANTIDADES, IMPORTES, UNIDADES, CONTABLES, PRECIOS, COTIZACION FROM BRANUM"),
               (QList<QVariantList>{{2, 2, 4, 2, 3, 4}}));
     EXPECT_GE(valor("SELECT count(*) FROM orden WHERE DESCRIPCIO <> ''").toInt(), 4);

@@ -250,8 +250,8 @@ QList<Fila> filasReferencia(const QString& imagenFondo)
         {"DOC_ELECTR", entero(0)},
     });
 
-    filas << fila("Version", {{"VERSION", texto("8.70.100")}});
-    filas << fila("Version", {{"VERSION", texto("8.80.101")}});
+    filas << fila("Version", {{"VERSION", texto("870100")}});
+    filas << fila("Version", {{"VERSION", texto("880101")}});
 
     const QList<QStringList> ordenes = {
         {"GVA14", "COD_CLIENT", "Código"},      {"GVA14", "RAZON_SOCI", "Razón social"},
@@ -312,6 +312,12 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     QHash<int, qint64> ultimos;
     qint64 siguienteCae = 74182736450118;
 
+    // The company sells services: every voucher carries the service period, the previous month.
+    auto servicio = [&](Comprobante& v) {
+        const QDate mes = v.emision.date().addMonths(-1);
+        v.servDesde = QDate(mes.year(), mes.month(), 1);
+        v.servHasta = QDate(mes.year(), mes.month(), mes.daysInMonth());
+    };
     auto nuevo = [&](const char* tComp, char letra, int sucursal, const Cliente& c, int diasAtras,
                      const char* vendedor, QList<Item> items) -> Comprobante& {
         Comprobante v;
@@ -326,6 +332,7 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         v.items = std::move(items);
         v.vencimientos = {v.emision.date().addDays(30)};
         v.estado = QString();
+        servicio(v);
         lista.append(v);
         return lista.last();
     };
@@ -353,18 +360,12 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         v.motivo = motivo;
         v.moNoCred = moNoCred;
     };
-    auto servicio = [&](Comprobante& v) {
-        const QDate mes = v.emision.date().addMonths(-1);
-        v.servDesde = QDate(mes.year(), mes.month(), 1);
-        v.servHasta = QDate(mes.year(), mes.month(), mes.daysInMonth());
-    };
 
     // Point of sale 0001.
     {
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000001"), 24, "01",
                                {{"Mantenimiento preventivo mensual", 1, 8500000, kAlicuota21},
                                 {"Horas de soporte técnico", 6, 1200000, kAlicuota21}});
-        servicio(v);
         autorizar(v, 1, true);
     }
     {
@@ -385,7 +386,7 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     {
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000004"), 2, "03",
                                {{"Rodamiento 6204-2RS", 8, 390000, kAlicuota21},
-                                {"Calibración de balanza", 1, 2100000, kAlicuota105},
+                                {"Calibración de balanza", 1, 2100000, kAlicuota21},
                                 {"Flete a Venado Tuerto", 1, 1500000, 0}});
         v.percepcion = 125000;
         v.vencimientos.clear();
@@ -393,7 +394,6 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     {
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000006"), 2, "02",
                                {{"Servicio de monitoreo remoto", 1, 6400000, kAlicuota21}});
-        servicio(v);
         rechazar(v, "10069: El CUIT informado en DocNro no se encuentra activo en el padrón de AFIP.",
                  "10");
     }
@@ -406,7 +406,7 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
                                    "Cinta teflón 3/4\"",     "Sellador anaeróbico", "Mano de obra taller"};
         int i = 0;
         for (const char* r : repuestos) {
-            items.append({QString::fromUtf8(r), 1 + i % 4, 35000 + i * 12550, i == 3 ? kAlicuota105 : kAlicuota21});
+            items.append({QString::fromUtf8(r), 1 + i % 4, 35000 + i * 12550, kAlicuota21});
             ++i;
         }
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000001"), 1, "01", items);
@@ -415,7 +415,6 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     {
         Comprobante& v = nuevo("FAC", 'B', 1, cliente("000003"), 21, "02",
                                {{"Service de aire acondicionado", 1, 3800000, kAlicuota21}});
-        servicio(v);
         autorizar(v, 1, true);
     }
     nuevo("FAC", 'B', 1, sanchez, 1, "02", {{"Termotanque 80 l instalado", 1, 28900000, kAlicuota21}});
@@ -452,7 +451,6 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     {
         Comprobante& v = nuevo("FAC", 'A', 2, cliente("000006"), 19, "02",
                                {{"Servicio de monitoreo remoto", 1, 6400000, kAlicuota21}});
-        servicio(v);
         autorizar(v, 0, false);
     }
     {
@@ -467,12 +465,9 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         v.estado = QStringLiteral("X");
         v.lote = numeroLote(envio(v));
     }
-    {
-        Comprobante& v = nuevo("FAC", 'A', 2, cliente("000006"), 1, "02",
-                               {{"Servicio de monitoreo remoto", 1, 6400000, kAlicuota21},
-                                {"Guardia técnica fin de semana", 2, 1850000, kAlicuota21}});
-        servicio(v);
-    }
+    nuevo("FAC", 'A', 2, cliente("000006"), 1, "02",
+          {{"Servicio de monitoreo remoto", 1, 6400000, kAlicuota21},
+           {"Guardia técnica fin de semana", 2, 1850000, kAlicuota21}});
     {
         Comprobante& v = nuevo("FAC", 'B', 2, sanchez, 14, "03", {{"Calefactor tiro balanceado", 1, 21500000, kAlicuota21}});
         autorizar(v, 1, true);
