@@ -4,6 +4,7 @@
 
 #include "config/NvSysInfoGW.h"
 #include "framework/Aplicacion.h"
+#include "framework/RetencionFoco.h"
 #include "infra/Excepciones.h"
 #include "infra/Formatos.h"
 #include "session/Inicializacion.h"
@@ -156,6 +157,9 @@ TfrmFacturaElectronicaAR::TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaA
     setCentralWidget(central);
     CrearAcciones();
     ConfigurarGrillas();
+    // A number that does not fit its mask keeps the focus, and so stops the next action.
+    framework::RetenerFoco(ui_->cxmeCompDesde);
+    framework::RetenerFoco(ui_->cxmeCompHasta);
 }
 
 TfrmFacturaElectronicaAR::~TfrmFacturaElectronicaAR()

@@ -14,6 +14,7 @@
 #include "authorization/ElectronicSalesAr.h"
 #include "emission/Impresoras.h"
 #include "framework/Aplicacion.h"
+#include "framework/RetencionFoco.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
@@ -378,6 +379,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "El número de comprobante desde es mayor al numero de comprobante hasta", "cxmeCompDesde"},
         CasoFiltro{"NumerosEnOrden", kHoy, kHoy, "A0001-00000002", "A0001-00000009", nullptr, nullptr}),
     [](const ::testing::TestParamInfo<CasoFiltro>& info) { return std::string(info.param.nombre); });
+
+TEST_F(VentanaPrincipal, AnEditThatKeepsTheFocusStopsTheAction)
+{
+    abrir();
+    QApplication::setActiveWindow(ventana_);
+    int consultas = 0;
+    QObject::connect(&dm_->dxMDProcesados(), &QAbstractItemModel::modelReset, [&] { ++consultas; });
+    c().cxdeEmisDesde->setDate(QDate(2000, 1, 1));
+    // This text does not validate: the edit keeps the focus and nothing is listed.
+    framework::RetenerFoco(c().cxmeCompDesde, [](const QLineEdit*) { return false; });
+    c().pcFE->setCurrentWidget(c().cxTSprocesadas);
+    c().cxmeCompDesde->setFocus();
+    c().cxmeCompDesde->setText("A0001-00000002");
+    ASSERT_EQ(ventana_->focusWidget(), c().cxmeCompDesde);
+    ejecutar(ventana_->actObtenerProcesados);
+    EXPECT_EQ(consultas, 0);
+    EXPECT_EQ(ventana_->focusWidget(), c().cxmeCompDesde);
+    EXPECT_EQ(errores_, QStringList());
+}
 
 TEST_F(VentanaPrincipal, SelectAllTwiceLeavesNothingSelected)
 {
