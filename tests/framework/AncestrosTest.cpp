@@ -113,6 +113,14 @@ private:
 
 using Prueba = pruebas::PruebaVentanas;
 
+// Table cases print as their names.
+template <class Caso>
+    requires requires(const Caso& c) { c.nombre; }
+void PrintTo(const Caso& caso, std::ostream* salida)
+{
+    *salida << caso.nombre;
+}
+
 // --- Escape -------------------------------------------------------------------------------
 
 struct CasoEscape {
@@ -876,6 +884,29 @@ TEST_F(ConSesion, UnErrorDeBaseDeDatosAlAbrirCierraLaConexionDeLaEmpresa)
     EXPECT_FALSE(base.isOpen());
     EXPECT_EQ(mensajes_.size(), 1u);
     EXPECT_FALSE(ventana->isVisible());
+}
+
+// --- Preparing components ----------------------------------------------------------------
+
+TEST_F(Prueba, LasListasDeAccionesDeLaVentanaYSusMarcosSeReunenAlMostrar)
+{
+    std::unique_ptr<VentanaInicial> ventana(TFrmAncestroInicial::Crear<VentanaInicial>());
+    auto* marco = new QWidget(ventana->centralWidget());
+    auto* delMarco = new framework::TActionList(marco, QStringLiteral("actLstMarco"));
+    // A window owned by this one keeps its own lists.
+    auto* dialogo = new VentanaInicial(ventana.get());
+    EXPECT_TRUE(ventana->ListasAcciones().isEmpty());
+
+    ventana->show();
+    const QList<framework::TActionList*> esperadas{ventana->actLst(), delMarco};
+    EXPECT_EQ(ventana->ListasAcciones(), esperadas);
+    EXPECT_FALSE(ventana->ListasAcciones().contains(dialogo->actLst()));
+
+    // Once only.
+    ventana->hide();
+    new framework::TActionList(marco, QStringLiteral("actLstTarde"));
+    ventana->show();
+    EXPECT_EQ(ventana->ListasAcciones(), esperadas);
 }
 
 // --- Main window handlers and activation -----------------------------------------------------

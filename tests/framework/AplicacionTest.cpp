@@ -22,6 +22,13 @@ namespace {
 
 using Prueba = pruebas::PruebaVentanas;
 
+template <class Caso>
+    requires requires(const Caso& c) { c.nombre; }
+void PrintTo(const Caso& caso, std::ostream* salida)
+{
+    *salida << caso.nombre;
+}
+
 // --- Application handlers ------------------------------------------------------------------
 
 TEST_F(Prueba, SinManejadorLaExcepcionSeMuestraTraducidaConElTitulo)
