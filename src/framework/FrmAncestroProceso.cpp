@@ -231,6 +231,12 @@ bool TfrmAncestroProceso::SubmenuConItems(QMenu* menu)
 
 // --- creation, showing, closing ---
 
+void TfrmAncestroProceso::DoCreate()
+{
+    NombrarPorClase();
+    FormCreate();
+}
+
 void TfrmAncestroProceso::FormCreate()
 {
     TFrmAncestroInicial::FormCreate();

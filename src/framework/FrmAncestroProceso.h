@@ -38,6 +38,9 @@ public:
     explicit TfrmAncestroProceso(QWidget* parent = nullptr);
     ~TfrmAncestroProceso() override;
 
+    // The create handler without the trap: what it raises reaches whoever creates the window.
+    void DoCreate() override;
+
     TDataSetProceso* DataSetPrincipal = nullptr;  // never owned
     bool Aceptado = false;
     bool PuedeSalir = false;
