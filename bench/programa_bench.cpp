@@ -1,0 +1,366 @@
+// The program as the user meets it.
+//
+// (a) A command-line authorization of one voucher, from process start to exit, of the real
+//     program without windows against the local simulator, with the ticket already cached.
+//     Baseline: a bare client process that sends the same lot through the same library on
+//     the same cached ticket (the simulator's own time plus a minimal process). The figure
+//     that counts is the program's time beyond that baseline (budget 300 ms).
+// (b) The pending tab on a database of a million vouchers (budget 1 s): the data module's
+//     AbrirPendientes, the main window's first showing and its refresh, against a bare read
+//     of the same statement's rows measured here.
+//
+//   programa_bench [vouchers in the large database, 1000000 | an existing large database file]
+//                  [skip the large database: 0]
+#include "ui/frmFacturaElectronicaAR.h"
+
+#include "BaseGrande.h"
+#include "Biblioteca.h"
+#include "DemoDb.h"
+#include "Instalacion.h"
+#include "Lotes.h"
+#include "SimuladorAfip.h"
+#include "framework/Aplicacion.h"
+#include "infra/Conexion.h"
+#include "log/LogFile.h"
+#include "session/Inicializacion.h"
+#include "session/LogueoBr.h"
+#include "store/dmFacturaElectronicaAR.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The demo company's CUIT; the simulator's client certificate carries it.
+constexpr long long kCuitDemo = 30712345671LL;
+
+[[noreturn]] void fallar(const QString& texto)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(texto));
+    std::exit(1);
+}
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double minimo(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+void ejecutarSql(const QString& archivo, const QString& sql)
+{
+    const QString nombre = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+        db.setDatabaseName(archivo);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(sql))
+            fallar(QStringLiteral("SQL: ") + q.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(nombre);
+}
+
+struct Corrida {
+    int estado = -1;
+    double ms = 0;
+    QString salida, error;
+};
+
+Corrida correr(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    Corrida c;
+    QElapsedTimer t;
+    t.start();
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return c;
+    }
+    c.ms = ms(t);
+    c.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    c.salida = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    c.error = QString::fromUtf8(p.readAllStandardError()).trimmed();
+    return c;
+}
+
+instalacion::Demo instalar(const QString& carpeta, const QString& base, const authtest::SimuladorAfip* sim,
+                           const QString& pki)
+{
+    instalacion::OpcionesDemo o;
+    o.carpeta = carpeta;
+    o.baseSqlite = base;
+    o.directorioBiblioteca = QString::fromStdString(authtest::carpetaBiblioteca());
+    if (sim) {
+        o.urlWsaa = QString::fromStdString(sim->urlWsaa());
+        o.urlWsfe = QString::fromStdString(sim->urlWsfe());
+        o.autoridad = pki + QStringLiteral("/ca.pem");
+        o.certificado = pki + QStringLiteral("/client.pem");
+        o.clavePrivada = pki + QStringLiteral("/client.key");
+    }
+    return instalacion::PrepararDemo(o);
+}
+
+// (a)
+void autorizacionPorLineaDeComandos(const QString& raiz)
+{
+    const QString pki = raiz + QStringLiteral("/pki");
+    authtest::crearPki(pki.toStdString(), kCuitDemo);
+    // What the demo database says the authority already authorized.
+    const QString estado = raiz + QStringLiteral("/afip.xml");
+    {
+        QFile f(estado);
+        if (!f.open(QIODevice::WriteOnly))
+            fallar(QStringLiteral("No se puede escribir ") + estado);
+        f.write("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"
+                "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>");
+    }
+    authtest::SimuladorAfip sim(pki.toStdString(), estado.toStdString());
+    const QString base = raiz + QStringLiteral("/empresa.db");
+    demodb::crearDemoSqlite(base, true);
+    ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));  // the data check's form
+    const instalacion::Demo demo = instalar(raiz + QStringLiteral("/instalacion"), base, &sim, pki);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo.settingsDir);
+    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo.commonDataDir);
+    const QStringList shell{QStringLiteral("-"), QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")};
+    const auto programa = [&](const QString& tipo, const QString& numero) {
+        const Corrida c = correr(QStringLiteral(PROGRAMA), shell + QStringList{tipo, numero}, env);
+        if (c.estado == 2 || c.estado < 0)
+            fallar(QStringLiteral("%1 %2: status %3\n%4\n%5").arg(tipo, numero).arg(c.estado).arg(c.salida, c.error));
+        return c;
+    };
+    // The demo's pending vouchers in book order; some are refused before reaching the authority
+    // (and then the rest of their book is out of sequence): only authorized runs are measured.
+    const QStringList comprobantes[] = {
+        {"FAC", "A000100000004"}, {"FAC", "A000100000005"}, {"FAC", "A000100000006"}, {"FAC", "B000100000002"},
+        {"FAC", "B000100000003"}, {"FAC", "B000100000004"}, {"N/D", "B000100000001"}, {"N/C", "B000100000001"},
+        {"N/D", "A000100000002"}, {"N/C", "A000100000002"}, {"N/C", "A000200000001"}, {"FAC", "A000200000004"},
+        {"FAC", "B000200000002"},
+    };
+
+    // The first authorized run asks for the ticket; the measured ones find it cached.
+    double primera = -1;
+    int siguiente = 0;
+    for (; siguiente < int(std::size(comprobantes)) && primera < 0; ++siguiente) {
+        const Corrida c = programa(comprobantes[siguiente][0], comprobantes[siguiente][1]);
+        if (c.estado == 0)
+            primera = c.ms;
+    }
+    if (primera < 0)
+        fallar(QStringLiteral("No demo voucher was authorized."));
+    const int tickets = sim.contador("tickets");
+
+    // The bare client sends its lots on a point of sale of its own, so numbers never collide.
+    const std::string libDir = authtest::carpetaBiblioteca();
+    const auto cliente = [&](long long numero) {
+        const QString archivo = raiz + QStringLiteral("/lote.xml");
+        QFile f(archivo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            fallar(QStringLiteral("No se puede escribir ") + archivo);
+        f.write(QByteArray::fromStdString(authtest::lote(
+            numero, {authtest::con(authtest::factura(numero), {{"PUNTO_VTA", "9"}, {"NRO_DOC", "30500010912"}})})));
+        f.close();
+        const Corrida c = correr(QStringLiteral(CLIENTE),
+                                 {QString::fromStdString(libDir), demo.directorioTrabajo, QString::number(kCuitDemo),
+                                  QStringLiteral("lote"), archivo},
+                                 env);
+        if (c.estado != 0 || !c.salida.contains(QStringLiteral("<RESULTADO>A<")))
+            fallar(QStringLiteral("bare client: status %1\n%2\n%3").arg(c.estado).arg(c.salida, c.error));
+        return c;
+    };
+
+    std::vector<double> tPrograma, tCliente;
+    int pedidosPrograma = 0, pedidosCliente = 0, rechazados = 0;
+    long long numero = 0;
+    for (; siguiente < int(std::size(comprobantes)); ++siguiente) {
+        int antes = sim.contador("requests");
+        const Corrida c = programa(comprobantes[siguiente][0], comprobantes[siguiente][1]);
+        if (c.estado != 0) {
+            ++rechazados;
+            continue;
+        }
+        tPrograma.push_back(c.ms);
+        pedidosPrograma += sim.contador("requests") - antes;
+        antes = sim.contador("requests");
+        tCliente.push_back(cliente(++numero).ms);
+        pedidosCliente += sim.contador("requests") - antes;
+    }
+    if (tPrograma.empty())
+        fallar(QStringLiteral("Only one demo voucher was authorized."));
+    if (sim.contador("tickets") != tickets)
+        fallar(QStringLiteral("A measured run asked for a new ticket."));
+
+    const double p = mediana(tPrograma), b = mediana(tCliente);
+    const int n = int(tPrograma.size());
+    std::printf("(a) Command-line authorization of one voucher, process start to exit, ticket cached, %d runs\n"
+                "    (%d demo vouchers not authorized were left out)\n",
+                n, rechazados);
+    std::printf("    first run (asks for the ticket):   %8.1f ms\n", primera);
+    std::printf("    program, median / best:            %8.1f / %.1f ms   (%.1f requests to the simulator per run)\n", p,
+                minimo(tPrograma), double(pedidosPrograma) / n);
+    std::printf("    bare client, median / best:        %8.1f / %.1f ms   (%.1f requests per run)\n", b,
+                minimo(tCliente), double(pedidosCliente) / n);
+    std::printf("    ratio program / bare client:       %8.2f\n", p / b);
+    std::printf("    beyond the simulator (median):     %8.1f ms   (budget 300 ms) %s\n", p - b,
+                p - b <= 300 ? "OK" : "OVER");
+}
+
+// (b)
+int contar(const QString& archivo)
+{
+    const QString nombre = QUuid::createUuid().toString();
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+        db.setDatabaseName(archivo);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM gva12")) && q.next())
+            n = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(nombre);
+    return n;
+}
+
+// `existente`: a large database made before (demo-db --large), only read here.
+void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString& existente)
+{
+    QString base = existente;
+    QElapsedTimer t;
+    if (base.isEmpty()) {
+        base = raiz + QStringLiteral("/grande.db");
+        std::printf("\n(b) Preparing a database of %d vouchers...\n", comprobantes);
+        std::fflush(stdout);
+        t.start();
+        demodb::crearBaseGrande(base, comprobantes, true);
+        std::printf("    created in %.1f s\n", ms(t) / 1000);
+    } else {
+        comprobantes = contar(base);
+        std::printf("\n(b) The database %s, %d vouchers\n", qPrintable(base), comprobantes);
+    }
+
+    const instalacion::Demo demo = instalar(raiz + QStringLiteral("/grande"), base, nullptr, {});
+    instalacion::AplicarEntorno(demo);
+    logfile::TLogFile::ReiniciarParaPruebas();
+    session::TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
+                                       QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")});
+    session::CrearSesion();
+    QString mensaje;
+    if (!session::Sesion().Logueo().Ingresar(1, QCoreApplication::applicationDirPath() + u'/', mensaje))
+        fallar(QStringLiteral("Login: ") + mensaje);
+    ui::TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget*, const QString& texto) {
+        fallar(QStringLiteral("Message: ") + texto);
+    };
+    framework::TAplicacion::OnException = [](const std::exception& e) { fallar(QString::fromUtf8(e.what())); };
+
+    const int vueltas = 5;
+    std::vector<double> tBase, tStore, tRefresco;
+    int filas = 0;
+    size_t valores = 0;
+    {
+        store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
+        ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
+        const QString sql = dm.Sentencias().pendientes();
+        for (int i = 0; i < vueltas; ++i) {
+            t.start();
+            QSqlQuery q = dm.ADOConn().consultar(sql, true);
+            const int columnas = q.record().count();
+            int n = 0;
+            size_t suma = 0;
+            while (q.next()) {
+                for (int c = 0; c < columnas; ++c)
+                    suma += size_t(q.value(c).isValid());
+                ++n;
+            }
+            tBase.push_back(ms(t));
+            filas = n;
+            valores = suma;
+        }
+        for (int i = 0; i < vueltas; ++i) {
+            t.start();
+            dm.AbrirPendientes();
+            tStore.push_back(ms(t));
+        }
+        if (dm.ADOQPendientes().filas() != filas)
+            fallar(QStringLiteral("Pending rows: %1, statement rows: %2").arg(dm.ADOQPendientes().filas()).arg(filas));
+    }
+
+    // The window on a data module of its own, shown as the start-up shows it.
+    store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
+    t.start();
+    auto* ventana = framework::TFrmAncestroInicial::Crear<ui::TfrmFacturaElectronicaAR>(dm);
+    ventana->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const double primera = ms(t);
+    if (dm.ADOQPendientes().filas() != filas)
+        fallar(QStringLiteral("The window shows %1 pending rows, not %2").arg(dm.ADOQPendientes().filas()).arg(filas));
+    for (int i = 0; i < vueltas; ++i) {
+        t.start();
+        ventana->actActualizarExecute();
+        QCoreApplication::processEvents();
+        tRefresco.push_back(ms(t));
+    }
+    delete ventana;
+
+    const double b = mediana(tBase), s = mediana(tStore), r = mediana(tRefresco);
+    std::printf("    %d pending vouchers among %d; medians of %d runs\n", filas, comprobantes, vueltas);
+    std::printf("    bare read of the pending statement:      %8.1f ms   (%zu values)\n", b, valores);
+    std::printf("    AbrirPendientes (store):                 %8.1f ms   ratio to bare read %.2f\n", s, s / b);
+    std::printf("    window refresh (store + grouped grid):   %8.1f ms   ratio to bare read %.2f\n", r, r / b);
+    std::printf("    window first showing (create to painted):%8.1f ms   (budget 1000 ms) %s\n", primera,
+                primera <= 1000 ? "OK" : "OVER");
+
+    session::DestruirSesion();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "C.UTF-8");
+    QApplication app(argc, argv);
+    const QString primero = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString existente = QFile::exists(primero) ? QFileInfo(primero).absoluteFilePath() : QString();
+    const int comprobantes = argc > 1 && existente.isEmpty() ? std::max(1000, std::atoi(argv[1])) : 1000000;
+    const bool sinGrande = argc > 2 && std::atoi(argv[2]) != 0;
+
+    // Settings, data and log of the run in a folder of its own: nothing of the machine is touched.
+    QTemporaryDir dir;
+    const QString raiz = dir.path();
+    qputenv("FEAR_SETTINGS_DIR", (raiz + QStringLiteral("/settings")).toUtf8());
+    qputenv("FEAR_COMMON_DATA_DIR", (raiz + QStringLiteral("/common")).toUtf8());
+
+    autorizacionPorLineaDeComandos(raiz);
+    if (!sinGrande)
+        pendientesEnBaseGrande(raiz, comprobantes, existente);
+    return 0;
+}
