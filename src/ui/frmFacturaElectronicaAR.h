@@ -33,7 +33,7 @@ public:
     TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR& dm, QWidget* parent = nullptr);
     ~TfrmFacturaElectronicaAR() override;
 
-    // Steps 2 to 4 of the first showing, also used without a window: the session's company
+    // The data module's part of the first showing, also used without a window: the company
     // connection into the data module, then Inicializar with the system directory, the
     // client configuration's working directory and the company name.
     static void InicializarModuloDatos(store::TdmFacturaElectronicaAR& dm);
