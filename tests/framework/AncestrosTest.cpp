@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPosicion{"ReservaAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 2, 0, {141, 362}, true}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
-TEST_F(Prueba, AjustarPosicionCentraEnElAreaDeLaPantalla)
+TEST_F(Prueba, AjustarPosicionSinCorreccionesCentraEnElEscritorio)
 {
     std::unique_ptr<VentanaInicial> ventana(TFrmAncestroInicial::Crear<VentanaInicial>());
     ventana->resize(300, 200);
