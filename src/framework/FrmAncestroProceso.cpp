@@ -326,7 +326,7 @@ void TfrmAncestroProceso::DoShow()
         TFrmAncestroInicial::DoShow();
     } catch (const std::exception& error) {
         if (!EsAbort(error)) {
-            infra::BrisaMessageBox(infra::TranslateExc(error) + QStringLiteral(" No se pudo realizar la acción solicitada."),
+            infra::BrisaMessageBox(infra::TranslateExc(error) + kNoSeRealizoAccion,
                                    TAplicacion::Titulo(), infra::kMbOk);
         }
         QTimer::singleShot(0, this, &QWidget::close);

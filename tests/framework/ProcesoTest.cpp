@@ -1,5 +1,6 @@
 #include "framework/Aplicacion.h"
 #include "framework/FrmAncestroProceso.h"
+#include "framework/RetencionFoco.h"
 #include "infra/Excepciones.h"
 #include "infra/Mensajes.h"
 #include "platform/SettingsStore.h"
@@ -339,6 +340,29 @@ TEST_F(ProcesoTest, AcceptNewCancelAndDelete)
     v->actLst()->Ejecutar(v->actEliminar);
     EXPECT_EQ(datos.filas, 2);
     EXPECT_EQ(v->focusWidget(), v->edit);
+}
+
+TEST_F(ProcesoTest, AnEditThatKeepsTheFocusStopsEveryAction)
+{
+    auto v = Crear();
+    DataSetPrueba datos(3);
+    datos.pos = 1;
+    v->DataSetPrincipal = &datos;
+    bool valido = false;
+    framework::RetenerFoco(v->edit, [&valido](const QLineEdit*) { return valido; });
+    ASSERT_TRUE(Activar(v.get()));
+    v->edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), v->edit);
+
+    EXPECT_FALSE(v->actLst()->Ejecutar(v->actFirst));
+    EXPECT_EQ(datos.pos, 1);
+    EXPECT_EQ(QApplication::focusWidget(), v->edit);
+
+    // Once the text validates the action runs and the focus comes back to the edit.
+    valido = true;
+    EXPECT_TRUE(v->actLst()->Ejecutar(v->actFirst));
+    EXPECT_EQ(datos.pos, 0);
+    EXPECT_EQ(QApplication::focusWidget(), v->edit);
 }
 
 TEST_F(ProcesoTest, EnfocarContenedorRecordsTheFirstAndLastControl)
