@@ -47,7 +47,8 @@ CREATE TABLE gva12de (
     ASC_ANEXO5  TEXT
 );
 CREATE UNIQUE INDEX gva12de_comprobante ON gva12de (T_COMP, N_COMP);
-CREATE INDEX gva12de_estado ON gva12de (ESTADO_DE);
+-- The program compares states without regard to case or trailing blanks.
+CREATE INDEX gva12de_estado ON gva12de (rtrim(ESTADO_DE) COLLATE NOCASE);
 
 CREATE TABLE gva14 (
     ID_GVA14    INTEGER PRIMARY KEY AUTOINCREMENT,

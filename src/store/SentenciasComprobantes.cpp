@@ -42,10 +42,18 @@ QString SentenciasComprobantes::estado() const
 
 QString SentenciasComprobantes::pendientes() const
 {
-    const QString vencimiento = sqlServer() ? QStringLiteral("isnull (minfechavto.fecha_vto,gva12.fecha_emis)")
-                                            : d_.siNulo(QStringLiteral("minfechavto.fecha_vto"),
-                                                        QStringLiteral("gva12.fecha_emis"));
-    const QStringList lineas = {
+    // SQLite materializes grouped derived tables over the whole of gva46 and gva42 before
+    // joining them; per-row subqueries on their indexes give the same values and keep the
+    // statement proportional to the pending vouchers.
+    const QString vencimiento =
+        sqlServer() ? QStringLiteral("isnull (minfechavto.fecha_vto,gva12.fecha_emis)")
+                    : d_.siNulo(QStringLiteral("(select min(fecha_vto) from gva46 where gva46.t_comp = gva12.t_comp "
+                                               "and gva46.n_comp = gva12.n_comp)"),
+                                QStringLiteral("gva12.fecha_emis"));
+    const QString iva = sqlServer() ? QStringLiteral("iva.imp_iva")
+                                    : QStringLiteral("(select sum(importe) from gva42 where gva42.t_comp = gva12.t_comp "
+                                                     "and gva42.n_comp = gva12.n_comp and cod_alicuo between 1 and 20)");
+    QStringList lineas = {
         QStringLiteral("select gva12.Id_Gva12, gva12de.ID_Gva12DE, gva12.talonario, Gva12.T_Comp, Gva12.N_Comp, "
                        "Gva12.Fecha_Emis,"),
         QStringLiteral("Gva12.Caicae, Gva12.caicae_vto, gva12de.Lote_de, gva12de.mo_rechazo, gva12de.estado_de, "
@@ -64,8 +72,8 @@ QString SentenciasComprobantes::pendientes() const
         QStringLiteral("substring(gva12.n_comp,2,4) as punto_vta,"),
         QStringLiteral("substring(gva12.n_comp,6,8) as cbt_desde,"),
         QStringLiteral("substring(gva12.n_comp,6,8) as cbt_hasta,"),
-        QStringLiteral("Gva12.importe as imp_total, gva12.importe_ex as imp_tot_conc, gva12.importe_gr as imp_neto, "
-                       "iva.imp_iva as impto_liq,"),
+        QStringLiteral("Gva12.importe as imp_total, gva12.importe_ex as imp_tot_conc, gva12.importe_gr as imp_neto, ") +
+            iva + QStringLiteral(" as impto_liq,"),
         cliente("ali_nocate", "ali_no_cat", "alicuota_cliente") + u',',
         QStringLiteral("0 as imp_op_ex,"),
         QStringLiteral("gva12.fecha_emis as fecha_cbte, gva12.serv_desde as fecha_serv_desde, gva12.serv_hasta as "
@@ -82,12 +90,15 @@ QString SentenciasComprobantes::pendientes() const
         QStringLiteral("left join gva14 on (gva12.cod_client=gva14.cod_client)"),
         QStringLiteral("left join gva38 on (gva12.T_Comp = gva38.T_Comp and gva12.N_Comp = Gva38.N_Comp)"),
         QStringLiteral("join gva15 on (gva15.ident_comp = gva12.t_comp)"),
-        QStringLiteral("left join (select t_comp,N_comp, min(fecha_vto) fecha_vto from gva46 group by t_comp,N_comp) "
-                       "minfechavto on (gva12.t_comp = minfechavto.t_comp and gva12.n_comp = minfechavto.n_comp)"),
-        QStringLiteral("left join (select T_Comp,N_comp,sum(importe) imp_iva from gva42 Where cod_alicuo between 1 and "
-                       "20 group by T_Comp,N_comp) Iva on (gva12.t_comp = Iva.t_comp and gva12.n_comp = Iva.n_comp)"),
-        QStringLiteral("where ") + estado() + QStringLiteral(" in ('P','R','')"),
     };
+    if (sqlServer())
+        lineas << QStringLiteral("left join (select t_comp,N_comp, min(fecha_vto) fecha_vto from gva46 group by "
+                                 "t_comp,N_comp) minfechavto on (gva12.t_comp = minfechavto.t_comp and gva12.n_comp = "
+                                 "minfechavto.n_comp)")
+               << QStringLiteral("left join (select T_Comp,N_comp,sum(importe) imp_iva from gva42 Where cod_alicuo "
+                                 "between 1 and 20 group by T_Comp,N_comp) Iva on (gva12.t_comp = Iva.t_comp and "
+                                 "gva12.n_comp = Iva.n_comp)");
+    lineas << QStringLiteral("where ") + estado() + QStringLiteral(" in ('P','R','')");
     return lineas.join(kSalto);
 }
 

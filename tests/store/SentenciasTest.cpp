@@ -142,7 +142,9 @@ TEST(SentenciasSQLite, DialectPieces)
 {
     const infra::DialectoSQLite sqlite;
     const SentenciasComprobantes s(sqlite);
-    EXPECT_TRUE(s.pendientes().contains("ifnull(minfechavto.fecha_vto,gva12.fecha_emis) as fecha_venc_pago"));
+    EXPECT_TRUE(s.pendientes().contains("ifnull((select min(fecha_vto) from gva46 where gva46.t_comp = gva12.t_comp "
+                                        "and gva46.n_comp = gva12.n_comp),gva12.fecha_emis) as fecha_venc_pago"));
+    EXPECT_FALSE(s.pendientes().contains("group by"));
     EXPECT_TRUE(s.pendientes().endsWith("where rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
     EXPECT_TRUE(s.procesadas(QString()).contains("fecha_yymmdd(substring(gva12de.filler,9,6)) as ult_Mail"));
     EXPECT_EQ(s.resultadoGva12("", QDate(1800, 1, 1), 3),
