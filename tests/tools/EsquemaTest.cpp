@@ -70,7 +70,7 @@ TEST_F(EsquemaTest, CadaTablaTieneSuIdentidadComoClave)
 TEST_F(EsquemaTest, LasConsultasTienenSusIndices)
 {
     const QList<QPair<QString, QString>> esperados = {
-        {"gva12", "T_COMP,N_COMP"}, {"gva12de", "T_COMP,N_COMP"}, {"gva12de", "ESTADO_DE"},
+        {"gva12", "T_COMP,N_COMP"}, {"gva12de", "T_COMP,N_COMP"},
         {"gva38", "T_COMP,N_COMP"}, {"gva42", "T_COMP,N_COMP"},   {"gva46", "T_COMP,N_COMP"},
         {"TRA71", "FORM,ACCION"},
     };
@@ -84,6 +84,12 @@ TEST_F(EsquemaTest, LasConsultasTienenSusIndices)
         }
         EXPECT_TRUE(encontrados.contains(columnas)) << tabla.toStdString() << " " << columnas.toStdString();
     }
+    // States are compared without regard to case or trailing blanks, through their index.
+    const QList<QVariantList> plan = base_->filas(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT ID_GVA12DE FROM gva12de WHERE rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
+    ASSERT_FALSE(plan.isEmpty());
+    EXPECT_TRUE(plan[0].last().toString().contains(QStringLiteral("USING INDEX gva12de_estado")))
+        << plan[0].last().toString().toStdString();
     // The voucher key identifies one voucher in the header and in its extension.
     QSqlQuery q(base_->db());
     ASSERT_TRUE(q.exec("INSERT INTO gva12de (T_COMP, N_COMP) VALUES ('FAC', 'A000100000001')"));
