@@ -10,7 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
-#include "startup/BloqueoCae.h"
+#include "store/BloqueoCae.h"
 #include "startup/SinVentanas.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/frmFacturaElectronicaAR.h"
@@ -304,7 +304,7 @@ void TInitApp::BeforeCreateForms()
 {
     // A command-line authorization holds the installation's CAE lock for the whole run.
     if (AutorizacionPorLineaComandos()) {
-        bloqueo_ = std::make_unique<BloqueoCae>(DirectorioTrabajo());
+        bloqueo_ = std::make_unique<store::BloqueoCae>(DirectorioTrabajo());
         bloqueo_->Exigir();
     }
 }

@@ -10,9 +10,11 @@ class QEvent;
 class QObject;
 class QWidget;
 
-namespace startup {
-
+namespace store {
 class BloqueoCae;
+}
+
+namespace startup {
 
 inline const QString kTituloAplicacion = QStringLiteral("Administración de comprobantes electrónicos");
 // The access server this program needs at least, compared as text.
@@ -62,7 +64,7 @@ protected:
     virtual void BeforeStart() {}
 
     int estado_ = 0;
-    std::unique_ptr<BloqueoCae> bloqueo_;
+    std::unique_ptr<store::BloqueoCae> bloqueo_;
 };
 
 // The interactive program: the data module, then the main window.

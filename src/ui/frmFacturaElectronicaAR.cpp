@@ -9,6 +9,7 @@
 #include "infra/Formatos.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/ModeloAgrupado.h"
 #include "ui/frmConfigureAppFE.h"
@@ -395,6 +396,9 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
     dm_.CargarTalonario(false);
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
+    // Another process of this installation may be authorizing (a command-line run).
+    store::BloqueoCae bloqueo(dm_.DirectorioSalida());
+    bloqueo.Exigir();
     TfrmProgress progreso(this);
     dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
         progreso.ProgresoActualizar(total, actual, rechazados);

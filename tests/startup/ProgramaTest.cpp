@@ -5,7 +5,7 @@
 #include "SimuladorAfip.h"
 
 #include "log/IniText.h"
-#include "startup/BloqueoCae.h"
+#include "store/BloqueoCae.h"
 #include "support/Entorno.h"
 
 #include <QDir>
@@ -234,7 +234,7 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
 
 TEST_F(ProgramaSimulador, ASecondRunWaitsForTheFirst)
 {
-    startup::BloqueoCae enCurso(inst_->demo().directorioTrabajo);
+    store::BloqueoCae enCurso(inst_->demo().directorioTrabajo);
     ASSERT_TRUE(enCurso.Tomar());
     const QString antes = estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005"));
     const Ejecucion e = autorizar({"FAC", "A000100000005"});

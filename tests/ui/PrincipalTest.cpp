@@ -20,6 +20,7 @@
 #include "log/LogFile.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Entorno.h"
 #include "ui/frmDestinosImp.h"
@@ -440,6 +441,22 @@ TEST_F(VentanaPrincipal, CancellingTheBooksDialogRequestsNoCae)
     EXPECT_EQ(dialogos_, QStringList{"ui::TfrmDestinosImp"});
     EXPECT_EQ(progreso.veces, 0);
     EXPECT_FALSE(dm_->OnProgreso);
+    EXPECT_EQ(pendientesEnBase(), pendientes);
+    EXPECT_EQ(simulador_->contador("requests"), pedidos);
+}
+
+TEST_F(VentanaPrincipal, NoCaeRunWhileAnotherProcessAuthorizes)
+{
+    abrir();
+    store::BloqueoCae otroProceso(dm_->DirectorioSalida());
+    ASSERT_TRUE(otroProceso.Tomar());
+    const int pedidos = simulador_->contador("requests");
+    const int pendientes = pendientesEnBase();
+    Mostradas progreso("ui::TfrmProgress");
+    respuesta_ = [](QDialog&) { return int(QDialog::Accepted); };
+    ejecutar(ventana_->ActObtenerCAE);
+    EXPECT_EQ(errores_, QStringList{store::BloqueoCae::Mensaje()});
+    EXPECT_EQ(progreso.veces, 0);
     EXPECT_EQ(pendientesEnBase(), pendientes);
     EXPECT_EQ(simulador_->contador("requests"), pedidos);
 }

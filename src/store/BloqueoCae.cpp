@@ -1,4 +1,4 @@
-#include "startup/BloqueoCae.h"
+#include "store/BloqueoCae.h"
 
 #include "infra/Excepciones.h"
 #include "log/NvApplication.h"
@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QLockFile>
 
-namespace startup {
+namespace store {
 
 BloqueoCae::BloqueoCae(const QString& directorioTrabajo)
 {
@@ -48,4 +48,4 @@ QString BloqueoCae::Mensaje()
     return QStringLiteral("Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar.");
 }
 
-}  // namespace startup
+}  // namespace store

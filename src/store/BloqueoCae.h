@@ -6,7 +6,7 @@
 
 class QLockFile;
 
-namespace startup {
+namespace store {
 
 // Only one CAE run at a time per installation: a lock file in the installation's working
 // directory, held by the process that authorizes. The operating system releases it when
@@ -36,4 +36,4 @@ private:
     bool tomado_ = false;
 };
 
-}  // namespace startup
+}  // namespace store

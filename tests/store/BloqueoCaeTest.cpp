@@ -1,4 +1,4 @@
-#include "startup/BloqueoCae.h"
+#include "store/BloqueoCae.h"
 
 #include "infra/Excepciones.h"
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using startup::BloqueoCae;
+using store::BloqueoCae;
 
 TEST(BloqueoCae, OneHolderAtATimeAndFreeAfterRelease)
 {
