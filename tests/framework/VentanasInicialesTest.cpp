@@ -9,6 +9,7 @@
 #include "session/AdministraProcesos.h"
 #include "session/Inicializacion.h"
 #include "support/Entorno.h"
+#include "framework/PruebaVentanas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,32 +67,22 @@ public:
     QLineEdit* edit;
 };
 
-class VentanasInicialesTest : public ::testing::Test {
+// The shared window fixture, with the installation's country and a session.
+class VentanasInicialesTest : public pruebas::PruebaVentanas {
 protected:
     void SetUp() override
     {
-        principal_.setObjectName(QStringLiteral("frmPrincipalPrueba"));
-        framework::TAplicacion::setVentanaPrincipal(&principal_);
-        framework::TAplicacion::setTitulo(QStringLiteral("Título de prueba"));
-        anterior_ = infra::EstablecerMostradorMensajes(
-            [this](QWidget*, const QString& texto, const QString& titulo, int estilo) {
-                mensajes_.push_back({texto, titulo, estilo});
-                return infra::kIdOk;
-            });
+        PruebaVentanas::SetUp();
         // The country of the installation, which every window's localisation reads.
-        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina,
-                                                        QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
-                                                        QStringLiteral("Pais"), QStringLiteral("10"));
+        Registro().writeString(platform::Raiz::Maquina, QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
+                               QStringLiteral("Pais"), QStringLiteral("10"));
         session::CrearSesion();
     }
 
     void TearDown() override
     {
         session::DestruirSesion();
-        infra::EstablecerMostradorMensajes(anterior_);
-        framework::TAplicacion::QuitarManejadores();
-        framework::TAplicacion::setVentanaPrincipal(nullptr);
-        framework::TAplicacion::setTitulo({});
+        PruebaVentanas::TearDown();
     }
 
     static std::unique_ptr<VentanaInicial> Crear()
@@ -100,18 +91,6 @@ protected:
     }
 
     static platform::SettingsStore& Registro() { return platform::SettingsStore::instance(); }
-
-    struct Mensaje {
-        QString texto, titulo;
-        int estilo;
-    };
-
-    testsupport::EntornoAislado entorno_;
-    QWidget principal_;
-    std::vector<Mensaje> mensajes_;
-
-private:
-    infra::MostradorMensajes anterior_;
 };
 
 TEST(VersionConfiguracion, NumberOfAStoredVersion)
