@@ -34,7 +34,6 @@ namespace framework {
 
 namespace {
 
-const QString kClaveLlaves = QStringLiteral("\\Software\\Norvel\\Brisa2000\\llaves\\");
 
 // Windows without a session (tests of single windows, tools) work as in an Argentine
 // installation of this process.
@@ -51,16 +50,6 @@ QString NombreClase(const QObject* objeto)
     QString nombre = QString::fromLatin1(objeto->metaObject()->className());
     const qsizetype dos = nombre.lastIndexOf(QLatin1String("::"));
     return dos < 0 ? nombre : nombre.mid(dos + 2);
-}
-
-bool ModoTactil()
-{
-    const QString valor = platform::SettingsStore::instance()
-                              .readString(platform::Raiz::Usuario, kClaveLlaves, QStringLiteral("TouchScreenMode"))
-                              .trimmed()
-                              .toUpper();
-    return !(valor.isEmpty() || valor == QLatin1String("0") || valor == QLatin1String("N") ||
-             valor == QLatin1String("NO") || valor == QLatin1String("F") || valor == QLatin1String("FALSE"));
 }
 
 bool EsErrorBaseDatos(const std::exception& e)

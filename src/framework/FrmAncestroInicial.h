@@ -25,6 +25,9 @@ namespace framework {
 
 class TDBLookupComboBoxBr;
 
+// Touch mode of this user ("TouchScreenMode"): on-screen keyboards open by themselves.
+bool ModoTactil();
+
 // Modal results, as the platform's.
 constexpr int kMrNone = 0;
 constexpr int kMrOk = 1;

@@ -18,8 +18,6 @@
 
 namespace framework {
 
-namespace {
-
 QList<session::ListaAcciones> Listas(const QList<TActionList*>& listas)
 {
     QList<session::ListaAcciones> r;
@@ -27,8 +25,6 @@ QList<session::ListaAcciones> Listas(const QList<TActionList*>& listas)
         r.append(lista->Acciones());
     return r;
 }
-
-}  // namespace
 
 // A window shown without a session (a tool, a test) has no shortcut table to read.
 void TFrmAncestroInicial::CargarTeclas()

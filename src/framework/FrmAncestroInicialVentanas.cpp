@@ -28,16 +28,6 @@ const QString kNumerico = QStringLiteral("NUMERICO");
 const QString kAlfanumerico = QStringLiteral("ALFANUMERICO");
 const QString kCompleto = QStringLiteral("FULL");
 
-bool ModoTactil()
-{
-    const QString valor = platform::SettingsStore::instance()
-                              .readString(platform::Raiz::Usuario, kClaveLlaves, QStringLiteral("TouchScreenMode"))
-                              .trimmed()
-                              .toUpper();
-    return !(valor.isEmpty() || valor == QLatin1String("0") || valor == QLatin1String("N") ||
-             valor == QLatin1String("NO") || valor == QLatin1String("F") || valor == QLatin1String("FALSE"));
-}
-
 // The on-screen keyboard program is a setting of the installation.
 QString ProgramaTeclado()
 {
@@ -57,6 +47,16 @@ QString NombreClase(const QObject* objeto)
 int CaptionAltura(const QWidget* ventana) { return ventana->geometry().top() - ventana->frameGeometry().top(); }
 
 }  // namespace
+
+bool ModoTactil()
+{
+    const QString valor = platform::SettingsStore::instance()
+                              .readString(platform::Raiz::Usuario, kClaveLlaves, QStringLiteral("TouchScreenMode"))
+                              .trimmed()
+                              .toUpper();
+    return !(valor.isEmpty() || valor == QLatin1String("0") || valor == QLatin1String("N") ||
+             valor == QLatin1String("NO") || valor == QLatin1String("F") || valor == QLatin1String("FALSE"));
+}
 
 // --- settings version ---
 

@@ -85,14 +85,6 @@ QAction* AccionDeFila(const QTreeWidgetItem* fila)
     return qobject_cast<QAction*>(fila->data(TfrmConfigureKeys::dxColAccion, Qt::UserRole).value<QObject*>());
 }
 
-QList<session::ListaAcciones> Listas(const QList<TActionList*>& listas)
-{
-    QList<session::ListaAcciones> r;
-    for (TActionList* lista : listas)
-        r.append(lista->Acciones());
-    return r;
-}
-
 }  // namespace
 
 TfrmConfigureKeys::TfrmConfigureKeys(QWidget* propietario, const QString& claveFormulario,

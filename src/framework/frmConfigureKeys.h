@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/FrmAncestroProceso.h"
+#include "session/ConfigureKeys.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -17,6 +18,9 @@ class TfrmConfigureKeys;
 }
 
 namespace framework {
+
+// The windows' action lists as the shortcut service takes them.
+QList<session::ListaAcciones> Listas(const QList<TActionList*>& listas);
 
 // Lists the actions of the calling window with their keys, lets the user assign or clear
 // them, and saves the changes in the shortcut table; can also put the defaults back for
