@@ -34,7 +34,6 @@ namespace framework {
 
 namespace {
 
-
 // Windows without a session (tests of single windows, tools) work as in an Argentine
 // installation of this process.
 QString NombreProceso()
