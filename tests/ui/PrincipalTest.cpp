@@ -15,6 +15,7 @@
 #include "emission/Impresoras.h"
 #include "framework/Aplicacion.h"
 #include "framework/RetencionFoco.h"
+#include "framework/frmConfigureKeys.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
@@ -46,6 +47,9 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <QTimer>
+#include <QTreeWidget>
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -459,6 +463,32 @@ TEST_F(VentanaPrincipal, NoCaeRunWhileAnotherProcessAuthorizes)
     EXPECT_EQ(progreso.veces, 0);
     EXPECT_EQ(pendientesEnBase(), pendientes);
     EXPECT_EQ(simulador_->contador("requests"), pedidos);
+}
+
+TEST_F(VentanaPrincipal, KeyConfigurationShowsTheWindowActionsWithTheirKeys)
+{
+    abrir();
+    // The demo's shortcut table gives "Obtener C.A.E." F9.
+    EXPECT_EQ(ventana_->ActObtenerCAE->shortcut(), QKeySequence(Qt::Key_F9));
+    QStringList filas;
+    QTimer cerrar;
+    QObject::connect(&cerrar, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialogo = qobject_cast<framework::TfrmConfigureKeys*>(w);
+            if (!dialogo || !dialogo->isVisible())
+                continue;
+            QTreeWidget* arbol = dialogo->lbxAcciones();
+            for (int i = 0; i < arbol->topLevelItemCount(); ++i)
+                filas << arbol->topLevelItem(i)->text(framework::TfrmConfigureKeys::dxColDesc) + u'=' +
+                             arbol->topLevelItem(i)->text(framework::TfrmConfigureKeys::dxColShortCut);
+            dialogo->close();
+            cerrar.stop();
+        }
+    });
+    cerrar.start(10);
+    ejecutar(ventana_->actConfigurarTeclas);
+    EXPECT_TRUE(filas.contains("Obtener C.A.E.=F9")) << filas.join(" | ").toStdString();
+    EXPECT_EQ(errores_, QStringList());
 }
 
 TEST_F(VentanaPrincipal, TheRejectionReasonOpensWithOneClick)
