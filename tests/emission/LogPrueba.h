@@ -15,6 +15,9 @@ public:
 
     QString completo() const;
     QStringList lineas() const;
+    // The entries without time stamps; an entry may hold line breaks of its own (the XML of a
+    // voucher): entries start with their time.
+    QStringList entradas() const;
 
 private:
     QString directorio_;

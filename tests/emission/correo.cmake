@@ -9,9 +9,8 @@ fear_test(emission emission_correo_tests
     ${CMAKE_CURRENT_LIST_DIR}/AnexosTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AuditoriaTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CorreoTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/LogPrueba.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ServidorSmtp.cpp
-  LIBS fear_emission fear_demodb)
+  LIBS fear_emission fear_demodb fear_log_prueba)
 target_compile_definitions(emission_correo_tests PRIVATE
   FEAR_PYTHON="${FEAR_PYTHON_SISTEMA}"
   FEAR_SERVIDOR_SMTP="${CMAKE_CURRENT_LIST_DIR}/servidor_smtp.py")

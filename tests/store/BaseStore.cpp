@@ -3,11 +3,7 @@
 #include "DemoDb.h"
 #include "authorization/ElectronicSalesAr.h"
 #include "log/LogFile.h"
-#include "log/NvApplication.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace storetest {
@@ -61,16 +57,8 @@ void BaseStore::SetUp()
     }
 
     // Every kind of line to a file of the test's own, without indentation.
-    directorioLog_ = raiz + QStringLiteral("/logs/");
-    QDir().mkpath(directorioLog_);
-    QFile ini(logfile::TNvApplication::DirectorioComun(QString()) + QStringLiteral("Log.Ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[GLOBAL]\r\nDebug_Activo=1\r\nArchivo_Texto_Nivel=63\r\nArchivo_Texto_Directorio=%1\r\n"
-                             "Archivo_Texto_Identacion=\r\nArchivo_Texto_Tamaño_Maximo=0\r\nVisor_Sucesos_Nivel=0\r\n")
-                  .arg(directorioLog_)
-                  .toUtf8());
-    ini.close();
-    logfile::TLogFile::ReiniciarParaPruebas();
+    log_.emplace(entorno_);
+    ASSERT_FALSE(HasFailure());
     // Each test loads the library its data module is started with, or none.
     autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
 
@@ -136,30 +124,8 @@ int BaseStore::idGva12de(const QString& tComp, const QString& nComp)
         .toInt();
 }
 
-QString BaseStore::logCompleto() const
-{
-    QFile f(directorioLog_ + logfile::TNvApplication::NombrePrograma() + QStringLiteral(".log"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+QString BaseStore::logCompleto() const { return log_->completo(); }
 
-QStringList BaseStore::log() const
-{
-    // A line may hold line breaks of its own (the XML of a voucher): entries start with their time.
-    static const QRegularExpression inicio(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3} \\| "),
-                                           QRegularExpression::MultilineOption);
-    const QString texto = logCompleto();
-    QStringList r;
-    QRegularExpressionMatchIterator it = inicio.globalMatch(texto);
-    QRegularExpressionMatch actual;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch siguiente = it.next();
-        if (actual.hasMatch())
-            r << texto.mid(actual.capturedEnd(), siguiente.capturedStart() - actual.capturedEnd() - 2);
-        actual = siguiente;
-    }
-    if (actual.hasMatch())
-        r << texto.mid(actual.capturedEnd(), texto.size() - actual.capturedEnd() - 2);
-    return r;
-}
+QStringList BaseStore::log() const { return log_->entradas(); }
 
 }  // namespace storetest

@@ -2,6 +2,7 @@
 
 // A demo company database for the store's tests: SQLite always, and SQL Server when
 // FEAR_TEST_SQLSERVER holds a connection text for one (its suite tables are replaced).
+#include "LogPrueba.h"
 #include "infra/Conexion.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Entorno.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace storetest {
 
@@ -51,7 +53,7 @@ protected:
 
     testsupport::EntornoAislado entorno_;
     QString cadena_;
-    QString directorioLog_;
+    std::optional<emisiontest::LogPrueba> log_;
     infra::Conexion otra_;
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
 };

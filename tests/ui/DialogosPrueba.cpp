@@ -5,11 +5,7 @@
 #include "framework/Aplicacion.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
-#include "log/NvApplication.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 
 namespace dialogostest {
 
@@ -23,16 +19,8 @@ void DialogosPrueba::SetUp()
     demodb::crearDemoSqlite(archivo, false);
     cadena_ = QStringLiteral("Provider=SQLite;Data Source=") + archivo;
 
-    directorioLog_ = raiz + QStringLiteral("/logs/");
-    QDir().mkpath(directorioLog_);
-    QFile ini(logfile::TNvApplication::DirectorioComun(QString()) + QStringLiteral("Log.Ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[GLOBAL]\r\nDebug_Activo=1\r\nArchivo_Texto_Nivel=63\r\nArchivo_Texto_Directorio=%1\r\n"
-                             "Archivo_Texto_Identacion=\r\nArchivo_Texto_Tamaño_Maximo=0\r\nVisor_Sucesos_Nivel=0\r\n")
-                  .arg(directorioLog_)
-                  .toUtf8());
-    ini.close();
-    logfile::TLogFile::ReiniciarParaPruebas();
+    log_.emplace(entorno_);
+    ASSERT_FALSE(HasFailure());
     TNvElectronicSalesAr::ReiniciarParaPruebas();
 
     guion_ = std::make_unique<TGuionPrueba>(raiz + QStringLiteral("/guion"));
@@ -70,25 +58,6 @@ void DialogosPrueba::abrir()
     dm_->ADOConn().abrir(cadena_);
 }
 
-QStringList DialogosPrueba::log() const
-{
-    QFile f(directorioLog_ + logfile::TNvApplication::NombrePrograma() + QStringLiteral(".log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    static const QRegularExpression inicio(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3} \\| "),
-                                           QRegularExpression::MultilineOption);
-    const QString texto = QString::fromUtf8(f.readAll());
-    QStringList r;
-    qsizetype desde = -1;
-    for (QRegularExpressionMatchIterator it = inicio.globalMatch(texto); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (desde >= 0)
-            r << texto.mid(desde, m.capturedStart() - desde).trimmed();
-        desde = m.capturedEnd();
-    }
-    if (desde >= 0)
-        r << texto.mid(desde).trimmed();
-    return r;
-}
+QStringList DialogosPrueba::log() const { return log_->entradas(); }
 
 }  // namespace dialogostest

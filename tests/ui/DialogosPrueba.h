@@ -2,6 +2,7 @@
 
 // A data module on a demo company database, the scripted authorization library, the log in a
 // file of the test and every message and shown error captured.
+#include "LogPrueba.h"
 #include "authorization/GuionPrueba.h"
 #include "infra/Mensajes.h"
 #include "store/dmFacturaElectronicaAR.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace dialogostest {
 
@@ -30,7 +32,7 @@ protected:
 
     testsupport::EntornoAislado entorno_;
     QString cadena_;
-    QString directorioLog_;
+    std::optional<emisiontest::LogPrueba> log_;
     std::unique_ptr<autorizacion::prueba::TGuionPrueba> guion_;
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
     QStringList mensajes_;  // message boxes, their texts
