@@ -44,13 +44,6 @@ QString NombreProceso()
 int CodigoPais() { return session::HaySesion() ? session::Sesion().CodigoPais() : infra::kPaisArgentina; }
 
 // The class name without its C++ namespace, as the suite's keys carry it.
-QString NombreClase(const QObject* objeto)
-{
-    QString nombre = QString::fromLatin1(objeto->metaObject()->className());
-    const qsizetype dos = nombre.lastIndexOf(QLatin1String("::"));
-    return dos < 0 ? nombre : nombre.mid(dos + 2);
-}
-
 bool EsErrorBaseDatos(const std::exception& e)
 {
     return dynamic_cast<const infra::EDatabaseError*>(&e) || dynamic_cast<const infra::EOleException*>(&e);
@@ -75,6 +68,13 @@ bool ComboDesplegado(QWidget* control)
 }
 
 }  // namespace
+
+QString NombreClase(const QObject* objeto)
+{
+    QString nombre = QString::fromLatin1(objeto->metaObject()->className());
+    const qsizetype dos = nombre.lastIndexOf(QLatin1String("::"));
+    return dos < 0 ? nombre : nombre.mid(dos + 2);
+}
 
 TFrmAncestroInicial::TFrmAncestroInicial(QWidget* parent) : QMainWindow(parent)
 {

@@ -27,6 +27,8 @@ class TDBLookupComboBoxBr;
 
 // Touch mode of this user ("TouchScreenMode"): on-screen keyboards open by themselves.
 bool ModoTactil();
+// The class name without its namespace: the keys of a window's settings and keyboards.
+QString NombreClase(const QObject* objeto);
 
 // Modal results, as the platform's.
 constexpr int kMrNone = 0;

@@ -37,13 +37,6 @@ QString ProgramaTeclado()
     return programa.isEmpty() ? kProgramaTecladoDefecto : programa;
 }
 
-QString NombreClase(const QObject* objeto)
-{
-    QString nombre = QString::fromLatin1(objeto->metaObject()->className());
-    const qsizetype dos = nombre.lastIndexOf(QLatin1String("::"));
-    return dos < 0 ? nombre : nombre.mid(dos + 2);
-}
-
 int CaptionAltura(const QWidget* ventana) { return ventana->geometry().top() - ventana->frameGeometry().top(); }
 
 }  // namespace
