@@ -22,6 +22,7 @@ namespace {
 struct Biblioteca {
     void* handle = nullptr;
     QString ultimoError;
+    QString errorCarga;  // why the file could not be loaded
 };
 
 Biblioteca& biblioteca()
@@ -86,9 +87,11 @@ void Cargar(const QString& directorioSistema)
     ruta += QStringLiteral(NV_AUTH_LIBRARY_FILE);
     biblioteca().handle = dlopen(QFile::encodeName(ruta).constData(), RTLD_NOW | RTLD_LOCAL);
     // Not an error for the program: every call then answers false. The log says why.
-    if (!biblioteca().handle)
-        logfile::Escribir(logfile::ltError, QStringLiteral("No se pudo cargar la biblioteca de autorización: ") +
-                                                QString::fromLocal8Bit(dlerror()));
+    if (!biblioteca().handle) {
+        biblioteca().errorCarga =
+            QStringLiteral("No se pudo cargar la biblioteca de autorización: ") + QString::fromLocal8Bit(dlerror());
+        logfile::Escribir(logfile::ltError, biblioteca().errorCarga);
+    }
 }
 
 // The answer's lot values replace the sent lot's; each answered voucher gives its results to the
@@ -104,6 +107,7 @@ void Combinar(TNvLotProof& lote, const TNvLotProof& respuesta)
         TNvProof* enviado = lote.FindProof(devuelto.punto_vta(), devuelto.cbt_desde());
         if (!enviado)
             continue;
+        enviado->set_Respuestas(enviado->Respuestas() + 1);
         enviado->set_cae(devuelto.cae());
         enviado->set_resultado(devuelto.resultado());
         enviado->set_motivo(devuelto.motivo());
@@ -125,8 +129,13 @@ bool TNvElectronicSalesAr::InicializarWSAAGateway(const QString& directorioSiste
     if (!biblioteca().handle)
         Cargar(directorioSistema);
     auto* f = EXPORTACION(InicializarWSAAGateway);
-    if (!f)
-        return SinExportacion(error);
+    if (!f) {
+        SinExportacion(error);
+        // The caller must be able to say why nothing will work.
+        error = biblioteca().handle ? QStringLiteral("La biblioteca de autorización no exporta InicializarWSAAGateway.")
+                                    : biblioteca().errorCarga;
+        return false;
+    }
     Buffer err = Texto();
     const bool ok = f(directorioSistema.toUtf8().constData(), directorioTrabajo.toUtf8().constData(), cuit,
                       empresa.toUtf8().constData(), err.datos(), err.capacidad()) != 0;

@@ -10,7 +10,8 @@ class TNvLotProof;
 // object is loaded by the first InicializarWSAAGateway from the system directory and kept until
 // the process ends; every operation looks its export up on each call. Without the library or
 // the export an operation answers false, calls nothing, leaves its outputs as they were and
-// gives an empty error. Outputs take the library's answer only when it answers true.
+// gives an empty error, except InicializarWSAAGateway, which tells why the library could not be
+// loaded. Outputs take the library's answer only when it answers true.
 class TNvElectronicSalesAr {
 public:
     static bool InicializarWSAAGateway(const QString& directorioSistema, const QString& directorioTrabajo,

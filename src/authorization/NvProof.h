@@ -68,6 +68,10 @@ public:
     void set_Id_Gva12(int v) { id_gva12_ = v; }
     int ID_Gva12DE() const { return id_gva12de_; }
     void set_ID_Gva12DE(int v) { id_gva12de_ = v; }
+    // Not published: how many items of an answer were merged into this one (more than one
+    // makes the answer untrustworthy).
+    int Respuestas() const { return respuestas_; }
+    void set_Respuestas(int v) { respuestas_ = v; }
 
 private:
     static QString Importe(const QString& v);
@@ -95,6 +99,7 @@ private:
     QString fecha_venc_pago_;
     int id_gva12_ = 0;
     int id_gva12de_ = 0;
+    int respuestas_ = 0;
 };
 
 // A lot of vouchers: the unit of one request to the authorization library.

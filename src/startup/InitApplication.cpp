@@ -7,10 +7,10 @@
 #include "infra/Excepciones.h"
 #include "infra/Mensajes.h"
 #include "infra/TraduccionErrores.h"
+#include "log/LogFile.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
-#include "store/BloqueoCae.h"
 #include "startup/SinVentanas.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/frmFacturaElectronicaAR.h"
@@ -216,6 +216,9 @@ void CheckDataVersion()
 
 void AppException(const std::exception& error)
 {
+    // The translation may hide the cause (a driver's reason behind "Error de la base de
+    // datos."): the log keeps the exception's own text.
+    logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("AppException"), error);
     const QString texto = infra::TranslateExc(error);
     if (sinventanas::Activo()) {
         sinventanas::Error(texto);
@@ -300,14 +303,7 @@ bool AutorizacionPorLineaComandos()
 
 TInitApp::~TInitApp() = default;
 
-void TInitApp::BeforeCreateForms()
-{
-    // A command-line authorization holds the installation's CAE lock for the whole run.
-    if (AutorizacionPorLineaComandos()) {
-        bloqueo_ = std::make_unique<store::BloqueoCae>(DirectorioTrabajo());
-        bloqueo_->Exigir();
-    }
-}
+void TInitApp::BeforeCreateForms() {}
 
 void TInitApp::RunApplication()
 {
@@ -353,7 +349,6 @@ int TInitApp::Start(int sistema, const QString& titulo, const QString& proceso)
                     infra::BrisaMessageBox(mensaje, QString(), infra::kMbIconError);
             }
         }
-        bloqueo_.reset();
         TAplicacion::QuitarManejadores();
     } catch (const std::exception& error) {
         TAplicacion::MostrarExcepcion(error);
@@ -369,6 +364,14 @@ void Tapp::CreateForms()
     store::TdmFacturaElectronicaAR::Instancia();
     ventana_.reset(framework::TFrmAncestroInicial::Crear<ui::TfrmFacturaElectronicaAR>());
     framework::TAplicacion::setVentanaPrincipal(ventana_.get());
+}
+
+void Tapp::RunApplication()
+{
+    TInitApp::RunApplication();
+    // The suite's shell reads the outcome of a command-line authorization from the status.
+    if (ventana_ && AutorizacionPorLineaComandos())
+        estado_ = ventana_->EstadoSalida();
 }
 
 int Ejecutar(int argc, char** argv)

@@ -10,8 +10,8 @@ class QEvent;
 class QObject;
 class QWidget;
 
-namespace store {
-class BloqueoCae;
+namespace ui {
+class TfrmFacturaElectronicaAR;
 }
 
 namespace startup {
@@ -64,7 +64,6 @@ protected:
     virtual void BeforeStart() {}
 
     int estado_ = 0;
-    std::unique_ptr<store::BloqueoCae> bloqueo_;
 };
 
 // The interactive program: the data module, then the main window.
@@ -74,9 +73,10 @@ public:
 
 protected:
     void CreateForms() override;
+    void RunApplication() override;
 
 private:
-    std::unique_ptr<QWidget> ventana_;
+    std::unique_ptr<ui::TfrmFacturaElectronicaAR> ventana_;
 };
 
 // The program's main block (process entry); gives the exit status.

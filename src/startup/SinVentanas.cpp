@@ -1,12 +1,9 @@
 #include "startup/SinVentanas.h"
 
-#include "infra/Dialecto.h"
 #include "infra/Mensajes.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/frmFacturaElectronicaAR.h"
-
-#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -91,21 +88,6 @@ void Error(const QString& texto) { escribir(stderr, texto); }
 
 }  // namespace sinventanas
 
-bool TodosAutorizados(const QString& tComp, const QString& desde, const QString& hasta)
-{
-    auto& dm = store::TdmFacturaElectronicaAR::Instancia();
-    QSqlQuery q = dm.ADOConn().consultar(
-        QStringLiteral("select estado_de from gva12de where T_Comp = %1 and N_Comp >= %2 and N_Comp <= %3")
-            .arg(infra::Dialecto::texto(tComp), infra::Dialecto::texto(desde), infra::Dialecto::texto(hasta)));
-    int cantidad = 0;
-    while (q.next()) {
-        if (q.value(0).toString().trimmed() != QLatin1String("A"))
-            return false;
-        ++cantidad;
-    }
-    return cantidad > 0;
-}
-
 void TappSinVentanas::CreateForms()
 {
     auto& dm = store::TdmFacturaElectronicaAR::Instancia();
@@ -120,17 +102,12 @@ void TappSinVentanas::RunApplication()
     const QStringList argumentos = session::TLogueoBr::Argumentos();
     const QString tipo = argumentos.value(6), desde = argumentos.value(7), hasta = argumentos.value(8);
     QString mensaje;
-    if (hasta.isEmpty()) {
+    if (hasta.isEmpty())
         dm.ObtenerCAEComprobante(tipo, desde, mensaje);
-        sinventanas::Salida(mensaje);
-    } else {
-        dm.OnProgreso = nullptr;
+    else
         dm.ObtenerCAERango(tipo, desde, hasta, mensaje);
-        if (!mensaje.isEmpty())
-            sinventanas::Salida(mensaje);
-    }
-    // The message counts only answered rejections; the store tells what really happened.
-    estado_ = TodosAutorizados(tipo, desde, hasta.isEmpty() ? desde : hasta) ? 0 : 1;
+    sinventanas::Salida(mensaje);
+    estado_ = dm.UltimoResultado().TodosAutorizados() ? 0 : 1;
 }
 
 }  // namespace startup

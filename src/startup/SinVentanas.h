@@ -32,8 +32,4 @@ protected:
     void RunApplication() override;
 };
 
-// Whether every electronic voucher of type `tComp` numbered `desde` to `hasta` is authorized
-// (false also when there is none).
-bool TodosAutorizados(const QString& tComp, const QString& desde, const QString& hasta);
-
 }  // namespace startup

@@ -8,11 +8,12 @@
 
 namespace store {
 
-BloqueoCae::BloqueoCae(const QString& directorioTrabajo)
+BloqueoCae::BloqueoCae(const QString& directorioTrabajo, Tipo tipo) : tipo_(tipo)
 {
     QString dir = directorioTrabajo.isEmpty() ? logfile::TNvApplication::DirectorioComun(QString()) : directorioTrabajo;
     dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    archivo_ = QDir(dir).filePath(QStringLiteral("FacturaElectronicaAR.cae.lock"));
+    archivo_ = QDir(dir).filePath(tipo == Tipo::Cae ? QStringLiteral("FacturaElectronicaAR.cae.lock")
+                                                           : QStringLiteral("FacturaElectronicaAR.emision.lock"));
     lock_ = std::make_unique<QLockFile>(archivo_);
     // Never stale by age: a run may take long. A holder that died is still detected.
     lock_->setStaleLockTime(0);
@@ -33,7 +34,7 @@ bool BloqueoCae::Tomar()
 void BloqueoCae::Exigir()
 {
     if (!Tomar())
-        throw infra::EQuil(Mensaje());
+        throw infra::EQuil(Mensaje(tipo_));
 }
 
 void BloqueoCae::Liberar()
@@ -43,8 +44,10 @@ void BloqueoCae::Liberar()
     tomado_ = false;
 }
 
-QString BloqueoCae::Mensaje()
+QString BloqueoCae::Mensaje(Tipo tipo)
 {
+    if (tipo == Tipo::Emision)
+        return QStringLiteral("Hay un envío de comprobantes en curso; espere a que termine para volver a empezar.");
     return QStringLiteral("Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar.");
 }
 

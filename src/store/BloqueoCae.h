@@ -8,13 +8,15 @@ class QLockFile;
 
 namespace store {
 
-// Only one CAE run at a time per installation: a lock file in the installation's working
-// directory, held by the process that authorizes. The operating system releases it when
-// the holder dies, so a crashed run never blocks the next one.
+// Only one CAE run, and one emission, at a time per installation: a lock file in the
+// installation's working directory, held by the process that authorizes or emits. The
+// operating system releases it when the holder dies, so a crashed run never blocks the next.
 class BloqueoCae {
 public:
+    enum class Tipo { Cae, Emision };
+
     // In `directorioTrabajo`; the suite's common data folder when it is empty.
-    explicit BloqueoCae(const QString& directorioTrabajo);
+    explicit BloqueoCae(const QString& directorioTrabajo, Tipo tipo = Tipo::Cae);
     ~BloqueoCae();  // releases it
     BloqueoCae(const BloqueoCae&) = delete;
     BloqueoCae& operator=(const BloqueoCae&) = delete;
@@ -28,9 +30,10 @@ public:
     bool Tomado() const { return tomado_; }
 
     const QString& Archivo() const { return archivo_; }
-    static QString Mensaje();
+    static QString Mensaje(Tipo tipo = Tipo::Cae);
 
 private:
+    Tipo tipo_;
     QString archivo_;
     std::unique_ptr<QLockFile> lock_;
     bool tomado_ = false;

@@ -7,9 +7,11 @@
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
 #include "emission/SeleccionImpresora.h"
+#include "infra/Excepciones.h"
 #include "log/LogFile.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -71,7 +73,7 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
                                                       int idGva12DE, const QString& tComp, const QString& nComp,
                                                       const QString& imagen, const QString& anexo)
 {
-    const QString pdf = directorioSalida_ + NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
+    const QString nombrePdf = NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
     QStringList variables;
     emision::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
 
@@ -79,46 +81,63 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
     for (int i = 0; i < talonarios_.filas() && libro < 0; ++i)
         if (talonarios_.valor(i, QStringLiteral("Talonario")).toInt() == talonario)
             libro = i;
-    if (libro >= 0) {
-        const auto v = [&](const char* campo) { return talonarios_.valor(libro, QString::fromLatin1(campo)); };
-        const QString destino = v("Destino").toString();
-        const QString fondo = v("di_img_typ").toString();
+    if (libro < 0)
+        return;
+    const auto v = [&](const char* campo) { return talonarios_.valor(libro, QString::fromLatin1(campo)); };
+    const QString destino = v("Destino").toString();
+    const QString fondo = v("di_img_typ").toString();
 
-        if (!v("Imprime").toBool()) {
-            logfile::Escribir(logfile::ltForced,
-                              kNoImprime + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
-        } else if (destino.isEmpty()) {
-            logfile::Escribir(logfile::ltForced, kNoImprime + QString::number(talonario) +
-                                                     QStringLiteral(" en pantalla no tiene asignado un destino"));
-        } else {
-            AuditarImpresion(idGva12, idGva12DE);
-            EmitirComprobante(kImprimir, pdf, imagen, fondo, destino, variables);
-        }
-
-        if (!v("Mail").toBool()) {
-            logfile::Escribir(logfile::ltForced, kNoEnvia + v("Talonario").toString() +
-                                                     QStringLiteral(" no tiene el tilde en pantalla"));
-        } else if (eMail.isEmpty()) {
-            logfile::Escribir(logfile::ltForced,
-                              QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante porque "
-                                             "el cliente no tiene asignado una cuenta de correo"));
-        } else if (CorreoConfigurado()) {
-            AuditarCorreo(idGva12, idGva12DE);
-            const emision::ArchivosAnexos anexos = emision::ArmarAnexos(anexo, variables, directorioSalida_);
-            EmitirComprobante(kPdf, pdf, emision::ExtraerPrimeraCopia(imagen), fondo, destino, variables);
-            EnviarCorreo(eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte);
-            BorrarArchivo(anexos.cabEmisor);
-            BorrarArchivo(anexos.cabCbte);
-            BorrarArchivo(anexos.det);
-        }
+    if (!v("Imprime").toBool()) {
+        logfile::Escribir(logfile::ltForced,
+                          kNoImprime + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
+    } else if (destino.isEmpty()) {
+        logfile::Escribir(logfile::ltForced, kNoImprime + QString::number(talonario) +
+                                                 QStringLiteral(" en pantalla no tiene asignado un destino"));
+    } else {
+        AuditarImpresion(idGva12, idGva12DE);
+        EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables);
     }
-    BorrarArchivo(pdf);
+
+    if (!v("Mail").toBool()) {
+        logfile::Escribir(logfile::ltForced,
+                          kNoEnvia + v("Talonario").toString() + QStringLiteral(" no tiene el tilde en pantalla"));
+        return;
+    }
+    if (eMail.isEmpty()) {
+        logfile::Escribir(logfile::ltForced,
+                          QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante porque "
+                                         "el cliente no tiene asignado una cuenta de correo"));
+        return;
+    }
+    if (!CorreoConfigurado())
+        return;
+    // A folder of this emission's own (0700): other processes emitting at the same time use
+    // the same file names, and a customer must never get another one's files. It goes away
+    // with everything in it, also when a step fails.
+    QTemporaryDir privada(directorioSalida_ + QStringLiteral("emision-XXXXXX"));
+    if (!privada.isValid())
+        throw infra::EFCreateError(QStringLiteral("No se pudo crear la carpeta temporal del envío en %1: %2")
+                                       .arg(directorioSalida_, privada.errorString()));
+    const QString carpeta = privada.path() + u'/';
+    const QString pdf = carpeta + nombrePdf;
+    const emision::ArchivosAnexos anexos = emision::ArmarAnexos(anexo, variables, carpeta);
+    // A voucher is counted as mailed only with a whole PDF; otherwise "Enviar a" sends it later.
+    if (!EmitirComprobante(kPdf, pdf, emision::ExtraerPrimeraCopia(imagen), fondo, destino, variables)) {
+        logfile::Escribir(logfile::ltForced,
+                          QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante %1 %2 porque "
+                                         "no se pudo generar su PDF")
+                              .arg(tComp, nComp));
+        return;
+    }
+    AuditarCorreo(idGva12, idGva12DE);
+    EnviarCorreo(eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte);
 }
 
-void TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
+bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
                                                 const QString& imagenTalonario, const QString& destino,
                                                 const QStringList& variables)
 {
+    bool completo = false;
     // A voucher that cannot be printed must not stop the others of the run.
     try {
         emision::TRC_Preview renderer;
@@ -134,12 +153,16 @@ void TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
             salida = std::move(pdf);
         }
         renderer.Destino = salida.get();
-        renderer.Imprimir(imagen, variables.join(QStringLiteral("\r\n")));
+        completo = renderer.Imprimir(imagen, variables.join(QStringLiteral("\r\n")));
     } catch (const std::exception& e) {
         logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmitirComprobante"), e);
     } catch (...) {
         logfile::Escribir(logfile::ltError, QStringLiteral("EmitirComprobante"));
     }
+    // A truncated file must never be taken for the voucher.
+    if (!completo && tipo == kPdf)
+        BorrarArchivo(archivo);
+    return completo;
 }
 
 int TdmFacturaElectronicaAR::ContarSeleccionados() const
@@ -153,22 +176,24 @@ int TdmFacturaElectronicaAR::ContarSeleccionados() const
 
 bool TdmFacturaElectronicaAR::EmitirSeleccionados()
 {
-    const int total = ContarSeleccionados();
-    if (OnProgreso)
-        OnProgreso(total, 0, 0);
-    int emitidos = 0;
-    for (int i = 0; i < procesados_.filas(); ++i) {
-        if (!procesados_.Seleccionado(i))
-            continue;
-        const auto v = [&](const char* campo) { return procesados_.valor(i, QString::fromLatin1(campo)); };
-        EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), int(v("id_gva12").toLongLong()),
-                                int(v("id_gva12de").toLongLong()), v("T_comp").toString(), v("N_Comp").toString(),
-                                v("img_typ").toString(), v("asc_anexo5").toString());
-        ++emitidos;
+    return Corrida(BloqueoCae::Tipo::Emision, [&] {
+        const int total = ContarSeleccionados();
         if (OnProgreso)
-            OnProgreso(total, emitidos, 0);
-    }
-    return true;
+            OnProgreso(total, 0, 0);
+        int emitidos = 0;
+        for (int i = 0; i < procesados_.filas(); ++i) {
+            if (!procesados_.Seleccionado(i))
+                continue;
+            const auto v = [&](const char* campo) { return procesados_.valor(i, QString::fromLatin1(campo)); };
+            EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), int(v("id_gva12").toLongLong()),
+                                    int(v("id_gva12de").toLongLong()), v("T_comp").toString(), v("N_Comp").toString(),
+                                    v("img_typ").toString(), v("asc_anexo5").toString());
+            ++emitidos;
+            if (OnProgreso)
+                OnProgreso(total, emitidos, 0);
+        }
+        return true;
+    });
 }
 
 }  // namespace store

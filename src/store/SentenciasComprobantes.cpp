@@ -203,17 +203,20 @@ QString SentenciasComprobantes::lookupTalonario() const
 
 QString SentenciasComprobantes::procesarComprobante(qint64 idGva12de, qint64 lote) const
 {
-    return QStringLiteral("UPDATE GVA12DE SET ESTADO_DE = %1, LOTE_DE = %2 WHERE ID_GVA12DE = %3")
-        .arg(Dialecto::texto(QStringLiteral("P")), QString::number(lote), QString::number(idGva12de));
+    // Taking the voucher and checking that it is still pending is one statement, so that
+    // another run that took or authorized it meanwhile is never overridden.
+    return QStringLiteral("UPDATE GVA12DE SET ESTADO_DE = %1, LOTE_DE = %2 WHERE ID_GVA12DE = %3 AND %4 in ('P','R','')")
+        .arg(Dialecto::texto(QStringLiteral("P")), QString::number(lote), QString::number(idGva12de), estado());
 }
 
 QString SentenciasComprobantes::resultadoGva12de(const QString& resultado, const QString& motivo,
                                                  const QString& observacion, qint64 lote, qint64 idGva12de) const
 {
+    // An authorized voucher keeps its answer whatever arrives later.
     return QStringLiteral("UPDATE GVA12DE SET ESTADO_DE = %1, MO_RECHAZO = %2,                     MO_NO_CRED = %3 "
-                          ", LOTE_DE = %4 WHERE ID_GVA12DE = %5 ")
+                          ", LOTE_DE = %4 WHERE ID_GVA12DE = %5 AND %6 <> 'A'")
         .arg(Dialecto::texto(resultado), Dialecto::texto(motivo), Dialecto::texto(observacion), QString::number(lote),
-             QString::number(idGva12de));
+             QString::number(idGva12de), estado());
 }
 
 QString SentenciasComprobantes::resultadoGva12(const QString& cae, const QDate& vencimiento, qint64 idGva12) const
@@ -228,6 +231,14 @@ QString SentenciasComprobantes::buscarResultados(const QString& tComp, const QSt
                           "(gva12.t_comp = gva12de.t_comp and gva12.n_comp = gva12de.n_comp) where ") +
            igual(QStringLiteral("gva12de.T_Comp"), QStringLiteral("="), tComp) + QStringLiteral(" and ") +
            igual(QStringLiteral("gva12de.n_comp"), QStringLiteral("="), nComp);
+}
+
+QString SentenciasComprobantes::estadosRango(const QString& tComp, const QString& desde, const QString& hasta) const
+{
+    return QStringLiteral("select gva12de.estado_de from gva12de where ") + igual(QStringLiteral("gva12de.T_Comp"), QStringLiteral("="), tComp) +
+           QStringLiteral(" and ") + igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral(">="), desde) +
+           QStringLiteral(" and ") + igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral("<="), hasta) +
+           QStringLiteral(" and gva12de.estado_de is not null");
 }
 
 QString SentenciasComprobantes::impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const

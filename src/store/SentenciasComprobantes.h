@@ -44,6 +44,9 @@ public:
                              qint64 lote, qint64 idGva12de) const;
     QString resultadoGva12(const QString& cae, const QDate& vencimiento, qint64 idGva12) const;
     QString buscarResultados(const QString& tComp, const QString& nComp) const;
+    // The states of a type's vouchers from `desde` to `hasta`, case ignored as the pending
+    // filter ignores it.
+    QString estadosRango(const QString& tComp, const QString& desde, const QString& hasta) const;
     QString impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const;
 
 private:

@@ -9,11 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
 #include <type_traits>
 
 namespace store {
@@ -27,6 +30,7 @@ using infra::Dialecto;
 using logfile::Escribir;
 
 const QString kPrefijo = QStringLiteral("TdmFacturaElectronicaAR.");
+const QString kBibliotecaSinIniciar = QStringLiteral("La biblioteca de autorización no pudo iniciarse: ");
 constexpr int kLargoMotivo = 1000;  // gva12de.mo_rechazo
 
 QString mensajeDe(const std::exception& e)
@@ -134,12 +138,23 @@ void TdmFacturaElectronicaAR::AplicarEdicion(const infra::TEdicion& edicion)
 void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, const QString& directorioTrabajo,
                                           const QString& nombreEmpresa)
 {
+    // Temporary files, locks and the library's files live there: never the filesystem root.
+    if (directorioTrabajo.trimmed().isEmpty())
+        throw infra::Exception(QStringLiteral("La instalación no tiene configurada su carpeta de trabajo."));
+    if (!QFileInfo(directorioTrabajo).isDir())
+        throw infra::Exception(
+            QStringLiteral("No existe la carpeta de trabajo de la instalación: %1").arg(directorioTrabajo));
     // The connection runs "set dateformat dmy" itself on SQL Server as it opens.
     conexion_.abrir(cadenaConexion_);
     ObtenerCuitEmpresa();
-    // A missing or failing library does not stop the start: each later call reports it.
     QString error;
-    TNvElectronicSalesAr::InicializarWSAAGateway(directorioSistema, directorioTrabajo, cuit_, nombreEmpresa, error);
+    errorBiblioteca_.clear();
+    if (!TNvElectronicSalesAr::InicializarWSAAGateway(directorioSistema, directorioTrabajo, cuit_, nombreEmpresa,
+                                                      error)) {
+        errorBiblioteca_ = error.isEmpty() ? QStringLiteral("la biblioteca no informó el motivo") : error;
+        Escribir(logfile::ltError, kPrefijo + QStringLiteral("Inicializar: ") + kBibliotecaSinIniciar +
+                                       errorBiblioteca_);
+    }
     directorioSalida_ = directorioTrabajo;
     if (!directorioSalida_.endsWith(u'/') && !directorioSalida_.endsWith(QDir::separator()))
         directorioSalida_ += QDir::separator();
@@ -150,6 +165,13 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
 }
 
 void TdmFacturaElectronicaAR::CargarTalonario(bool procesados)
+{
+    // The run's emission reads these rows.
+    ExigirSinProceso();
+    CargarTalonarioSinControl(procesados);
+}
+
+void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
 {
     marco(conexion_, QStringLiteral("CargarTalonario"), [&] {
         QStringList libros;
@@ -256,10 +278,8 @@ void TdmFacturaElectronicaAR::AbrirPendientes()
 
 bool TdmFacturaElectronicaAR::ProcesarComprobante(int idGva12de, qint64 lote)
 {
-    return marco(conexion_, QStringLiteral("ProcesarComprobante"), [&] {
-        conexion_.ejecutar(Sentencias().procesarComprobante(idGva12de, lote));
-        return true;
-    });
+    return marco(conexion_, QStringLiteral("ProcesarComprobante"),
+                 [&] { return conexion_.ejecutar(Sentencias().procesarComprobante(idGva12de, lote)) > 0; });
 }
 
 bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva12de, qint64 lote,
@@ -271,7 +291,15 @@ bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva1
         const SentenciasComprobantes s = Sentencias();
         conexion_.iniciarTransaccion();
         // SQL Server refuses a text longer than its column and the run would stop there.
-        conexion_.ejecutar(s.resultadoGva12de(resultado, recortar(motivo, kLargoMotivo), observacion, lote, idGva12de));
+        if (conexion_.ejecutar(
+                s.resultadoGva12de(resultado, recortar(motivo, kLargoMotivo), observacion, lote, idGva12de)) == 0) {
+            conexion_.deshacerTransaccion();
+            Escribir(logfile::ltForced,
+                     kPrefijo + QStringLiteral("GrabarResultadosProcesados: ID_GVA12DE = %1 ya está autorizado; "
+                                               "se conserva su C.A.E.")
+                                    .arg(idGva12de));
+            return false;
+        }
         conexion_.ejecutar(s.resultadoGva12(cae, vencimiento.date(), idGva12));
         conexion_.confirmarTransaccion();
         return true;
@@ -350,11 +378,55 @@ bool TdmFacturaElectronicaAR::ObtenerProcesadas(const FiltroProcesadas& filtro)
 
 // --- CAE requests
 
+// Marks the data module busy and holds the installation's lock of its kind for one run.
+class TdmFacturaElectronicaAR::Proceso {
+public:
+    Proceso(TdmFacturaElectronicaAR& dm, BloqueoCae::Tipo tipo) : dm_(dm), bloqueo_(dm.directorioSalida_, tipo)
+    {
+        dm.ExigirSinProceso();
+        bloqueo_.Exigir();
+        dm.enProceso_ = BloqueoCae::Mensaje(tipo);
+    }
+    ~Proceso() { dm_.enProceso_.clear(); }
+    Proceso(const Proceso&) = delete;
+    Proceso& operator=(const Proceso&) = delete;
+
+private:
+    TdmFacturaElectronicaAR& dm_;
+    BloqueoCae bloqueo_;
+};
+
 void TdmFacturaElectronicaAR::ExigirSinProceso() const
 {
-    if (enProceso_)
-        throw infra::Exception(
-            QStringLiteral("Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar."));
+    if (EnProceso())
+        throw infra::Exception(enProceso_);
+}
+
+bool TdmFacturaElectronicaAR::Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo)
+{
+    const auto recargar = [this, tipo] {
+        // The list must show what the run stored, never the states it started from.
+        if (tipo == BloqueoCae::Tipo::Cae && conexion_.abierta())
+            AbrirPendientes();
+    };
+    // A refused start changes nothing, not even the list.
+    std::optional<Proceso> proceso(std::in_place, *this, tipo);
+    bool resultado = false;
+    try {
+        resultado = cuerpo();
+    } catch (...) {
+        proceso.reset();
+        try {
+            recargar();
+        } catch (const std::exception& e) {
+            // The run's error is the one the user must see.
+            logfile::EscribirExcepcion(logfile::ltError, kPrefijo + QStringLiteral("AbrirPendientes"), e);
+        }
+        throw;
+    }
+    proceso.reset();
+    recargar();
+    return resultado;
 }
 
 void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, int fila)
@@ -390,36 +462,97 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     return p;
 }
 
-void TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& lote, int fila, bool emitir)
+namespace {
+
+const QString kNoConfiable = QStringLiteral("La respuesta de la A.F.I.P. no es confiable: %1. El próximo pedido "
+                                            "recupera el C.A.E. si fue otorgado.");
+
+// A date "yyyymmdd" as the answer writes it; invalid otherwise.
+QDate fechaRespuesta(const QString& texto)
+{
+    static const QRegularExpression ocho(QStringLiteral("^[0-9]{8}$"));
+    if (!ocho.match(texto).hasMatch())
+        return {};
+    return QDate(texto.left(4).toInt(), texto.mid(4, 2).toInt(), texto.right(2).toInt());
+}
+
+// Why the answer for a voucher cannot be believed, or empty; `vencimiento` is the expiry to
+// store when it can.
+QString dudaRespuesta(const TNvProof& p, QDateTime& vencimiento)
+{
+    if (p.Respuestas() > 1)
+        return QStringLiteral("trae el comprobante %1 veces").arg(p.Respuestas());
+    const QDate fecha = fechaRespuesta(p.fecha_vto());
+    if (p.resultado() == u"R") {
+        // A rejection has no CAE: its expiry only dates the answer.
+        vencimiento = fecha.isValid() ? QDateTime(fecha, QTime(0, 0)) : QDateTime::currentDateTime();
+        return {};
+    }
+    if (p.resultado() != u"A")
+        return QStringLiteral("el resultado \"%1\" no es A ni R").arg(p.resultado());
+    static const QRegularExpression cae(QStringLiteral("^[0-9]{14}$"));
+    if (!cae.match(p.cae()).hasMatch())
+        return QStringLiteral("el C.A.E. \"%1\" no tiene 14 dígitos").arg(p.cae());
+    if (!fecha.isValid())
+        return QStringLiteral("el vencimiento del C.A.E. \"%1\" no es una fecha").arg(p.fecha_vto());
+    vencimiento = QDateTime(fecha, QTime(0, 0));
+    return {};
+}
+
+}  // namespace
+
+QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& lote, qint64 loteEnviado, int fila,
+                                                            bool emitir)
 {
     const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
     const TNvProof* p = lote.FindProof(v("punto_vta").toString().toInt(), v("cbt_desde").toString().toLongLong());
-    // The merge keeps the sent item when the answer lacks it: without a result of its own the
-    // voucher stays "P" with its lot, to be sent again, and is never emitted without a CAE.
-    if (!p || p->resultado().isEmpty())
-        return;
-    const bool grabado =
-        GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), lote.IdLot(), TNvLotProof::VencimientoCae(*p),
-                                   p->resultado(), p->motivo_no_credito(), p->motivo(), p->cae());
-    // The lot's result decides, not the voucher's own.
-    if (grabado && emitir && lote.Resultado() == u"A")
+    // Without an answer of its own the voucher stays "P" with its lot, to be sent again.
+    if (!p || p->Respuestas() == 0)
+        return {};
+    QDateTime vencimiento;
+    const QString duda = dudaRespuesta(*p, vencimiento);
+    bool grabado = false;
+    QString estado = p->resultado();
+    if (duda.isEmpty()) {
+        grabado = GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), lote.IdLot(), vencimiento, estado,
+                                             p->motivo_no_credito(), p->motivo(), p->cae());
+    } else {
+        // Stored as rejected: the next run asks the authority what it really holds.
+        estado = QStringLiteral("R");
+        Escribir(logfile::ltError, kPrefijo + QStringLiteral("ObtenerCAE : respuesta no confiable para %1 %2: %3")
+                                                  .arg(v("T_Comp").toString(), v("N_Comp").toString(), duda));
+        grabado = GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), loteEnviado,
+                                             QDateTime(QDate(1800, 1, 1), QTime(0, 0)), estado, QString(),
+                                             kNoConfiable.arg(duda), QString());
+    }
+    if (!grabado)
+        return {};
+    // The voucher's own answer decides, never the lot's.
+    if (emitir && estado == u"A")
         EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), v("Id_Gva12").toInt(),
                                 v("ID_Gva12DE").toInt(), v("T_Comp").toString(), v("N_Comp").toString(),
                                 v("img_typ").toString(), v("asc_anexo5").toString());
+    return estado;
 }
 
 bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
+{
+    rechazados = 0;
+    return Corrida(BloqueoCae::Tipo::Cae, [&] { return CorrerCAE(emitir, rechazados); });
+}
+
+bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
 {
     QString errorDll;
     return marco(
         conexion_, QStringLiteral("ObtenerCAE"),
         [&] {
             rechazados = 0;
-            ExigirSinProceso();
-            enProceso_ = true;
-            const auto fin = qScopeGuard([&] { enProceso_ = false; });
             if (pendientes_.filas() < 1)
                 throw infra::Exception(QStringLiteral("No existen comprobantes electrónicos para procesar"));
+            // Said once, before anything is sent, instead of one rejection per voucher.
+            if (!errorBiblioteca_.isEmpty())
+                throw infra::Exception(kBibliotecaSinIniciar + errorBiblioteca_);
             pendientes_.ordenar({QStringLiteral("punto_vta"), QStringLiteral("n_comp")});
             const int total = pendientes_.filas();
             for (int fila = 0; fila < total; ++fila) {
@@ -428,24 +561,34 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
                 const TNvProof& comprobante = AgregarComprobante(lote, fila);
                 const int idGva12 = comprobante.Id_Gva12();
                 const int idGva12de = comprobante.ID_Gva12DE();
-                Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(lote.IdLot()));
+                const qint64 loteEnviado = lote.IdLot();
+                Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(loteEnviado));
                 Escribir(logfile::ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
                                                 .arg(QString::number(idGva12), QString::number(idGva12de),
                                                      autorizacion::ObjectToXml(comprobante)));
-                ProcesarComprobante(idGva12de, lote.IdLot());
-                Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
-                if (TNvElectronicSalesAr::FEAutRequest(lote, errorDll)) {
-                    Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
-                    GrabarResultadoComprobante(lote, fila, emitir);
+                QString estado;
+                if (!ProcesarComprobante(idGva12de, loteEnviado)) {
+                    // Another run took or authorized it since the list was read.
+                    Escribir(logfile::ltForced,
+                             kPrefijo + QStringLiteral("ObtenerCAE : %1 %2 ya no está pendiente; no se envía")
+                                            .arg(pendientes_.valor(fila, QStringLiteral("T_Comp")).toString(),
+                                                 pendientes_.valor(fila, QStringLiteral("N_Comp")).toString()));
                 } else {
-                    const QDateTime sinVencimiento(QDate(1800, 1, 1), QTime(0, 0));
-                    GrabarResultadosProcesados(idGva12, idGva12de, lote.IdLot(), sinVencimiento, QStringLiteral("R"),
-                                               QString(), errorDll, QString());
-                    Escribir(logfile::ltAudit,
-                             kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
+                    Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
+                    if (TNvElectronicSalesAr::FEAutRequest(lote, errorDll)) {
+                        Escribir(logfile::ltAudit,
+                                 kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
+                        estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir);
+                    } else {
+                        const QDateTime sinVencimiento(QDate(1800, 1, 1), QTime(0, 0));
+                        if (GrabarResultadosProcesados(idGva12, idGva12de, loteEnviado, sinVencimiento,
+                                                       QStringLiteral("R"), QString(), errorDll, QString()))
+                            estado = QStringLiteral("R");
+                        Escribir(logfile::ltAudit,
+                                 kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
+                    }
                 }
-                // A failed call leaves the lot's result empty: it is not a rejection.
-                if (lote.Resultado() == u"R")
+                if (estado == u"R")
                     ++rechazados;
                 if (OnProgreso)
                     OnProgreso(total, fila + 1, rechazados);
@@ -455,23 +598,56 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
         Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + errorDll + u')'; });
 }
 
-bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(QString& mensaje, const std::function<void()>& filtrar,
-                                                 const std::function<QString(int)>& armarMensaje)
+ResultadoAutorizacion TdmFacturaElectronicaAR::LeerResultados(const QString& tComp, const QString& desde,
+                                                              const QString& hasta)
+{
+    ResultadoAutorizacion r;
+    QSqlQuery q = conexion_.consultar(Sentencias().estadosRango(tComp, desde, hasta));
+    while (q.next()) {
+        const QString estado = q.value(0).toString().trimmed().toUpper();
+        if (estado == u"A")
+            ++r.autorizados;
+        else if (estado == u"R")
+            ++r.rechazados;
+        else
+            ++r.sinEnviar;
+    }
+    return r;
+}
+
+bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
+    const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje,
+    const std::function<void()>& filtrar, const std::function<QString(const ResultadoAutorizacion&)>& armarMensaje)
 {
     mensaje.clear();
+    resultado_ = {};
     return marco(
         conexion_, QStringLiteral("ObtenerCAE con parametros"),
         [&] {
-            ExigirSinProceso();
-            CargarTalonario(false);
-            filtrar();
-            const auto sinFiltro = qScopeGuard([&] { pendientes_.QuitarFiltro(); });
-            if (pendientes_.vacio())
-                return false;
-            int rechazados = 0;
-            const bool resultado = ObtenerCAE(true, rechazados);
-            mensaje = armarMensaje(rechazados);
-            return resultado;
+            const bool corrida = Corrida(BloqueoCae::Tipo::Cae, [&] {
+                CargarTalonarioSinControl(false);
+                filtrar();
+                const auto sinFiltro = qScopeGuard([&] { pendientes_.QuitarFiltro(); });
+                if (pendientes_.vacio())
+                    return false;
+                int rechazados = 0;
+                return CorrerCAE(true, rechazados);
+            });
+            // What the user and the caller are told is what the store holds now.
+            resultado_ = LeerResultados(tComp, desde, hasta);
+            if (corrida) {
+                mensaje = armarMensaje(resultado_);
+            } else {
+                const bool uno = desde == hasta;
+                mensaje = (uno ? QStringLiteral("El comprobante %1 %2 no está pendiente de autorización").arg(tComp, desde)
+                               : QStringLiteral("No hay comprobantes %1 pendientes de autorización desde el número "
+                                                "%2 al %3")
+                                     .arg(tComp, desde, hasta)) +
+                          (!resultado_.TodosAutorizados() ? QStringLiteral(".")
+                           : uno                          ? QStringLiteral(": ya estaba autorizado.")
+                                                          : QStringLiteral(": ya estaban autorizados."));
+            }
+            return corrida;
         },
         Lineas::SinExcepcion);
 }
@@ -479,12 +655,15 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(QString& mensaje, const std::fu
 bool TdmFacturaElectronicaAR::ObtenerCAEComprobante(const QString& tComp, const QString& nComp, QString& mensaje)
 {
     return ObtenerCAEFiltrado(
-        mensaje, [&] { pendientes_.FiltrarComprobante(tComp, nComp); },
-        [&](int) {
+        tComp, nComp, nComp, mensaje, [&] { pendientes_.FiltrarComprobante(tComp, nComp); },
+        [&](const ResultadoAutorizacion&) {
             QString motivo, cae, estado;
             BuscarResultados(tComp, nComp, motivo, cae, estado);
-            if (estado == u"A")
+            if (estado.trimmed().compare(u"A", Qt::CaseInsensitive) == 0)
                 return QStringLiteral("Comprobante %1 %2 autorizado.\r\nC.A.E. obtenido %3").arg(tComp, nComp, cae);
+            // Still "P": a reason stored by an earlier rejection is not today's.
+            if (estado.trimmed().compare(u"R", Qt::CaseInsensitive) != 0)
+                motivo = QStringLiteral("la A.F.I.P. no respondió por este comprobante; queda pendiente");
             return QStringLiteral("Comprobante %1 %2 no autorizado.\r\n(%3)\r\nUna vez solucionado el inconveniente "
                                   "ejecute el proceso: Administración de comprobantes electrónicos.")
                 .arg(tComp, nComp, motivo);
@@ -495,13 +674,15 @@ bool TdmFacturaElectronicaAR::ObtenerCAERango(const QString& tComp, const QStrin
                                               QString& mensaje)
 {
     return ObtenerCAEFiltrado(
-        mensaje, [&] { pendientes_.FiltrarRango(tComp, desde, hasta); },
-        [&](int rechazados) {
-            if (rechazados <= 0)
+        tComp, desde, hasta, mensaje, [&] { pendientes_.FiltrarRango(tComp, desde, hasta); },
+        [&](const ResultadoAutorizacion& r) {
+            if (r.TodosAutorizados())
                 return QStringLiteral("Se generaron las facturas desde el número %1 al %2").arg(desde, hasta);
-            return QStringLiteral("Se rechazaron %1 comprobantes.\r\npara más información consulte el proceso: "
-                                  "\r\nAdministrción de comprobantes electrónicos")
-                .arg(rechazados);
+            return QStringLiteral("De los %1 comprobantes desde el número %2 al %3 se autorizaron %4, se rechazaron "
+                                  "%5 y quedaron sin enviar %6.\r\nLos motivos se consultan en \"Motivo rechazo\" "
+                                  "del proceso: \r\nAdministración de comprobantes electrónicos")
+                .arg(QString::number(r.total()), desde, hasta, QString::number(r.autorizados),
+                     QString::number(r.rechazados), QString::number(r.sinEnviar));
         });
 }
 

@@ -3,6 +3,7 @@
 #include "emission/Correo.h"
 #include "infra/Conexion.h"
 #include "infra/Formatos.h"
+#include "store/BloqueoCae.h"
 #include "store/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
@@ -22,6 +23,15 @@ class TNvProof;
 }  // namespace autorizacion
 
 namespace store {
+
+// The states of a command-line authorization's vouchers as the store holds them after it.
+struct ResultadoAutorizacion {
+    int autorizados = 0;
+    int rechazados = 0;
+    int sinEnviar = 0;  // still pending: never sent, or sent without an answer
+    int total() const { return autorizados + rechazados + sinEnviar; }
+    bool TodosAutorizados() const { return total() > 0 && autorizados == total(); }
+};
 
 // The voucher store: the company connection, the pending and authorized vouchers, the
 // voucher books, the lookups of the main window and the company parameters. Windows reach
@@ -50,7 +60,9 @@ public:
     // --- Start-up, books, lookups and company parameters
 
     // Opens the connection, reads the company parameters, starts the authorization library
-    // from `directorioSistema`, sets DirectorioSalida and opens the four lookups.
+    // from `directorioSistema`, sets DirectorioSalida and opens the four lookups. A working
+    // directory that is empty or missing is an error; a library that fails to start is
+    // logged, and each CAE run then refuses to start with its cause (ErrorBiblioteca).
     void Inicializar(const QString& directorioSistema, const QString& directorioTrabajo,
                      const QString& nombreEmpresa);
     // Refills dxMDTalonarios with the electronic books of the pending vouchers in view,
@@ -75,14 +87,19 @@ public:
     bool PrestaServicios() const { return prestaServicios_; }
     bool AutenticaSmtp() const { return autenticaSmtp_; }
     const QString& DirectorioSalida() const { return directorioSalida_; }
+    // Why the authorization library did not start; empty when it did.
+    const QString& ErrorBiblioteca() const { return errorBiblioteca_; }
 
     // --- Pending vouchers and state updates
 
     // Closes and opens ADOQPendientes.
     void AbrirPendientes();
+    // Takes a voucher into a run: "P" with the lot, only while its stored state is still
+    // empty, "P" or "R". False when it is no longer pending.
     bool ProcesarComprobante(int idGva12de, qint64 lote);
-    // Writes an answer to gva12de and gva12 in one transaction. A reason longer than
-    // mo_rechazo holds (1000 characters) is cut to fit.
+    // Writes an answer to gva12de and gva12 in one transaction, never over a stored "A"
+    // (then nothing is written and the result is false). A reason longer than mo_rechazo
+    // holds (1000 characters) is cut to fit.
     bool GrabarResultadosProcesados(int idGva12, int idGva12de, qint64 lote, const QDateTime& vencimiento,
                                     const QString& resultado, const QString& observacion, const QString& motivo,
                                     const QString& cae);
@@ -109,13 +126,20 @@ public:
     // --- CAE requests
 
     // Sends every pending voucher in view, sorted by point of sale and number, in a lot of its
-    // own and stores each answer; with `emitir`, vouchers of authorized lots are emitted.
-    // `rechazados` counts the lots answered "R". Refuses to start while a run is going on.
+    // own and stores each answer; with `emitir`, the vouchers stored "A" are emitted.
+    // `rechazados` counts the vouchers stored "R". Refuses to start while a run or an
+    // emission is going on, here or in another process of the installation; reloads the
+    // pending list afterwards, also after an error.
     bool ObtenerCAE(bool emitir, int& rechazados);
-    // One voucher, or a range of one type, with emission; `mensaje` tells the outcome.
+    // One voucher, or a range of one type, with emission; `mensaje` tells the outcome read
+    // back from the store (UltimoResultado), also when nothing was pending.
     bool ObtenerCAEComprobante(const QString& tComp, const QString& nComp, QString& mensaje);
     bool ObtenerCAERango(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje);
-    bool EnProceso() const { return enProceso_; }
+    // The stored states of the last command-line voucher or range.
+    const ResultadoAutorizacion& UltimoResultado() const { return resultado_; }
+    ResultadoAutorizacion LeerResultados(const QString& tComp, const QString& desde, const QString& hasta);
+    // A CAE run or an emission is going on.
+    bool EnProceso() const { return !enProceso_.isEmpty(); }
 
     // The lot of the pending row `fila`: its number and the company's services flag.
     void AsignarLote(autorizacion::TNvLotProof& lote, int fila);
@@ -131,12 +155,14 @@ public:
                                          const QString& tComp, const QString& nComp, const QString& imagen,
                                          const QString& anexo);
     // Renders `imagen` on the printer (kImprimir; `destino` chooses the queue) or into the PDF
-    // file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged, never raised.
+    // file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged, never
+    // raised; the result says whether the whole image was rendered (a failed PDF is removed).
     static constexpr int kImprimir = 1;
     static constexpr int kPdf = 2;
-    void EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
+    virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
                            const QString& destino, const QStringList& variables);
     // Emits every selected row of dxMDProcesados in table order, reporting through OnProgreso.
+    // Refuses to start while a run or an emission is going on here or in another process.
     bool EmitirSeleccionados();
     int ContarSeleccionados() const;
     // `nombre` with each of / < > \ turned into a blank.
@@ -177,10 +203,21 @@ public:
     std::function<void(int total, int actual, int rechazados)> OnProgreso;
 
 private:
+    class Proceso;
+
     void ExigirSinProceso() const;
-    void GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, int fila, bool emitir);
-    bool ObtenerCAEFiltrado(QString& mensaje, const std::function<void()>& filtrar,
-                            const std::function<QString(int rechazados)>& armarMensaje);
+    // Runs `cuerpo` as a run of its kind (Proceso); a CAE run then reloads the pending list,
+    // also when it failed.
+    bool Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo);
+    void CargarTalonarioSinControl(bool procesados);
+    bool CorrerCAE(bool emitir, int& rechazados);
+    // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
+    // nothing was stored (the answer lacked it, or it was authorized meanwhile).
+    QString GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, qint64 loteEnviado, int fila,
+                                       bool emitir);
+    bool ObtenerCAEFiltrado(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje,
+                            const std::function<void()>& filtrar,
+                            const std::function<QString(const ResultadoAutorizacion&)>& armarMensaje);
     bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
 
     infra::Conexion conexion_;
@@ -200,7 +237,9 @@ private:
     bool autenticaSmtp_ = false;
     int puertoSmtp_ = emision::EnvioSmtp::kPuertoPredeterminado;
     QString directorioSalida_;
-    bool enProceso_ = false;
+    QString errorBiblioteca_;
+    QString enProceso_;  // what a second start is told while a run or an emission goes on
+    ResultadoAutorizacion resultado_;
 };
 
 }  // namespace store

@@ -7,6 +7,7 @@
 #include "log/LogFile.h"
 #include "ui_frmConfigureAppFE.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QShowEvent>
@@ -29,10 +30,15 @@ TfrmConfigureAppFE::SelectorArchivo& Selector()
     return selector;
 }
 
-bool ExisteArchivo(const QString& ruta)
+// A relative path is the library's: below its working folder, not the process's current one.
+bool ExisteArchivo(const QString& ruta, const QString& directorioTrabajo)
 {
-    const QFileInfo info(ruta);
-    return !ruta.isEmpty() && info.exists() && info.isFile();
+    if (ruta.isEmpty())
+        return false;
+    QFileInfo info(ruta);
+    if (info.isRelative() && !directorioTrabajo.isEmpty())
+        info = QFileInfo(QDir(directorioTrabajo), ruta);
+    return info.exists() && info.isFile();
 }
 
 void MostrarMensaje(const QString& texto)
@@ -85,16 +91,18 @@ void TfrmConfigureAppFE::GuardarConfiguracion()
     const QString certificado = ui_->cxBECertificado->text();
     const QString clave = ui_->cxBEprivada->text();
     const QString origen = ui_->cxTECSR->text();
-    if (!ExisteArchivo(certificado)) {
+    if (!ExisteArchivo(certificado, directorioTrabajo_)) {
         ui_->cxBECertificado->setFocus();
         throw infra::Exception(QStringLiteral("No existe el archivo del certificado, verifique los datos ingresados"));
     }
-    if (!ExisteArchivo(clave)) {
+    if (!ExisteArchivo(clave, directorioTrabajo_)) {
         ui_->cxBEprivada->setFocus();
         throw infra::Exception(
             QStringLiteral("No existe el archivo de la clave privada, verifique los datos ingresados"));
     }
-    TNvElectronicSalesAr::SetXMLConfigFile(certificado, clave, origen);
+    if (!TNvElectronicSalesAr::SetXMLConfigFile(certificado, clave, origen))
+        throw infra::Exception(QStringLiteral("No se pudieron guardar los parámetros: verifique que la carpeta de "
+                                              "trabajo exista y admita escritura."));
 }
 
 void TfrmConfigureAppFE::Aceptar()

@@ -24,8 +24,11 @@ public:
     ~TfrmConfigureAppFE() override;
 
     // Stores the three values through the library. Raises infra::Exception, with the
-    // offending control focused, when a file does not exist.
+    // offending control focused, when a file does not exist, and when the library does not
+    // store them (the dialog then stays open with what the user typed).
     void GuardarConfiguracion();
+    // The folder relative certificate and key paths are read from, as the library reads them.
+    void setDirectorioTrabajo(const QString& directorio) { directorioTrabajo_ = directorio; }
 
     // Chooses a file to open: given the owner and the current text, the full path picked, or
     // an empty text when the user cancels. Replaceable so tests need no file dialog.
@@ -43,6 +46,7 @@ private:
     void ElegirArchivo(QLineEdit* control);
 
     std::unique_ptr<Ui::TfrmConfigureAppFE> ui_;
+    QString directorioTrabajo_;
 };
 
 }  // namespace ui

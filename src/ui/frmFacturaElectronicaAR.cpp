@@ -9,7 +9,6 @@
 #include "infra/Formatos.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
-#include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/ModeloAgrupado.h"
 #include "ui/frmConfigureAppFE.h"
@@ -126,6 +125,28 @@ QString ConBarraFinal(QString directorio)
         directorio += u'/';
     return directorio;
 }
+
+// The progress window of one run or emission, reported to by the data module while it lives.
+class ProgresoEnCurso {
+public:
+    ProgresoEnCurso(store::TdmFacturaElectronicaAR& dm, QWidget* padre, bool conRechazados = true)
+        : dm_(dm), ventana_(padre)
+    {
+        if (!conRechazados)
+            ventana_.OcultarRechazados();
+        dm.OnProgreso = [this](int total, int actual, int rechazados) {
+            ventana_.ProgresoActualizar(total, actual, rechazados);
+        };
+        ventana_.show();
+    }
+    ~ProgresoEnCurso() { dm_.OnProgreso = nullptr; }
+    ProgresoEnCurso(const ProgresoEnCurso&) = delete;
+    ProgresoEnCurso& operator=(const ProgresoEnCurso&) = delete;
+
+private:
+    store::TdmFacturaElectronicaAR& dm_;
+    TfrmProgress ventana_;
+};
 
 }  // namespace
 
@@ -334,13 +355,7 @@ void TfrmFacturaElectronicaAR::FormShow()
     setContextoAyuda(kContextoAyuda);
 
     // After the window has been painted.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            AutorizarDesdeLineaComandos();
-        } catch (const std::exception& error) {
-            framework::TAplicacion::MostrarExcepcion(error);
-        }
-    });
+    QTimer::singleShot(0, this, [this] { AutorizarDesdeLineaComandos(); });
 }
 
 void TfrmFacturaElectronicaAR::UbicarEnBarras()
@@ -396,16 +411,9 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
     dm_.CargarTalonario(false);
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
-    // Another process of this installation may be authorizing (a command-line run).
-    store::BloqueoCae bloqueo(dm_.DirectorioSalida());
-    bloqueo.Exigir();
-    TfrmProgress progreso(this);
-    dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
-        progreso.ProgresoActualizar(total, actual, rechazados);
-    };
-    const auto limpiar = qScopeGuard([this] { dm_.OnProgreso = nullptr; });
-    progreso.show();
+    ProgresoEnCurso progreso(dm_, this);
     int rechazados = 0;
+    // The data module reloads the pending list afterwards, also after an error.
     dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados);
 }
 
@@ -446,6 +454,7 @@ void TfrmFacturaElectronicaAR::AlHacerClicPendiente(const QModelIndex& indice)
 void TfrmFacturaElectronicaAR::actParametrosExecute()
 {
     TfrmConfigureAppFE parametros(this);
+    parametros.setDirectorioTrabajo(dm_.DirectorioSalida());
     EjecutarDialogo(parametros);
 }
 
@@ -514,14 +523,7 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
     destinos.PrepararReenvio();
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
-    TfrmProgress progreso(this);
-    dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
-        progreso.ProgresoActualizar(total, actual, rechazados);
-    };
-    const auto limpiar = qScopeGuard([this] { dm_.OnProgreso = nullptr; });
-    progreso.OcultarRechazados();
-    QCoreApplication::processEvents();
-    progreso.show();
+    ProgresoEnCurso progreso(dm_, this, false);
     dm_.EmitirSeleccionados();
 }
 
@@ -532,25 +534,24 @@ void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
     const QString tipo = posicion(6), desde = posicion(7), hasta = posicion(8);
     if (tipo.isEmpty() || desde.isEmpty())
         return;
+    // The suite's shell waits for this process: it ends whatever happens.
+    const auto cerrar = qScopeGuard([this] { close(); });
+    estadoSalida_ = 2;
     QString mensaje;
-    if (hasta.isEmpty()) {
-        dm_.ObtenerCAEComprobante(tipo, desde, mensaje);
-        MostrarMensaje(this, mensaje);
-    } else {
-        {
-            TfrmProgress progreso(this);
-            progreso.show();
-            dm_.OnProgreso = [&progreso](int total, int actual, int rechazados) {
-                progreso.ProgresoActualizar(total, actual, rechazados);
-            };
-            // Also on an error: the progress window goes away with this block.
-            const auto limpiar = qScopeGuard([this] { dm_.OnProgreso = nullptr; });
+    try {
+        if (hasta.isEmpty()) {
+            dm_.ObtenerCAEComprobante(tipo, desde, mensaje);
+        } else {
+            ProgresoEnCurso progreso(dm_, this);
             dm_.ObtenerCAERango(tipo, desde, hasta, mensaje);
         }
-        if (!mensaje.isEmpty())
-            MostrarMensaje(this, mensaje);
+    } catch (const std::exception& error) {
+        framework::TAplicacion::MostrarExcepcion(error);
+        return;
     }
-    close();
+    estadoSalida_ = dm_.UltimoResultado().TodosAutorizados() ? 0 : 1;
+    if (!mensaje.isEmpty())
+        MostrarMensaje(this, mensaje);
 }
 
 void TfrmFacturaElectronicaAR::ActualizarTotales()
@@ -574,6 +575,9 @@ QString TfrmFacturaElectronicaAR::TotalUnidadesProcesados() const { return ui_->
 
 bool TfrmFacturaElectronicaAR::actLstExecute(QAction*)
 {
+    // Nothing may start another run or change the data of the one going on.
+    if (dm_.EnProceso())
+        return true;
     // Replaces the ancestors' step: commit a pending edit by moving the focus away, and run
     // the action only when the control let it go.
     QWidget* activo = focusWidget();

@@ -71,8 +71,12 @@ public:
     void actSalirUpdate();
     void actImprimirCompProcesadosUpdate();
     void actImprimirCompProcesadosExecute();
-    // The command-line authorization (positions 6 to 8), run once the window is painted.
+    // The command-line authorization (positions 6 to 8), run once the window is painted; the
+    // window closes afterwards, also after an error.
     void AutorizarDesdeLineaComandos();
+    // The process's exit status after a command-line authorization: 0 every voucher
+    // authorized, 1 not, 2 an error.
+    int EstadoSalida() const { return estadoSalida_; }
 
     // The footer sums as shown.
     QString TotalImportePendientes() const;
@@ -97,6 +101,7 @@ private:
     ModeloAgrupado* agrupado_ = nullptr;
     QString mascaraImportes_, mascaraUnidades_;
     bool mostrada_ = false;
+    int estadoSalida_ = 0;
 };
 
 }  // namespace ui

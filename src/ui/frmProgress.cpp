@@ -11,6 +11,8 @@ TfrmProgress::TfrmProgress(QWidget* parent)
       ui_(std::make_unique<Ui::TfrmProgress>())
 {
     ui_->setupUi(this);
+    // Events still run between vouchers: only this window may take the user's input then.
+    setWindowModality(Qt::ApplicationModal);
 }
 
 TfrmProgress::~TfrmProgress() = default;

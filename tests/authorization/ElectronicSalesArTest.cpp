@@ -85,8 +85,10 @@ TEST_F(NvElectronicSalesAr, WithoutTheLibraryEveryCallIsFalseWithAnEmptyErrorAnd
     const QString vacia = tmp.filePath(QStringLiteral("vacia"));
     QDir().mkpath(vacia);
     QString error = QStringLiteral("previo");
+    // Only the start says why: the caller must be able to tell the user once.
     EXPECT_FALSE(TNvElectronicSalesAr::InicializarWSAAGateway(vacia, Trabajo(), kCuit, QStringLiteral("E"), error));
-    EXPECT_EQ(error, QString());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se pudo cargar la biblioteca de autorización: ") + vacia))
+        << error.toStdString();
 
     QString app = QStringLiteral("a"), db = QStringLiteral("d"), auth = QStringLiteral("u");
     error = QStringLiteral("previo");

@@ -9,6 +9,7 @@
 #include "support/Entorno.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -203,7 +204,10 @@ TEST_F(ProgramaSimulador, ARangeWithAVoucherThatCouldNotBeSentIsNotASuccess)
     // The first carries VAT that is not one rate on its net: the library refuses it.
     const Ejecucion e = autorizar({"FAC", "A000100000004", "A000100000005"});
     EXPECT_EQ(e.estado, 1) << e;
-    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Se rechazaron 1 comprobantes.\n"))) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("De los 2 comprobantes desde el número A000100000004 al "
+                                                   "A000100000005 se autorizaron 1, se rechazaron 1 y quedaron sin "
+                                                   "enviar 0.\n")))
+        << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000004"), QStringLiteral("A000100000005")),
               QStringLiteral("R,A"));
     EXPECT_EQ(sim_->contador("authorized"), 1);
@@ -223,13 +227,55 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
 {
     sim_->detener();
     const Ejecucion e = autorizar({"FAC", "B000100000002", "B000100000003"});
-    // The message counts answered rejections only; the exit status tells the truth.
-    EXPECT_EQ(e.salida.trimmed(),
-              QStringLiteral("Se generaron las facturas desde el número B000100000002 al B000100000003"))
+    // The message and the exit status both tell what the store holds.
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("De los 2 comprobantes desde el número B000100000002 al "
+                                                   "B000100000003 se autorizaron 0, se rechazaron 2 y quedaron sin "
+                                                   "enviar 0.\n")))
         << e;
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000002"), QStringLiteral("B000100000003")),
               QStringLiteral("R,R"));
+}
+
+// The command line may name the voucher in any case, as the pending filter matches it; a
+// voucher with nothing to send says so.
+TEST_F(ProgramaSimulador, TheOutcomeIsReadBackAsTheFilterMatches)
+{
+    Ejecucion e = autorizar({"fac", "a000100000005"});
+    EXPECT_EQ(e.estado, 0) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante fac a000100000005 autorizado.\nC.A.E. obtenido ")))
+        << e;
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005")),
+              QStringLiteral("A"));
+
+    e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 0) << e;
+    EXPECT_EQ(e.salida.trimmed(),
+              QStringLiteral("El comprobante FAC A000100000005 no está pendiente de autorización: ya estaba autorizado."))
+        << e;
+    e = autorizar({"FAC", "Z000100000001", "Z000100000009"});
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_EQ(e.salida.trimmed(), QStringLiteral("No hay comprobantes FAC pendientes de autorización desde el número "
+                                                 "Z000100000001 al Z000100000009."))
+        << e;
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+}
+
+// The user reads the translated message; the log keeps the driver's own reason.
+TEST_F(ProgramaDemo, AnUnreachableCompanyDatabaseIsLoggedWithItsReason)
+{
+    InstalacionPrueba inst;
+    ASSERT_TRUE(QFile::remove(inst.base()));
+    const Ejecucion e = correr(inst.argumentos(QStringLiteral("2949"), {"FAC", "A000100000004"}), &inst.demo());
+    EXPECT_EQ(e.estado, 2) << e;
+    QString registro;
+    QDirIterator archivos(inst.demo().commonDataDir, QDir::Files, QDirIterator::Subdirectories);
+    while (archivos.hasNext()) {
+        QFile f(archivos.next());
+        if (f.open(QIODevice::ReadOnly))
+            registro += QString::fromUtf8(f.readAll());
+    }
+    EXPECT_TRUE(registro.contains(QStringLiteral("No existe la base de datos '%1'").arg(inst.base()))) << e;
 }
 
 TEST_F(ProgramaSimulador, ASecondRunWaitsForTheFirst)

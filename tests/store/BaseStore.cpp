@@ -4,6 +4,7 @@
 #include "authorization/ElectronicSalesAr.h"
 #include "log/LogFile.h"
 
+#include <QDir>
 #include <QSqlQuery>
 
 namespace storetest {
@@ -43,6 +44,8 @@ std::string NombreMotor(const ::testing::TestParamInfo<Motor>& info)
 void BaseStore::SetUp()
 {
     const QString raiz = entorno_.raiz();
+    // The installation's working folder, which the store requires.
+    QDir().mkpath(raiz + QStringLiteral("/trabajo"));
     if (sqlServer()) {
         cadena_ = qEnvironmentVariable("FEAR_TEST_SQLSERVER");
         if (cadena_.isEmpty())

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -338,6 +339,98 @@ TEST_F(Emision, AFailedAuditStopsTheEmission)
     const QStringList lineas = log();
     ASSERT_FALSE(lineas.isEmpty());
     EXPECT_TRUE(lineas.last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:")) << lineas.last().toStdString();
+}
+
+// The files of one emission, seen while it renders: where they live, and a render that fails.
+class ModuloObservado : public TdmFacturaElectronicaAR {
+public:
+    bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
+                           const QString& destino, const QStringList& variables) override
+    {
+        if (tipo != kPdf)
+            return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
+                                                              variables);
+        const QFileInfo info(archivo);
+        carpetas << info.absolutePath();
+        permisos << QFileInfo(info.absolutePath()).permissions();
+        anexos << QDir(info.absolutePath()).entryList(QDir::Files);
+        if (!fallarPdf)
+            return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
+                                                              variables);
+        // What a renderer that stops half-way leaves behind.
+        QFile trunco(archivo);
+        if (trunco.open(QIODevice::WriteOnly))
+            trunco.write("%PDF-1.4\n%trunco");
+        return false;
+    }
+    bool fallarPdf = false;
+    QStringList carpetas;
+    QList<QFile::Permissions> permisos;
+    QList<QStringList> anexos;
+};
+
+class EmisionObservada : public Emision {
+protected:
+    std::unique_ptr<TdmFacturaElectronicaAR> crearModulo() override { return std::make_unique<ModuloObservado>(); }
+    ModuloObservado& modulo() { return static_cast<ModuloObservado&>(*dm_); }
+};
+
+// Each emission writes in a folder of its own that only this user can open: two processes
+// mailing at once never mix or delete each other's files.
+TEST_F(EmisionObservada, EachEmissionWritesInAPrivateFolderOfItsOwn)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->CargarTalonario(false);
+    emitir(nComp, "cliente@example.com");
+    emitir(nComp, "otro@example.com");
+    ASSERT_EQ(modulo().carpetas.size(), 2);
+    EXPECT_NE(modulo().carpetas[0], modulo().carpetas[1]);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(QFileInfo(modulo().carpetas[i]).absolutePath(), QFileInfo(trabajo_).absoluteFilePath());
+        // 0700: the owner's alone.
+        EXPECT_EQ(int(modulo().permisos[i] & 0x7077), 0x7000);
+        EXPECT_EQ(modulo().anexos[i].size(), 3) << modulo().anexos[i].join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(modulo().carpetas[i]));
+    }
+    EXPECT_EQ(smtp_->mensajes().size(), 2);
+    EXPECT_EQ(QDir(trabajo_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A PDF that could not be rendered whole is never mailed, nor counted as mailed: a later
+// "Enviar a" sends it.
+TEST_F(EmisionObservada, AFailedRenderMailsNothingAndLeavesTheVoucherToSend)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->CargarTalonario(false);
+    const Contadores antes = contadores(nComp);
+    modulo().fallarPdf = true;
+    EXPECT_NO_THROW(emitir(nComp, "cliente@example.com"));
+    EXPECT_TRUE(smtp_->mensajes().isEmpty());
+    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
+    EXPECT_EQ(contadores(nComp).correos.trimmed(), antes.correos.trimmed());
+    EXPECT_EQ(forzados(), QStringList{"FORZADO | EmitirComprobanteConCae: No se envia por correo el comprobante FAC "
+                                      "A000100000005 porque no se pudo generar su PDF"});
+    EXPECT_EQ(QDir(trabajo_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    modulo().fallarPdf = false;
+    emitir(nComp, "cliente@example.com");
+    EXPECT_EQ(smtp_->mensajes().size(), 1);
+    EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+}
+
+// The renderer's own failure is reported, and no file is left that could be taken for the voucher.
+TEST_F(Emision, APdfThatCannotBeWrittenIsReportedAndRemoved)
+{
+    const QString imagen = valor("SELECT IMG_TYP FROM gva12de", QStringLiteral("A000100000005"));
+    const QString bien = trabajo_ + QStringLiteral("/bien.pdf");
+    EXPECT_TRUE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, bien, imagen, {}, {}, {}));
+    EXPECT_TRUE(QFile::exists(bien));
+    const QString mal = trabajo_ + QStringLiteral("/no/existe/mal.pdf");
+    EXPECT_FALSE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, mal, imagen, {}, {}, {}));
+    EXPECT_FALSE(QFile::exists(mal));
+    EXPECT_EQ(forzados().filter("#EXCEP").size(), 1) << forzados().join('\n').toStdString();
 }
 
 TEST(ImpresoraDeDestino, AQueueItsPortOrItsShareSelectsItAndAnythingElseNothing)

@@ -194,29 +194,37 @@ TEST_F(CaeSqlite, RejectionsTakeTheLotReasonWhenTheVoucherHasNone)
     EXPECT_TRUE(modulo().emisiones.empty());
 }
 
-TEST_F(CaeSqlite, OnlyVouchersOfAuthorizedLotsAreEmittedAndOnlyWhenAsked)
+TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
 {
-    Respuesta loteNoAutorizado{.cae = "74000000000003", .fechaVto = "20240222"};
-    loteNoAutorizado.resultadoLote = "R";
-    guion_->FEAutRequest(loteNoAutorizado).FEAutRequest({.cae = "74000000000004", .fechaVto = "20240222"});
+    // Authorized in a lot answered "R"; rejected in a lot answered "A"; authorized.
+    Respuesta autorizadoEnLoteRechazado{.cae = "74000000000003", .fechaVto = "20240222"};
+    autorizadoEnLoteRechazado.resultadoLote = "R";
+    Respuesta rechazadoEnLoteAutorizado{.resultado = "R", .motivo = "10015: CUIT inválido"};
+    rechazadoEnLoteAutorizado.resultadoLote = "A";
+    guion_->FEAutRequest(autorizadoEnLoteRechazado)
+        .FEAutRequest(rechazadoEnLoteAutorizado)
+        .FEAutRequest({.cae = "74000000000004", .fechaVto = "20240222"});
     iniciar();
     dm_->CargarTalonario(false);
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
     int rechazados = 0;
     EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
     EXPECT_EQ(rechazados, 1);
-    // Stored as authorized, but its lot was not.
     EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
     EXPECT_EQ(guardado("FAC", "A000100000004").cae, "74000000000003");
+    EXPECT_EQ(guardado("FAC", "A000100000005").estado, "R");
     ASSERT_EQ(modulo().emisiones.size(), 2u);
     const Emision& e = modulo().emisiones[0];
-    EXPECT_EQ(e.nComp, "A000100000005");
+    EXPECT_EQ(e.nComp, "A000100000004");
     EXPECT_EQ(e.tComp, "FAC");
     EXPECT_EQ(e.talonario, 1);
-    EXPECT_EQ(e.idGva12, 5);
-    EXPECT_EQ(e.idGva12de, idGva12de("FAC", "A000100000005"));
-    EXPECT_EQ(e.eMail, "facturas@serpat.example.com");
-    const QString donde = " FROM gva12de WHERE N_COMP = 'A000100000005' AND T_COMP = 'FAC'";
+    EXPECT_EQ(e.idGva12, 4);
+    EXPECT_EQ(e.idGva12de, idGva12de("FAC", "A000100000004"));
+    EXPECT_EQ(e.eMail, uno("SELECT c.E_MAIL FROM gva12 g JOIN gva14 c ON c.COD_CLIENT = g.COD_CLIENT WHERE "
+                           "g.T_COMP = 'FAC' AND g.N_COMP = 'A000100000004'")
+                           .toString());
+    EXPECT_FALSE(e.eMail.isEmpty());
+    const QString donde = " FROM gva12de WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'";
     EXPECT_EQ(e.imagen, uno("SELECT IMG_TYP" + donde).toString());
     EXPECT_FALSE(e.imagen.isEmpty());
     EXPECT_EQ(e.anexo, uno("SELECT ASC_ANEXO5" + donde).toString());
@@ -226,20 +234,133 @@ TEST_F(CaeSqlite, OnlyVouchersOfAuthorizedLotsAreEmittedAndOnlyWhenAsked)
     modulo().emisiones.clear();
     guion_->Vaciar();
     guion_->FEAutRequest({.cae = "74000000000005", .fechaVto = "20240222"});
-    dm_->AbrirPendientes();
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     EXPECT_TRUE(modulo().emisiones.empty());
-    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 10);
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 11);
 }
 
-TEST_F(CaeSqlite, AFailedCallIsStoredAsRejectedButNotCounted)
+// An answer that says "A" is believed only with a 14-digit CAE and a real expiry, once per
+// voucher; anything else is stored "R" with a reason that says so, and the run goes on.
+TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
+{
+    const auto item = [](const char* resultado, const char* cae, const char* vto, int veces = 1) {
+        QString items;
+        for (int i = 0; i < veces; ++i)
+            items += QStringLiteral("<NvProof TYPE=\"TNvProof\">\r\n <PUNTO_VTA>1</PUNTO_VTA>\r\n <CBT_DESDE>4</CBT_DESDE>"
+                                    "\r\n <RESULTADO>%1</RESULTADO>\r\n <CAE>%2</CAE>\r\n <FECHA_VTO>%3</FECHA_VTO>\r\n"
+                                    "</NvProof>\r\n")
+                         .arg(QLatin1String(resultado), QLatin1String(cae), QLatin1String(vto));
+        return QStringLiteral("<NvLotProof TYPE=\"TNvLotProof\">\r\n <RESULTADO>A</RESULTADO>\r\n <IDLOT>5</IDLOT>\r\n") +
+               items + QStringLiteral("</NvLotProof>\r\n");
+    };
+    const struct {
+        const char* nombre;
+        QString xml;
+        const char* estado;
+        const char* motivo;  // what the stored reason contains
+    } casos[] = {
+        {"bien", item("A", "74000000000012", "20240301"), "A", ""},
+        {"sin CAE", item("A", "", "20240301"), "R", "el C.A.E. \"\" no tiene 14 dígitos"},
+        {"CAE no numérico", item("A", "7400000000001X", "20240301"), "R", "no tiene 14 dígitos"},
+        {"CAE corto", item("A", "7400000000001", "20240301"), "R", "no tiene 14 dígitos"},
+        {"sin vencimiento", item("A", "74000000000012", ""), "R", "el vencimiento del C.A.E. \"\" no es una fecha"},
+        {"vencimiento ilegible", item("A", "74000000000012", "20241345"), "R", "\"20241345\" no es una fecha"},
+        {"dos veces", item("A", "74000000000012", "20240301", 2), "R", "trae el comprobante 2 veces"},
+        {"resultado extraño", item("X", "74000000000012", "20240301"), "R", "el resultado \"X\" no es A ni R"},
+    };
+    iniciar();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar("UPDATE gva12de SET ESTADO_DE = 'P', MO_RECHAZO = '' WHERE T_COMP = 'FAC' AND N_COMP IN "
+                 "('A000100000004', 'A000100000005')");
+        ejecutar("UPDATE gva12 SET CAICAE = '' WHERE T_COMP = 'FAC' AND N_COMP IN ('A000100000004', 'A000100000005')");
+        guion_->Vaciar();
+        // The voucher after it is still sent and stored.
+        guion_->FEAutRequestXml(c.xml).FEAutRequest({.cae = "74000000000013", .fechaVto = "20240301"});
+        modulo().emisiones.clear();
+        dm_->AbrirPendientes();
+        dm_->CargarTalonario(false);
+        dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
+        int rechazados = -1;
+        EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+        const Guardado g = guardado("FAC", "A000100000004");
+        EXPECT_EQ(g.estado, c.estado);
+        EXPECT_TRUE(g.motivo.contains(QString::fromUtf8(c.motivo))) << g.motivo.toStdString();
+        if (g.estado == "A") {
+            EXPECT_EQ(g.cae, "74000000000012");
+            EXPECT_EQ(g.vencimiento, QDate(2024, 3, 1));
+            EXPECT_EQ(rechazados, 0);
+        } else {
+            EXPECT_TRUE(g.motivo.startsWith("La respuesta de la A.F.I.P. no es confiable: ")) << g.motivo.toStdString();
+            EXPECT_EQ(g.cae, "");
+            EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
+            EXPECT_EQ(rechazados, 1);
+        }
+        EXPECT_EQ(guardado("FAC", "A000100000005").estado, "A");
+        QStringList emitidos;
+        for (const Emision& e : modulo().emisiones)
+            emitidos << e.nComp;
+        EXPECT_EQ(emitidos, g.estado == "A" ? QStringList({"A000100000004", "A000100000005"})
+                                            : QStringList({"A000100000005"}));
+    }
+}
+
+// Another run, workstation or the invoicing process may authorize a voucher after this one
+// listed it: it is skipped, never sent again, and keeps its CAE.
+TEST_F(CaeSqlite, AVoucherAuthorizedElsewhereIsSkippedAndKeepsItsCae)
+{
+    guion_->FEAutRequest({.cae = "74000000000014", .fechaVto = "20240301"});
+    iniciar();
+    dm_->CargarTalonario(false);
+    dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
+    ejecutar("UPDATE gva12de SET ESTADO_DE = 'A' WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004'");
+    ejecutar("UPDATE gva12 SET CAICAE = '74000000000099' WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004'");
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 1);
+    EXPECT_TRUE(xmlEnviado(0).contains("<CBT_DESDE>5</CBT_DESDE>"));
+    EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
+    EXPECT_EQ(guardado("FAC", "A000100000004").cae, "74000000000099");
+    EXPECT_EQ(guardado("FAC", "A000100000005").cae, "74000000000014");
+    ASSERT_EQ(modulo().emisiones.size(), 1u);
+    EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000005");
+    EXPECT_TRUE(log().contains("FORZADO | TdmFacturaElectronicaAR.ObtenerCAE : FAC A000100000004 ya no está "
+                               "pendiente; no se envía"));
+}
+
+// The pending list shows what the run stored, after a run that ended and after one that failed.
+TEST_F(CaeSqlite, ThePendingListIsReloadedAfterEveryRun)
+{
+    guion_->FEAutRequest({.cae = "74000000000015", .fechaVto = "20240301"})
+        .FEAutRequestXml("<NvLotProof TYPE=\"TNvLotProof\">\r\n <IDLOT>siete</IDLOT>\r\n</NvLotProof>\r\n");
+    iniciar();
+    const int antes = dm_->ADOQPendientes().filas();
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    int rechazados = 0;
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
+    EXPECT_EQ(dm_->ADOQPendientes().filas(), antes - 1);
+    EXPECT_EQ(fila(dm_->ADOQPendientes(), "FAC", "A000100000004"), -1);
+
+    // Rejected by another process meanwhile: shown after the next run, even a failed one.
+    ejecutar("UPDATE gva12de SET ESTADO_DE = 'R', MO_RECHAZO = 'de otro proceso' WHERE T_COMP = 'FAC' AND "
+             "N_COMP = 'A000100000001'");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
+    EXPECT_THROW(dm_->ObtenerCAE(false, rechazados), infra::Exception);
+    const int i = fila(dm_->ADOQPendientes(), "FAC", "A000100000005");
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(dm_->ADOQPendientes().valor(i, "estado_de").toString(), "P");
+    EXPECT_GE(fila(dm_->ADOQPendientes(), "FAC", "A000100000001"), 0);
+}
+
+TEST_F(CaeSqlite, AFailedCallIsStoredAndCountedAsRejected)
 {
     guion_->FEAutRequestFalla("El certificado venció el 01/01/2024");
     iniciar();
     dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
     int rechazados = -1;
     EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
-    EXPECT_EQ(rechazados, 0);
+    EXPECT_EQ(rechazados, 1);
     const Guardado g = guardado("FAC", "A000100000004");
     EXPECT_EQ(g.estado, "R");
     EXPECT_EQ(g.motivo, "El certificado venció el 01/01/2024");
@@ -252,20 +373,38 @@ TEST_F(CaeSqlite, AFailedCallIsStoredAsRejectedButNotCounted)
     EXPECT_TRUE(modulo().emisiones.empty());
 }
 
-TEST_F(CaeSqlite, WithoutTheLibraryEveryVoucherFailsWithAnEmptyReason)
+// A library that cannot start is said once, with its cause, before anything is sent.
+TEST_F(CaeSqlite, WithoutAWorkingLibraryTheRunDoesNotStartAndSaysWhy)
 {
-    ejecutar("UPDATE gva12de SET MO_RECHAZO = 'anterior'");
-    iniciar(entorno_.raiz() + QStringLiteral("/sin_biblioteca"));
-    int rechazados = -1;
-    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
-    EXPECT_EQ(rechazados, 0);
-    for (const QString& c : pendientesOrdenados()) {
-        const Guardado g = guardado(c.section(u' ', 0, 0), c.section(u' ', 1));
-        EXPECT_EQ(g.estado, "R");
-        EXPECT_EQ(g.motivo, "");
-        EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
+    const struct {
+        const char* nombre;
+        bool cargada;
+        const char* causa;
+    } casos[] = {{"sin biblioteca", false, "No se pudo cargar la biblioteca de autorización: "},
+                 {"CUIT inválido", true, "El CUIT 0 no es válido"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TNvElectronicSalesAr::ReiniciarParaPruebas();
+        guion_->Vaciar();
+        guion_->InicializarWSAAGateway(false, QString::fromUtf8(c.causa));
+        iniciar(c.cargada ? TGuionPrueba::DirectorioBiblioteca() : entorno_.raiz() + QStringLiteral("/sin_biblioteca"));
+        const QString causa =
+            QStringLiteral("La biblioteca de autorización no pudo iniciarse: ") + QString::fromUtf8(c.causa);
+        EXPECT_TRUE(dm_->ErrorBiblioteca().startsWith(QString::fromUtf8(c.causa)))
+            << dm_->ErrorBiblioteca().toStdString();
+        EXPECT_FALSE(log().filter("#EXCEP | TdmFacturaElectronicaAR.Inicializar: " + causa).isEmpty());
+        const QStringList antes = pendientesOrdenados();
+        int rechazados = -1;
+        try {
+            dm_->ObtenerCAE(false, rechazados);
+            ADD_FAILURE() << "no error";
+        } catch (const infra::Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(causa)) << e.message().toStdString();
+        }
+        EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
+        EXPECT_EQ(pendientesOrdenados(), antes);
+        EXPECT_EQ(guardado("FAC", "A000100000004").estado, "");
     }
-    EXPECT_EQ(pendientesOrdenados().size(), 13);
 }
 
 TEST_F(CaeSqlite, AnUnreadableAnswerStopsTheRunAndKeepsWhatWasWritten)
@@ -326,17 +465,23 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
     iniciar();
     QString mensaje = "de antes";
     EXPECT_FALSE(dm_->ObtenerCAEComprobante("FAC", "A000100000001", mensaje));  // authorized already
-    EXPECT_EQ(mensaje, "");
+    EXPECT_EQ(mensaje, "El comprobante FAC A000100000001 no está pendiente de autorización: ya estaba autorizado.");
+    EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
+    EXPECT_FALSE(dm_->ObtenerCAEComprobante("FAC", "Z000100000001", mensaje));
+    EXPECT_EQ(mensaje, "El comprobante FAC Z000100000001 no está pendiente de autorización.");
+    EXPECT_EQ(dm_->UltimoResultado().total(), 0);
     EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
 
-    EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000004", mensaje));
-    EXPECT_EQ(mensaje, "Comprobante FAC A000100000004 autorizado.\r\nC.A.E. obtenido 74000000000007");
+    // The type and number as the filter takes them, in any case.
+    EXPECT_TRUE(dm_->ObtenerCAEComprobante("fac", "a000100000004", mensaje));
+    EXPECT_EQ(mensaje, "Comprobante fac a000100000004 autorizado.\r\nC.A.E. obtenido 74000000000007");
+    EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
     EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
     // The books' own flags decide the emission.
     EXPECT_EQ(dm_->dxMDTalonarios().filas(), 9);
     ASSERT_EQ(modulo().emisiones.size(), 1u);
     EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000004");
-    EXPECT_EQ(dm_->ADOQPendientes().filas(), 13);
+    EXPECT_EQ(dm_->ADOQPendientes().filas(), 12);
     EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
     QStringList marco;
     for (const QString& l : log())
@@ -344,30 +489,86 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
             marco << l;
     const QStringList vuelta = {"INICIO | TdmFacturaElectronicaAR.ObtenerCAE con parametros",
                                 "SALIDA | TdmFacturaElectronicaAR.ObtenerCAE con parametros"};
-    EXPECT_EQ(marco, vuelta + vuelta);
+    EXPECT_EQ(marco, vuelta + vuelta + vuelta);
+
+    // Sent without an answer: it stays pending, and the message says so.
+    guion_->Vaciar();
+    Respuesta sinComprobantes;
+    sinComprobantes.sinComprobantes = true;
+    guion_->FEAutRequest(sinComprobantes);
+    EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000005", mensaje));
+    EXPECT_EQ(mensaje, "Comprobante FAC A000100000005 no autorizado.\r\n(la A.F.I.P. no respondió por este comprobante; "
+                       "queda pendiente)\r\nUna vez solucionado el inconveniente ejecute el proceso: Administración de "
+                       "comprobantes electrónicos.")
+        << mensaje.toStdString();
+    EXPECT_FALSE(dm_->UltimoResultado().TodosAutorizados());
 }
 
-TEST_F(CaeSqlite, ARangeFromTheCommandLine)
+// What a range run tells is what the store holds afterwards.
+TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
 {
-    guion_->FEAutRequestSinRespuesta();
-    iniciar();
-    QString mensaje;
-    // Failed calls are not rejections.
-    EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
-    EXPECT_EQ(mensaje, "Se generaron las facturas desde el número B000100000002 al B000100000004");
-    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 3);
-
-    guion_->Vaciar();
+    Respuesta sinComprobantes;
+    sinComprobantes.sinComprobantes = true;
     Respuesta rechazo;
     rechazo.resultado = "R";
-    guion_->FEAutRequest(rechazo);
-    dm_->AbrirPendientes();
-    EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
-    EXPECT_EQ(mensaje, "Se rechazaron 3 comprobantes.\r\npara más información consulte el proceso: \r\nAdministrción de "
-                       "comprobantes electrónicos");
-    EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
+    const auto armar = [](int a, int r, int p) {
+        return QStringLiteral("De los %1 comprobantes desde el número B000100000002 al B000100000004 se autorizaron "
+                              "%2, se rechazaron %3 y quedaron sin enviar %4.\r\nLos motivos se consultan en \"Motivo "
+                              "rechazo\" del proceso: \r\nAdministración de comprobantes electrónicos")
+            .arg(a + r + p)
+            .arg(a)
+            .arg(r)
+            .arg(p);
+    };
+    const struct {
+        const char* nombre;
+        std::function<void(TGuionPrueba&)> guion;
+        int autorizados, rechazados, sinEnviar;
+        QString mensaje;
+    } casos[] = {
+        {"ninguna llamada respondió", [](TGuionPrueba& g) { g.FEAutRequestSinRespuesta(); }, 0, 3, 0, armar(0, 3, 0)},
+        {"rechazados", [&](TGuionPrueba& g) { g.FEAutRequest(rechazo); }, 0, 3, 0, armar(0, 3, 0)},
+        {"sin respuesta por los comprobantes", [&](TGuionPrueba& g) { g.FEAutRequest(sinComprobantes); }, 0, 0, 3,
+         armar(0, 0, 3)},
+        {"uno de cada", [&](TGuionPrueba& g) {
+             g.FEAutRequest({.cae = "74000000000016", .fechaVto = "20240301"}).FEAutRequest(rechazo).FEAutRequest(sinComprobantes);
+         }, 1, 1, 1, armar(1, 1, 1)},
+        {"todos autorizados", [](TGuionPrueba& g) { g.FEAutRequest({.cae = "74000000000017", .fechaVto = "20240301"}); },
+         3, 0, 0, "Se generaron las facturas desde el número B000100000002 al B000100000004"},
+    };
+    iniciar();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar("UPDATE gva12de SET ESTADO_DE = '' WHERE T_COMP = 'FAC' AND N_COMP LIKE 'B0001%' AND N_COMP BETWEEN "
+                 "'B000100000002' AND 'B000100000004'");
+        dm_->AbrirPendientes();
+        guion_->Vaciar();
+        c.guion(*guion_);
+        QString mensaje;
+        EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
+        EXPECT_EQ(mensaje, c.mensaje);
+        const store::ResultadoAutorizacion& r = dm_->UltimoResultado();
+        EXPECT_EQ(std::make_tuple(r.autorizados, r.rechazados, r.sinEnviar),
+                  std::make_tuple(c.autorizados, c.rechazados, c.sinEnviar));
+        EXPECT_EQ(r.TodosAutorizados(), c.autorizados == 3);
+        EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 3);
+        EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
+    }
+
+    // Nothing left to send: a sentence, and the stored states still decide.
+    QString mensaje;
+    EXPECT_FALSE(dm_->ObtenerCAERango("fac", "b000100000002", "b000100000004", mensaje));
+    EXPECT_EQ(mensaje, "No hay comprobantes fac pendientes de autorización desde el número b000100000002 al "
+                       "b000100000004: ya estaban autorizados.");
+    EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
+    EXPECT_FALSE(dm_->ObtenerCAERango("FAC", "Z000100000002", "Z000100000004", mensaje));
+    EXPECT_EQ(mensaje, "No hay comprobantes FAC pendientes de autorización desde el número Z000100000002 al "
+                       "Z000100000004.");
+    EXPECT_FALSE(dm_->UltimoResultado().TodosAutorizados());
 
     // An error passes through with the filter off.
+    ejecutar("UPDATE gva12de SET ESTADO_DE = 'R' WHERE T_COMP = 'FAC' AND N_COMP = 'B000100000002'");
+    dm_->AbrirPendientes();
     guion_->Vaciar();
     guion_->FEAutRequestXml("<NvLotProof><IDLOT></IDLOT></NvLotProof>");
     EXPECT_THROW(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje), infra::Exception);
@@ -469,6 +670,7 @@ TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
     iniciar();
     const int antes = log().size();
     dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    const QString vencimiento = dm_->ADOQPendientes().valor(0, "Fecha_Emis").toDateTime().toString("yyyyMMdd");
     int rechazados = 0;
     ASSERT_TRUE(dm_->ObtenerCAE(false, rechazados));
     const qint64 lote = guardado("FAC", "A000100000004").lote;
@@ -484,7 +686,6 @@ TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
                                                     "TYPE=\"TNvProof\">\r\n <TIPO_DOC>80</TIPO_DOC>\r\n")
                                          .arg(idDe)))
         << lineas[4].toStdString();
-    const QString vencimiento = dm_->ADOQPendientes().valor(0, "Fecha_Emis").toDateTime().toString("yyyyMMdd");
     EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento + "</FECHA_VENC_PAGO>\r\n</NvProof>\r\n"))
         << lineas[4].toStdString();
     EXPECT_EQ(lineas[5], "INICIO | " + p + "ProcesarComprobante");
@@ -569,7 +770,7 @@ TEST_P(CaeMotor, AuthorizesRejectsAndFails)
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
     int rechazados = 0;
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
-    EXPECT_EQ(rechazados, 1);
+    EXPECT_EQ(rechazados, 2);
     EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
     EXPECT_EQ(guardado("FAC", "A000100000004").vencimiento, QDate(2024, 2, 27));
     EXPECT_EQ(guardado("FAC", "A000100000005").motivo, "Motivo con 'comillas'");

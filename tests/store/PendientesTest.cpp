@@ -189,6 +189,51 @@ TEST_P(Pendientes, MarksSentAndWritesTheAnswer)
     EXPECT_EQ(e, "A");
 }
 
+// Whether a run may take a voucher, and whether an answer may be written over it, is decided
+// by the state stored at that moment: another run may have taken or authorized it.
+TEST_P(Pendientes, OnlyAPendingVoucherIsTakenAndAnAuthorizedOneKeepsItsCae)
+{
+    abrir();
+    const int idDe = idGva12de("FAC", "A000100000004");
+    const int id = uno("SELECT ID_GVA12 FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004'").toInt();
+    const struct {
+        const char* estado;
+        bool tomado;
+    } tomas[] = {{"", true}, {"P", true}, {"R", true}, {"r", true}, {"A", false}, {"a", false}, {"Z", false}};
+    for (const auto& t : tomas) {
+        ejecutar(QStringLiteral("UPDATE gva12de SET ESTADO_DE = %1, LOTE_DE = 5 WHERE ID_GVA12DE = %2")
+                     .arg(Dialecto::texto(QString::fromLatin1(t.estado)), QString::number(idDe)));
+        EXPECT_EQ(dm_->ProcesarComprobante(idDe, 777), t.tomado) << t.estado;
+        EXPECT_EQ(gva12de("A000100000004", "ESTADO_DE").toString().trimmed(),
+                  t.tomado ? QStringLiteral("P") : QString::fromLatin1(t.estado))
+            << t.estado;
+        EXPECT_EQ(gva12de("A000100000004", "LOTE_DE").toLongLong(), t.tomado ? 777 : 5) << t.estado;
+    }
+
+    ejecutar(QStringLiteral("UPDATE gva12de SET ESTADO_DE = 'A', MO_RECHAZO = '', LOTE_DE = 5 WHERE ID_GVA12DE = %1")
+                 .arg(idDe));
+    ejecutar(QStringLiteral("UPDATE gva12 SET CAICAE = '74000000000099' WHERE ID_GVA12 = %1").arg(id));
+    const struct {
+        const char* resultado;
+        const char* motivo;
+        const char* cae;
+    } respuestas[] = {{"R", "10016: rechazado", ""}, {"R", "Sin conexión", ""}, {"A", "", "74000000000100"}};
+    for (const auto& r : respuestas) {
+        EXPECT_FALSE(dm_->GrabarResultadosProcesados(id, idDe, 9, QDateTime(QDate(1800, 1, 1), QTime()),
+                                                     QString::fromLatin1(r.resultado), "", QString::fromLatin1(r.motivo),
+                                                     QString::fromLatin1(r.cae)))
+            << r.motivo;
+        EXPECT_EQ(gva12de("A000100000004", "ESTADO_DE").toString(), "A");
+        EXPECT_EQ(gva12de("A000100000004", "MO_RECHAZO").toString(), "");
+        EXPECT_EQ(gva12de("A000100000004", "LOTE_DE").toLongLong(), 5);
+        EXPECT_EQ(gva12("A000100000004", "CAICAE").toString(), "74000000000099");
+    }
+    EXPECT_FALSE(dm_->ADOConn().enTransaccion());
+    EXPECT_TRUE(log().contains(QStringLiteral("FORZADO | TdmFacturaElectronicaAR.GrabarResultadosProcesados: "
+                                              "ID_GVA12DE = %1 ya está autorizado; se conserva su C.A.E.")
+                                   .arg(idDe)));
+}
+
 TEST_P(Pendientes, WritesBothRowsOrNeither)
 {
     ejecutar(sqlServer()

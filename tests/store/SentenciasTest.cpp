@@ -101,16 +101,20 @@ TEST(SentenciasSqlServer, AuthorizedQueryAndFilters)
 TEST(SentenciasSqlServer, StateUpdatesAndReads)
 {
     EXPECT_EQ(kSql.procesarComprobante(14, 45123456789),
-              "UPDATE GVA12DE SET ESTADO_DE = 'P', LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14");
+              "UPDATE GVA12DE SET ESTADO_DE = 'P', LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14 AND gva12de.estado_de in "
+              "('P','R','')");
     EXPECT_EQ(kSql.resultadoGva12de("R", "El CUIT 'X' %1 no existe", "10", 45123456789, 14),
               "UPDATE GVA12DE SET ESTADO_DE = 'R', MO_RECHAZO = 'El CUIT ''X'' %1 no existe',                     "
-              "MO_NO_CRED = '10' , LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14 ");
+              "MO_NO_CRED = '10' , LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14 AND gva12de.estado_de <> 'A'");
     EXPECT_EQ(kSql.resultadoGva12("74182736450118", QDate(2024, 2, 9), 12),
               "UPDATE GVA12 SET CAICAE = '74182736450118', CAICAE_VTO = '09/02/2024' WHERE ID_GVA12 = 12");
     EXPECT_EQ(kSql.buscarResultados("FAC", "A000100000004"),
               "select gva12.caicae,gva12de.estado_de,mo_rechazo From gva12      join gva12de on (gva12.t_comp = "
               "gva12de.t_comp and gva12.n_comp = gva12de.n_comp) where gva12de.T_Comp = 'FAC' and gva12de.n_comp = "
               "'A000100000004'");
+    EXPECT_EQ(kSql.estadosRango("FAC", "A000100000004", "A000100000006"),
+              "select gva12de.estado_de from gva12de where gva12de.T_Comp = 'FAC' and gva12de.N_Comp >= 'A000100000004' "
+              "and gva12de.N_Comp <= 'A000100000006' and gva12de.estado_de is not null");
     EXPECT_EQ(kSql.impLiqRni("N/C", "A'000100000004", 5),
               "select sum(importe) imp_rni from gva42 Where T_Comp = 'N/C' and       n_comp = 'A''000100000004' and      "
               "(cod_alicuo = 90 or cod_alicuo = 5) ");
@@ -147,6 +151,8 @@ TEST(SentenciasSQLite, DialectPieces)
     EXPECT_FALSE(s.pendientes().contains("group by"));
     EXPECT_TRUE(s.pendientes().endsWith("where rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
     EXPECT_TRUE(s.procesadas(QString()).contains("fecha_yymmdd(substring(gva12de.filler,9,6)) as ult_Mail"));
+    EXPECT_TRUE(s.procesarComprobante(3, 7).endsWith("rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
+    EXPECT_TRUE(s.resultadoGva12de("A", "", "", 7, 3).endsWith("rtrim(gva12de.estado_de) collate nocase <> 'A'"));
     EXPECT_EQ(s.resultadoGva12("", QDate(1800, 1, 1), 3),
               "UPDATE GVA12 SET CAICAE = '', CAICAE_VTO = '1800-01-01 00:00:00' WHERE ID_GVA12 = 3");
     EXPECT_EQ(s.filtroProcesadas({.tipo = "fac", .fechaDesde = QDate(2024, 1, 5)}),

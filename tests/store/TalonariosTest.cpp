@@ -152,6 +152,29 @@ TEST_P(Talonarios, StartsTheStoreAndOpensTheLookups)
     EXPECT_EQ(otro.ADODSLookupcliente().filas(), 0);
 }
 
+// Temporary files, locks and the library's files would land anywhere: the start stops with
+// a clear message, before the database is opened.
+TEST_P(Talonarios, AWorkingFolderThatIsEmptyOrMissingStopsTheStart)
+{
+    const QString falta = entorno_.raiz() + "/no/existe";
+    const QString sinCarpeta = "La instalación no tiene configurada su carpeta de trabajo.";
+    const struct {
+        QString carpeta;
+        QString mensaje;
+    } casos[] = {{QString(), sinCarpeta}, {"  ", sinCarpeta},
+                 {falta, "No existe la carpeta de trabajo de la instalación: " + falta}};
+    for (const auto& c : casos) {
+        try {
+            dm_->Inicializar(entorno_.raiz() + "/sistema", c.carpeta, "Empresa");
+            ADD_FAILURE() << "no error for '" << c.carpeta.toStdString() << "'";
+        } catch (const infra::Exception& e) {
+            EXPECT_EQ(e.message(), c.mensaje);
+        }
+        EXPECT_FALSE(dm_->ADOConn().abierta());
+        EXPECT_EQ(dm_->DirectorioSalida(), "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, Talonarios, ::testing::Values(Motor::SQLite, Motor::SqlServer),
                          storetest::NombreMotor);
 

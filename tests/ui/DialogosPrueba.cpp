@@ -6,6 +6,8 @@
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
 
+#include <QDir>
+
 
 namespace dialogostest {
 
@@ -17,6 +19,7 @@ void DialogosPrueba::SetUp()
     const QString raiz = entorno_.raiz();
     const QString archivo = raiz + QStringLiteral("/empresa.db");
     demodb::crearDemoSqlite(archivo, false);
+    QDir().mkpath(raiz + QStringLiteral("/trabajo"));
     cadena_ = QStringLiteral("Provider=SQLite;Data Source=") + archivo;
 
     log_.emplace(entorno_);

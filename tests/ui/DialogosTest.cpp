@@ -9,7 +9,9 @@
 #include "ui/frmUltNumComp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -252,6 +254,38 @@ TEST_F(TfrmConfigureAppFE, AcceptingAMissingFileKeepsTheDialogOpenOnThatControl)
     ASSERT_EQ(guardado.size(), 1);
     EXPECT_EQ(QStringList({guardado[0]["certificado"], guardado[0]["clave"], guardado[0]["origen"]}),
               QStringList({certificado_, clave_, "CN=fe"}));
+}
+
+// A save the library refuses is said and keeps the dialog open with what the user typed;
+// relative paths are checked below the working folder, where the library reads them.
+TEST_F(TfrmConfigureAppFE, AFailedSaveKeepsTheDialogOpenAndRelativePathsAreTheLibrarys)
+{
+    guion_->SetXMLConfigFile(false).SetXMLConfigFile(true);
+    iniciar();
+    const QString trabajo = entorno_.raiz() + QStringLiteral("/trabajo");
+    ASSERT_TRUE(QDir().mkpath(trabajo + QStringLiteral("/claves")));
+    ASSERT_TRUE(QFile::copy(certificado_, trabajo + QStringLiteral("/claves/empresa.crt")));
+    ASSERT_TRUE(QFile::copy(clave_, trabajo + QStringLiteral("/claves/empresa.key")));
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("claves/empresa.crt")));  // not below the current folder
+    ui::TfrmConfigureAppFE d;
+    d.setDirectorioTrabajo(trabajo);
+    d.show();
+    llenar(d, "claves/empresa.crt", "claves/empresa.key", "CN=fe");
+    pulsar(d, "cxbAceptar");
+    EXPECT_EQ(errores_, QStringList{"No se pudieron guardar los parámetros: verifique que la carpeta de trabajo "
+                                    "exista y admita escritura."});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(control(d, "cxBECertificado")->text(), "claves/empresa.crt");
+    EXPECT_EQ(control(d, "cxBEprivada")->text(), "claves/empresa.key");
+
+    errores_.clear();
+    pulsar(d, "cxbAceptar");
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const auto guardado = guion_->Llamadas("SetXMLConfigFile");
+    ASSERT_EQ(guardado.size(), 2);
+    EXPECT_EQ(guardado[1]["certificado"], "claves/empresa.crt");
 }
 
 TEST_F(TfrmConfigureAppFE, TheConnectionTestStoresFirstAndReportsItsOutcome)

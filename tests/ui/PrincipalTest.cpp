@@ -568,6 +568,78 @@ TEST_F(VentanaPrincipal, CommandLineSingleVoucherShowsItsMessageAndCloses)
     EXPECT_TRUE(ventana_.isNull() || !ventana_->isVisible());
 }
 
+// The suite's shell waits for the process and reads its status: the window closes after an
+// error too, and the status tells the stored outcome.
+TEST_F(VentanaPrincipal, ACommandLineRunAlwaysClosesWithItsStatus)
+{
+    // Held by another process of the installation: the error is shown and the window closes.
+    {
+        session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000005", "A000100000005"}));
+        store::BloqueoCae otroProceso(demo_.directorioTrabajo);
+        ASSERT_TRUE(otroProceso.Tomar());
+        abrir();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(errores_, QStringList{store::BloqueoCae::Mensaje()});
+        EXPECT_FALSE(ventana_->isVisible());
+        EXPECT_EQ(ventana_->EstadoSalida(), 2);
+        delete ventana_.data();
+    }
+    // Sent but rejected by the authority (its number is not the next one): 1.
+    errores_.clear();
+    session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000006", "A000100000006"}));
+    abrir();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errores_, QStringList());
+    ASSERT_EQ(mensajes_.size(), 1);
+    EXPECT_TRUE(mensajes_[0].startsWith("De los 1 comprobantes desde el número A000100000006")) << mensajes_[0].toStdString();
+    EXPECT_FALSE(ventana_->isVisible());
+    EXPECT_EQ(ventana_->EstadoSalida(), 1);
+}
+
+// While a run or an emission goes on, the progress window is the only one that takes input
+// and no action of the main window runs.
+TEST_F(VentanaPrincipal, NothingStartsWhileARunOrAnEmissionGoesOn)
+{
+    abrir();
+    listarAutorizados();
+    const QList<QAction*> acciones = {ventana_->ActObtenerCAE, ventana_->actImprimirCompProcesados,
+                                      ventana_->actObtenerProcesados, ventana_->actSeleccionar,
+                                      ventana_->actActualizar};
+    QStringList modales;
+    int reinicios = 0;
+    bool probado = false;
+    QObject::connect(&dm_->ADOQPendientes(), &QAbstractItemModel::modelReset, [&] { reinicios += dm_->EnProceso(); });
+    QObject::connect(&dm_->dxMDProcesados(), &QAbstractItemModel::modelReset, [&] { reinicios += dm_->EnProceso(); });
+    QTimer durante;
+    QObject::connect(&durante, &QTimer::timeout, [&] {
+        if (!dm_->EnProceso() || probado)
+            return;
+        probado = true;
+        QWidget* modal = QApplication::activeModalWidget();
+        modales << (modal ? QString::fromLatin1(modal->metaObject()->className()) : QString());
+        const bool seleccion = ventana_->actSeleccionar->isChecked();
+        for (QAction* accion : acciones)
+            accion->trigger();
+        EXPECT_EQ(ventana_->actSeleccionar->isChecked(), seleccion);
+    });
+    durante.start(0);
+
+    respuesta_ = [](QDialog&) { return int(QDialog::Accepted); };
+    ejecutar(ventana_->ActObtenerCAE);
+    EXPECT_TRUE(probado);
+    probado = false;
+    c().cxcbSeleccionar->click();
+    ASSERT_TRUE(dm_->HaySeleccionados());
+    ejecutar(ventana_->actImprimirCompProcesados);
+    EXPECT_TRUE(probado);
+
+    EXPECT_EQ(modales, QStringList({"ui::TfrmProgress", "ui::TfrmProgress"}));
+    // One books dialog for each run: none opened from inside it.
+    EXPECT_EQ(dialogos_, QStringList({"ui::TfrmDestinosImp", "ui::TfrmDestinosImp"}));
+    EXPECT_EQ(reinicios, 0);
+    EXPECT_EQ(errores_, QStringList());
+}
+
 TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
 {
     session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000005", "A000100000005"}));
@@ -579,7 +651,8 @@ TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
     EXPECT_FALSE(dm_->OnProgreso);
     EXPECT_EQ(mensajes_, QStringList{"Se generaron las facturas desde el número A000100000005 al A000100000005"});
     EXPECT_EQ(uno("SELECT estado_de FROM gva12de WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'").toString(), "A");
-    EXPECT_TRUE(ventana_.isNull() || !ventana_->isVisible());
+    EXPECT_FALSE(ventana_->isVisible());
+    EXPECT_EQ(ventana_->EstadoSalida(), 0);
 }
 
 TEST_F(VentanaPrincipal, SendingTheSelectedVouchersPrintsThem)

@@ -235,10 +235,20 @@ extern "C" {
 NV_AUTH_API int InicializarWSAAGateway(const char* systemDir, const char* workingDir, int64_t cuit,
                                        const char* companyName, char* error, size_t errorCapacity)
 {
-    return Responder("InicializarWSAAGateway",
-                     {{"sistema", Texto(systemDir)}, {"trabajo", Texto(workingDir)}, {"cuit", Numero(cuit)},
-                      {"empresa", Texto(companyName)}, {"capacidadError", Numero(errorCapacity)}},
-                     error, errorCapacity, [](const Respuesta&) { return true; });
+    const Campos entradas = {{"sistema", Texto(systemDir)},
+                             {"trabajo", Texto(workingDir)},
+                             {"cuit", Numero(cuit)},
+                             {"empresa", Texto(companyName)},
+                             {"capacidadError", Numero(errorCapacity)}};
+    // Starting is the normal case: a script that says nothing of it lets the library start.
+    Respuesta r;
+    std::string falla;
+    if (!Buscar("InicializarWSAAGateway", 0, r, falla) && falla.find("no tiene respuesta") != std::string::npos) {
+        Anotar("InicializarWSAAGateway", entradas);
+        Error(error, errorCapacity, "");
+        return 1;
+    }
+    return Responder("InicializarWSAAGateway", entradas, error, errorCapacity, [](const Respuesta&) { return true; });
 }
 
 NV_AUTH_API int FEAutRequest(char* xml, size_t xmlCapacity, char* error, size_t errorCapacity)
