@@ -329,16 +329,19 @@ TEST_F(TfrmConfigureAppFE, TheConnectionTestStoresFirstAndReportsItsOutcome)
     EXPECT_EQ(guion_->Cantidad("GetAuthentication"), 2);
 }
 
-TEST_F(TfrmConfigureAppFE, WithoutTheLibraryTheControlsAreEmptyAndTheTestFails)
+TEST_F(TfrmConfigureAppFE, WithoutTheLibraryTheControlsAreEmptyAndNothingIsStored)
 {
     ui::TfrmConfigureAppFE d;
     d.show();
     for (const char* nombre : {"cxBECertificado", "cxBEprivada", "cxTECSR"})
         EXPECT_EQ(control(d, nombre)->text(), "") << nombre;
     llenar(d, certificado_, clave_, "CN=fe");
+    // Nothing can be stored, so nothing is tried.
     pulsar(d, "cxbProbar");
-    EXPECT_EQ(mensajes_, QStringList{"Conexión fallida. "});
-    EXPECT_EQ(log().last(), "FORZADO | Probar conexión: Falló ()");
+    EXPECT_EQ(errores_, QStringList{"No se pudieron guardar los parámetros: verifique que la carpeta de trabajo exista "
+                                    "y admita escritura."});
+    EXPECT_EQ(mensajes_, QStringList());
+    EXPECT_TRUE(d.isVisible());
 }
 
 TEST_F(TfrmConfigureAppFE, TheEllipsisButtonsPutThePickedFileInTheirControl)

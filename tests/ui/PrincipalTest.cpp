@@ -460,7 +460,8 @@ TEST_F(VentanaPrincipal, NoCaeRunWhileAnotherProcessAuthorizes)
     respuesta_ = [](QDialog&) { return int(QDialog::Accepted); };
     ejecutar(ventana_->ActObtenerCAE);
     EXPECT_EQ(errores_, QStringList{store::BloqueoCae::Mensaje()});
-    EXPECT_EQ(progreso.veces, 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_STRNE(w->metaObject()->className(), "ui::TfrmProgress");
     EXPECT_EQ(pendientesEnBase(), pendientes);
     EXPECT_EQ(simulador_->contador("requests"), pedidos);
 }
@@ -618,8 +619,9 @@ TEST_F(VentanaPrincipal, NothingStartsWhileARunOrAnEmissionGoesOn)
         QWidget* modal = QApplication::activeModalWidget();
         modales << (modal ? QString::fromLatin1(modal->metaObject()->className()) : QString());
         const bool seleccion = ventana_->actSeleccionar->isChecked();
+        // Through the action list, as buttons, menus and keys run them.
         for (QAction* accion : acciones)
-            accion->trigger();
+            EXPECT_FALSE(ventana_->actLst()->Ejecutar(accion)) << accion->text().toStdString();
         EXPECT_EQ(ventana_->actSeleccionar->isChecked(), seleccion);
     });
     durante.start(0);
