@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kAxisNs = "http://xml.apache.org/axis/";
 constexpr const char* kSoapActionPrefix = "http://ar.gov.afip.dif.FEV1/";
 constexpr const char* kServidor = "wsaahomo.simulado";
+// Far beyond any real answer, to see that a client bounds what it reads.
+constexpr size_t kCuerpoEnorme = 32 * 1024 * 1024;
 
 struct Documento {
     pugi::xml_document doc;
@@ -416,6 +418,8 @@ Respuesta Simulador::control(const Solicitud& s)
             f.error500 = std::stoi(kv.at("http500"));
         if (kv.count("malformed"))
             f.malformado = std::stoi(kv.at("malformed"));
+        if (kv.count("oversize"))
+            f.enorme = std::stoi(kv.at("oversize"));
         if (kv.count("reject"))
             f.rechazos = rechazosDe(kv.at("reject"));
     }
@@ -461,6 +465,15 @@ Respuesta Simulador::atender(const Solicitud& s)
         Respuesta r;
         r.cuerpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" +
                    std::string(authlib::xml::kSoap11) + "\"><soap:Body><Respuesta><sin cierre";
+        r.demoraMs = f.demoraMs;
+        return r;
+    }
+    if (f.enorme > 0) {
+        --f.enorme;
+        Respuesta r;
+        r.cuerpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" +
+                   std::string(authlib::xml::kSoap11) + "\"><soap:Body><Respuesta>" +
+                   std::string(kCuerpoEnorme, 'x') + "</Respuesta></soap:Body></soap:Envelope>";
         r.demoraMs = f.demoraMs;
         return r;
     }
