@@ -392,8 +392,11 @@ std::string Simulador::nuevoCae()
 
 std::string Simulador::estadisticas() const
 {
-    return "tickets=" + std::to_string(tickets_) + "\nauthorized=" + std::to_string(autorizados_) +
-           "\nrequests=" + std::to_string(solicitudes_) + "\n";
+    std::string r = "tickets=" + std::to_string(tickets_) + "\nauthorized=" + std::to_string(autorizados_) +
+                    "\nrequests=" + std::to_string(solicitudes_) + "\n";
+    for (const auto& [operacion, n] : porOperacion_)
+        r += "requests." + operacion + "=" + std::to_string(n) + "\n";
+    return r;
 }
 
 Respuesta Simulador::control(const Solicitud& s)
@@ -490,8 +493,10 @@ Respuesta Simulador::atender(const Solicitud& s)
     } else {
         const std::string envNs = namespaceUri(doc.document_element());
         const pugi::xml_node opNode = authlib::xml::firstElement(body);
-        if (opNode)
+        if (opNode) {
             ultimos_[std::string(localName(opNode))] = s.cuerpo;
+            ++porOperacion_[std::string(localName(opNode))];
+        }
         r = esWsaa ? wsaa(s, opNode, envNs) : wsfe(s, opNode, envNs);
     }
     if (r.demoraMs == 0)

@@ -84,6 +84,7 @@ private:
     int solicitudes_ = 0;
     long long caeSecuencia_ = 0;
     std::map<std::string, std::string> ultimos_;  // last request body per operation
+    std::map<std::string, int> porOperacion_;     // requests per operation
 
 };
 
