@@ -12,15 +12,20 @@ function(fear_library name)
   fear_warnings(${name})
 endfunction()
 
-# fear_test(LABEL NAME SOURCES ... LIBS ...): a GoogleTest executable whose cases carry
-# the label of the folder they test, so `ctest -L LABEL` runs one subsystem alone.
+# fear_test(LABEL NAME SOURCES ... LIBS ... [TIMEOUT SECONDS]): a GoogleTest executable whose
+# cases carry the label of the folder they test, so `ctest -L LABEL` runs one subsystem alone.
+# TIMEOUT bounds each case under ctest.
 function(fear_test label name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} fear_testsupport GTest::gtest GTest::gmock)
   fear_warnings(${name})
+  set(_limite)
+  if(ARG_TIMEOUT)
+    set(_limite TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_limite}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -10,9 +10,23 @@
 namespace authlib {
 namespace {
 
+// The authority's answers are a few kilobytes; a peer that sends more is not to be held in memory.
+constexpr size_t kMaxRespuesta = 8 * 1024 * 1024;
+
+struct Recepcion {
+    std::string cuerpo;
+    bool excedida = false;
+};
+
+// A short count makes curl abort the transfer with CURLE_WRITE_ERROR.
 size_t acumular(char* p, size_t s, size_t n, void* destino)
 {
-    static_cast<std::string*>(destino)->append(p, s * n);
+    auto* r = static_cast<Recepcion*>(destino);
+    if (s * n > kMaxRespuesta - r->cuerpo.size()) {
+        r->excedida = true;
+        return 0;
+    }
+    r->cuerpo.append(p, s * n);
     return s * n;
 }
 
@@ -56,7 +70,8 @@ void Transporte::configurar(const std::string& autoridadCertificante, long segun
 pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soapAction, const std::string& sobre,
                                   pugi::xml_document& doc)
 {
-    std::string cuerpo;
+    Recepcion recepcion;
+    const std::string& cuerpo = recepcion.cuerpo;
     char detalle[CURL_ERROR_SIZE] = {};
     curl_slist* cabeceras = nullptr;
     cabeceras = curl_slist_append(cabeceras, "Content-Type: text/xml; charset=utf-8");
@@ -72,7 +87,7 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(sobre.size()));
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, cabeceras);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, acumular);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &cuerpo);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &recepcion);
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, detalle);
     const CURLcode rc = curl_easy_perform(curl_);
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
@@ -100,6 +115,13 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     case CURLE_PARTIAL_FILE:
         throw Error("La conexión con " + url + " se cortó sin una respuesta completa (" + textoCurl(rc, detalle) +
                     "). Reintente; si el comprobante llegó a autorizarse, al reenviarlo se recupera su C.A.E.");
+    case CURLE_WRITE_ERROR:
+        if (recepcion.excedida)
+            throw Error("La respuesta de " + url + " es demasiado grande (más de " +
+                        std::to_string(kMaxRespuesta / (1024 * 1024)) +
+                        " MiB) y se descartó. Reintente; si el comprobante llegó a autorizarse, al reenviarlo se "
+                        "recupera su C.A.E.");
+        [[fallthrough]];
     default:
         throw Error("Error de comunicación con " + url + ": " + textoCurl(rc, detalle) + ".");
     }

@@ -536,6 +536,8 @@ TEST_F(BibliotecaTest, InjectedFaultsAreFalseAnswersWithAClearText)
     const Caso casos[] = {
         {"http500=2", "respondió con el error HTTP 500"},
         {"malformed=2", "no es un mensaje SOAP legible (XML mal formado)"},
+        // Cut off at the cap, well before the 3 seconds of the configuration run out.
+        {"oversize=2", "es demasiado grande (más de 8 MiB) y se descartó"},
         {"delay=4500", "no respondió dentro de los 3 segundos"},
     };
     for (const Caso& c : casos) {

@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kAxisNs = "http://xml.apache.org/axis/";
 constexpr const char* kSoapActionPrefix = "http://ar.gov.afip.dif.FEV1/";
 constexpr const char* kServidor = "wsaahomo.simulado";
+// Far beyond any real answer, to see that a client bounds what it reads.
+constexpr size_t kCuerpoEnorme = 32 * 1024 * 1024;
 
 struct Documento {
     pugi::xml_document doc;
@@ -390,8 +392,11 @@ std::string Simulador::nuevoCae()
 
 std::string Simulador::estadisticas() const
 {
-    return "tickets=" + std::to_string(tickets_) + "\nauthorized=" + std::to_string(autorizados_) +
-           "\nrequests=" + std::to_string(solicitudes_) + "\n";
+    std::string r = "tickets=" + std::to_string(tickets_) + "\nauthorized=" + std::to_string(autorizados_) +
+                    "\nrequests=" + std::to_string(solicitudes_) + "\n";
+    for (const auto& [operacion, n] : porOperacion_)
+        r += "requests." + operacion + "=" + std::to_string(n) + "\n";
+    return r;
 }
 
 Respuesta Simulador::control(const Solicitud& s)
@@ -416,6 +421,8 @@ Respuesta Simulador::control(const Solicitud& s)
             f.error500 = std::stoi(kv.at("http500"));
         if (kv.count("malformed"))
             f.malformado = std::stoi(kv.at("malformed"));
+        if (kv.count("oversize"))
+            f.enorme = std::stoi(kv.at("oversize"));
         if (kv.count("reject"))
             f.rechazos = rechazosDe(kv.at("reject"));
     }
@@ -464,6 +471,15 @@ Respuesta Simulador::atender(const Solicitud& s)
         r.demoraMs = f.demoraMs;
         return r;
     }
+    if (f.enorme > 0) {
+        --f.enorme;
+        Respuesta r;
+        r.cuerpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"" +
+                   std::string(authlib::xml::kSoap11) + "\"><soap:Body><Respuesta>" +
+                   std::string(kCuerpoEnorme, 'x') + "</Respuesta></soap:Body></soap:Envelope>";
+        r.demoraMs = f.demoraMs;
+        return r;
+    }
 
     pugi::xml_document doc;
     const std::string envNs11 = authlib::xml::kSoap11;
@@ -477,8 +493,10 @@ Respuesta Simulador::atender(const Solicitud& s)
     } else {
         const std::string envNs = namespaceUri(doc.document_element());
         const pugi::xml_node opNode = authlib::xml::firstElement(body);
-        if (opNode)
+        if (opNode) {
             ultimos_[std::string(localName(opNode))] = s.cuerpo;
+            ++porOperacion_[std::string(localName(opNode))];
+        }
         r = esWsaa ? wsaa(s, opNode, envNs) : wsfe(s, opNode, envNs);
     }
     if (r.demoraMs == 0)

@@ -33,6 +33,7 @@ struct Fallas {
     int descartar = 0;   // FECAESolicitar answers to drop after authorizing
     int error500 = 0;    // SOAP calls to answer with HTTP 500
     int malformado = 0;  // SOAP calls to answer with broken XML
+    int enorme = 0;      // SOAP calls to answer with a body larger than any client should accept
     std::vector<std::pair<int, std::string>> rechazos;  // observations every voucher is rejected with
 };
 
@@ -83,6 +84,7 @@ private:
     int solicitudes_ = 0;
     long long caeSecuencia_ = 0;
     std::map<std::string, std::string> ultimos_;  // last request body per operation
+    std::map<std::string, int> porOperacion_;     // requests per operation
 
 };
 

@@ -20,12 +20,12 @@ const char* kUso =
     "      y un certificado de cliente con su clave para la CUIT dada\n"
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
-    "                 [--malformed N] [--reject COD[:MENSAJE],...]\n"
+    "                 [--malformed N] [--oversize N] [--reject COD[:MENSAJE],...]\n"
     "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
     "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
-    "      delay=, drop=, http500=, malformed=, reject=, reset=1 cambia las fallas;\n"
-    "      GET /control informa tickets=, authorized= y requests=; GET\n"
-    "      /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
+    "      delay=, drop=, http500=, malformed=, oversize=, reject=, reset=1 cambia\n"
+    "      las fallas; GET /control informa tickets=, authorized= y requests=;\n"
+    "      GET /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
 
 std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
 {
@@ -69,6 +69,7 @@ int main(int argc, char** argv)
             op.fallas.descartar = entero(o, "drop", 0);
             op.fallas.error500 = entero(o, "http500", 0);
             op.fallas.malformado = entero(o, "malformed", 0);
+            op.fallas.enorme = entero(o, "oversize", 0);
             if (o.count("reject"))
                 op.fallas.rechazos = afipsim::rechazosDe(o.at("reject"));
             afipsim::Simulador sim(op);

@@ -1,0 +1,331 @@
+// The program killed (SIGKILL) in the middle of a range authorization and run again until a
+// run ends normally: the simulator authorized every voucher of the range once and in order,
+// and the company database holds each one "A" with the simulator's CAE.
+#include "Contenido.h"
+#include "DemoDb.h"
+#include "InstalacionPrueba.h"
+#include "SimuladorAfip.h"
+
+#include "log/IniText.h"
+#include "support/Entorno.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+#include <memory>
+
+using startuptest::InstalacionPrueba;
+
+namespace {
+
+// FAC A 0001: the simulator starts with 4 authorized; 5 and 6 are the demo's, the rest copies of 6.
+constexpr int kPrimero = 5;
+constexpr int kUltimo = 11;
+// No run of this range takes nearly that long; one that does is hung.
+constexpr qint64 kMsPorCorrida = 30000;
+// Inside the program's start-up, which takes a few hundred milliseconds before its first call.
+constexpr qint64 kMsArranque = 100;
+
+QString numero(int n) { return QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0')); }
+
+QString SoloDigitos(const QString& texto)
+{
+    QString digitos;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            digitos += c;
+    return digitos;
+}
+
+// Asked while the program runs, with the simulator's counters at the run's start and the
+// milliseconds since; true kills the program.
+using Matar = std::function<bool(const QMap<QString, int>& antes, qint64 ms)>;
+
+struct Corrida {
+    bool muerto = false;   // killed by the test
+    bool colgado = false;  // still running after kMsPorCorrida
+    int estado = -1;
+    QString salida, error;
+};
+
+std::ostream& operator<<(std::ostream& os, const Corrida& c)
+{
+    return os << (c.muerto ? "killed" : c.colgado ? "hung" : "status " + std::to_string(c.estado))
+              << "\nstdout: " << c.salida.toStdString() << "\nstderr: " << c.error.toStdString();
+}
+
+class Caida : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar({})); }
+
+    void preparar(const std::vector<std::string>& opcionesSimulador)
+    {
+        const std::string pki = dir_.filePath(QStringLiteral("pki")).toStdString();
+        authtest::crearPki(pki, SoloDigitos(demodb::empresaDemo().cuit).toLongLong());
+        estado_ = dir_.filePath(QStringLiteral("afip.xml"));
+        ASSERT_TRUE(logfile::writeTextFile(
+            estado_, QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/></afipSim>")));
+        sim_ = std::make_unique<authtest::SimuladorAfip>(pki, estado_.toStdString(), opcionesSimulador);
+        instalacion::OpcionesDemo o;
+        o.directorioBiblioteca = QStringLiteral(AUTHLIB_DIR);
+        o.urlWsaa = QString::fromStdString(sim_->urlWsaa());
+        o.urlWsfe = QString::fromStdString(sim_->urlWsfe());
+        o.autoridad = QString::fromStdString(pki + "/ca.pem");
+        o.certificado = QString::fromStdString(pki + "/client.pem");
+        o.clavePrivada = QString::fromStdString(pki + "/client.key");
+        inst_ = std::make_unique<InstalacionPrueba>(o);
+        ASSERT_NO_FATAL_FAILURE(agregarPendientes());
+    }
+
+    // Copies of the demo's last pending FAC A 0001 (dated yesterday, so the dates never go back).
+    void agregarPendientes()
+    {
+        demodb::Comprobante modelo;
+        for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
+            if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero == 6)
+                modelo = c;
+        ASSERT_EQ(modelo.numero, 6);
+        QList<demodb::Fila> filas;
+        for (int n = 7; n <= kUltimo; ++n) {
+            demodb::Comprobante c = modelo;
+            c.numero = n;
+            c.estado = QString();
+            c.lote = 0;
+            filas += demodb::filasComprobante(c);
+        }
+        const QString nombre = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+            db.setDatabaseName(inst_->base());
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            demodb::cargarFilas(db, filas);
+        }
+        QSqlDatabase::removeDatabase(nombre);
+        ASSERT_EQ(estados().split(u',').size(), kUltimo - kPrimero + 1);
+    }
+
+    // The simulator's counters by name ("authorized", "requests.FECompConsultar", ...); 0 when absent.
+    QMap<QString, int> contadores() const
+    {
+        QMap<QString, int> r;
+        for (const QString& linea : QString::fromStdString(sim_->control()).split(u'\n', Qt::SkipEmptyParts))
+            r[linea.section(u'=', 0, 0)] = linea.section(u'=', 1).toInt();
+        return r;
+    }
+
+    // Runs the program on the range; `matar` is asked every few milliseconds, with the
+    // counters the run started with, and a true answer kills the program with SIGKILL.
+    Corrida correr(const Matar& matar = {})
+    {
+        const QMap<QString, int> antes = contadores();
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        static QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), inst_->demo().settingsDir);
+        env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), inst_->demo().commonDataDir);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PROGRAMA),
+                inst_->argumentos(QStringLiteral("2949"), {QStringLiteral("FAC"), numero(kPrimero), numero(kUltimo)}));
+        Corrida c;
+        if (!p.waitForStarted(10000))
+            return c;
+        QElapsedTimer reloj;
+        reloj.start();
+        while (p.state() != QProcess::NotRunning && !p.waitForFinished(10)) {
+            c.colgado = reloj.elapsed() > kMsPorCorrida;
+            c.muerto = !c.colgado && matar && matar(antes, reloj.elapsed());
+            if (c.muerto || c.colgado) {
+                ::kill(pid_t(p.processId()), SIGKILL);
+                p.waitForFinished(10000);
+                break;
+            }
+        }
+        if (!c.muerto && !c.colgado)
+            c.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        c.salida = QString::fromUtf8(p.readAllStandardOutput());
+        c.error = QString::fromUtf8(p.readAllStandardError());
+        return c;
+    }
+
+    // A run after a kill may find the CAE lock of the dead run: it must be taken over soon.
+    Corrida correrHastaEntrar(const Matar& matar = {})
+    {
+        Corrida c;
+        for (int intento = 0; intento < 5; ++intento) {
+            c = correr(matar);
+            if (c.muerto || c.estado != 2 || !c.error.contains(QStringLiteral("pedido de C.A.E. en curso")))
+                break;
+            QThread::msleep(300);
+        }
+        return c;
+    }
+
+    // Runs the range with nothing in the way until a run ends normally.
+    void terminar()
+    {
+        sim_->control("reset=1");
+        Corrida c;
+        for (int intento = 0; intento < 3 && c.estado != 0; ++intento) {
+            c = correrHastaEntrar();
+            ASSERT_FALSE(c.colgado) << c;
+        }
+        ASSERT_EQ(c.estado, 0) << c;
+    }
+
+    // "N_COMP|ESTADO_DE|CAICAE" of every voucher of the range, in order, joined by commas.
+    QString estados()
+    {
+        return inst_->consultar(
+            QStringLiteral("SELECT d.N_COMP || '|' || COALESCE(d.ESTADO_DE, '') || '|' || COALESCE(g.CAICAE, '') "
+                           "FROM gva12de d JOIN gva12 g ON g.T_COMP = d.T_COMP AND g.N_COMP = d.N_COMP "
+                           "WHERE d.T_COMP = 'FAC' AND d.N_COMP BETWEEN '%1' AND '%2' ORDER BY d.N_COMP")
+                .arg(numero(kPrimero), numero(kUltimo)));
+    }
+
+    // Every CAE the simulator gave to FAC A 0001, by number, in the order given.
+    QList<QPair<int, QString>> autorizadosSimulador() const
+    {
+        QList<QPair<int, QString>> r;
+        const QRegularExpression atributo(QStringLiteral("(\\w+)=\"([^\"]*)\""));
+        const QString journal = logfile::readTextFile(estado_ + QStringLiteral(".comprobantes"));
+        for (const QString& linea : journal.split(u'\n', Qt::SkipEmptyParts)) {
+            QMap<QString, QString> a;
+            for (auto it = atributo.globalMatch(linea.section(u'>', 0, 0)); it.hasNext();) {
+                const auto m = it.next();
+                a[m.captured(1)] = m.captured(2);
+            }
+            if (a.value(QStringLiteral("ptoVta")) == u"1" && a.value(QStringLiteral("cbteTipo")) == u"1")
+                r.append({a.value(QStringLiteral("nro")).toInt(), a.value(QStringLiteral("cae"))});
+        }
+        return r;
+    }
+
+    // The state of one voucher in the company database.
+    QString estadoDe(int n)
+    {
+        return inst_->consultar(
+            QStringLiteral("SELECT COALESCE(ESTADO_DE, '') FROM gva12de WHERE T_COMP = 'FAC' AND N_COMP = '%1'")
+                .arg(numero(n)));
+    }
+
+    // Each number of the range authorized once, in order, and stored "A" with that CAE.
+    void verificarFinal()
+    {
+        const QList<QPair<int, QString>> sim = autorizadosSimulador();
+        QStringList esperado;
+        for (int i = 0; i < sim.size(); ++i) {
+            EXPECT_EQ(sim[i].first, kPrimero + i) << "authorized out of order, twice or with a gap";
+            EXPECT_EQ(sim[i].second.size(), 14) << sim[i].first;
+            esperado << numero(sim[i].first) + QStringLiteral("|A|") + sim[i].second;
+        }
+        EXPECT_EQ(sim.size(), kUltimo - kPrimero + 1);
+        EXPECT_EQ(contadores().value(QStringLiteral("authorized")), kUltimo - kPrimero + 1);
+        EXPECT_EQ(estados(), esperado.join(u','));
+    }
+
+    testsupport::EntornoAislado entorno_;
+    QTemporaryDir dir_;
+    QString estado_;
+    std::unique_ptr<authtest::SimuladorAfip> sim_;
+    std::unique_ptr<InstalacionPrueba> inst_;
+};
+
+// Runs till each point in turn, kills the program there, and finally runs the range to its end.
+TEST_F(Caida, AKilledRangeRunAgainEndsAuthorizedOnceWithTheAuthoritysCae)
+{
+    // Kills the program once a counter of the simulator grew by `n` in this run, `ms` later.
+    const auto cuando = [this](const char* contador, int n = 1, qint64 ms = 0) {
+        auto visto = std::make_shared<qint64>(-1);
+        return [this, nombre = QString::fromLatin1(contador), n, ms, visto](const QMap<QString, int>& antes, qint64 t) {
+            if (*visto < 0 && contadores().value(nombre) >= antes.value(nombre) + n)
+                *visto = t;
+            return *visto >= 0 && t >= *visto + ms;
+        };
+    };
+    struct Punto {
+        const char* nombre;
+        const char* fallas;  // simulator control for the run
+        Matar matar;
+        bool respuestaPerdida;  // the simulator authorized a voucher whose answer never came
+    };
+    const Punto puntos[] = {
+        {"with the first authorization in flight", "delay=1500", cuando("authorized"), true},
+        // Once the access ticket is kept: a kill that happened to land on its request would
+        // hold every run back while the ticket lasts (the other test).
+        {"during start-up", "reset=1", [](const QMap<QString, int>&, qint64 t) { return t >= kMsArranque; }, false},
+        {"with the query for the lost CAE in flight", "delay=1500", cuando("requests.FECompConsultar"), false},
+        {"just after an authorization", "reset=1", cuando("authorized", 1, 30), false},
+        {"with a later authorization in flight", "delay=800", cuando("authorized", 2), true},
+        {"with the question for the last number in flight", "delay=1500", cuando("requests.FECompUltimoAutorizado"),
+         false},
+    };
+    for (const Punto& p : puntos) {
+        SCOPED_TRACE(p.nombre);
+        sim_->control(p.fallas);
+        const Corrida c = correrHastaEntrar(p.matar);
+        ASSERT_TRUE(c.muerto) << "the run did not reach the point: " << c;
+        if (p.respuestaPerdida) {
+            const QList<QPair<int, QString>> sim = autorizadosSimulador();
+            ASSERT_FALSE(sim.isEmpty());
+            EXPECT_EQ(estadoDe(sim.last().first), QStringLiteral("P")) << "stored before asking, not after";
+        }
+    }
+    terminar();
+    verificarFinal();
+}
+
+// The access ticket's request in flight: the authority gave a ticket the installation never
+// kept and gives no other while it lasts, so runs are refused, authorizing nothing, until it
+// expires; then the range completes. The simulator's tickets last seconds here, not hours.
+class CaidaTicket : public Caida {
+protected:
+    static constexpr int kSegundosTicket = 10;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar({"--ticket-seconds", std::to_string(kSegundosTicket)})); }
+};
+
+TEST_F(CaidaTicket, AKillWhileAskingForTheTicketHoldsRunsBackUntilItExpires)
+{
+    sim_->control("delay=1000");
+    QElapsedTimer desdeTicket;
+    const Corrida muerta = correrHastaEntrar([&](const QMap<QString, int>& antes, qint64) {
+        const bool pedido = contadores().value(QStringLiteral("tickets")) > antes.value(QStringLiteral("tickets"));
+        if (pedido)
+            desdeTicket.start();
+        return pedido;
+    });
+    ASSERT_TRUE(muerta.muerto) << muerta;
+    sim_->control("reset=1");
+
+    const Corrida rechazada = correrHastaEntrar();
+    EXPECT_EQ(rechazada.estado, 1) << rechazada;
+    EXPECT_EQ(contadores().value(QStringLiteral("authorized")), 0);
+    EXPECT_TRUE(inst_->consultar(QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE N_COMP = '%1' AND T_COMP = 'FAC'")
+                                     .arg(numero(kPrimero)))
+                    .contains(QStringLiteral("no lo tiene guardado")));
+
+    // The simulator counts whole seconds.
+    const qint64 resta = kSegundosTicket * 1000 + 1500 - desdeTicket.elapsed();
+    if (resta > 0)
+        QThread::msleep(ulong(resta));
+    terminar();
+    verificarFinal();
+}
+
+}  // namespace
