@@ -8,6 +8,7 @@
 #include "emission/ReimpresionComprobante.h"
 #include "emission/SeleccionImpresora.h"
 #include "infra/Excepciones.h"
+#include "store/BloqueoCae.h"
 #include "support/QtPrint.h"
 
 #include <QDir>
@@ -418,6 +419,34 @@ TEST_F(EmisionObservada, AFailedRenderMailsNothingAndLeavesTheVoucherToSend)
     emitir(nComp, "cliente@example.com");
     EXPECT_EQ(smtp_->mensajes().size(), 1);
     EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+}
+
+// "Enviar a" in two processes of one installation would print and mail the same vouchers twice.
+TEST_F(Emision, OneEmissionAtATimePerInstallation)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    dm_->dxMDProcesados().asignar(0, "seleccion", true);
+    dm_->CargarTalonario(true);
+    const QString nComp = dm_->dxMDProcesados().valor(0, "N_Comp").toString();
+    const Contadores antes = contadores(nComp);
+    {
+        store::BloqueoCae otroProceso(trabajo_, store::BloqueoCae::Tipo::Emision);
+        ASSERT_TRUE(otroProceso.Tomar());
+        try {
+            dm_->EmitirSeleccionados();
+            ADD_FAILURE() << "no error";
+        } catch (const infra::Exception& e) {
+            EXPECT_EQ(e.message(), "Hay un envío de comprobantes en curso; espere a que termine para volver a empezar.");
+        }
+        EXPECT_EQ(contadores(nComp), antes);
+        EXPECT_TRUE(impreso().isEmpty());
+        EXPECT_FALSE(dm_->EnProceso());
+    }
+    // A CAE run elsewhere does not stop an emission.
+    store::BloqueoCae cae(trabajo_);
+    ASSERT_TRUE(cae.Tomar());
+    EXPECT_TRUE(dm_->EmitirSeleccionados());
+    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
 }
 
 // The renderer's own failure is reported, and no file is left that could be taken for the voucher.
