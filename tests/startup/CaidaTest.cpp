@@ -14,11 +14,8 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -40,15 +37,6 @@ constexpr qint64 kMsPorCorrida = 30000;
 constexpr qint64 kMsArranque = 100;
 
 QString numero(int n) { return QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0')); }
-
-QString SoloDigitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
 
 // Asked while the program runs, with the simulator's counters at the run's start and the
 // milliseconds since; true kills the program.
@@ -73,20 +61,12 @@ protected:
 
     void preparar(const std::vector<std::string>& opcionesSimulador)
     {
-        const std::string pki = dir_.filePath(QStringLiteral("pki")).toStdString();
-        authtest::crearPki(pki, SoloDigitos(demodb::empresaDemo().cuit).toLongLong());
-        estado_ = dir_.filePath(QStringLiteral("afip.xml"));
-        ASSERT_TRUE(logfile::writeTextFile(
-            estado_, QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/></afipSim>")));
-        sim_ = std::make_unique<authtest::SimuladorAfip>(pki, estado_.toStdString(), opcionesSimulador);
-        instalacion::OpcionesDemo o;
-        o.directorioBiblioteca = QStringLiteral(AUTHLIB_DIR);
-        o.urlWsaa = QString::fromStdString(sim_->urlWsaa());
-        o.urlWsfe = QString::fromStdString(sim_->urlWsfe());
-        o.autoridad = QString::fromStdString(pki + "/ca.pem");
-        o.certificado = QString::fromStdString(pki + "/client.pem");
-        o.clavePrivada = QString::fromStdString(pki + "/client.key");
-        inst_ = std::make_unique<InstalacionPrueba>(o);
+        auto instalada = startuptest::InstalarConSimulador(
+            dir_.path(), QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/></afipSim>"),
+            opcionesSimulador);
+        estado_ = instalada.estado;
+        sim_ = std::move(instalada.sim);
+        inst_ = std::move(instalada.inst);
         ASSERT_NO_FATAL_FAILURE(agregarPendientes());
     }
 
@@ -106,14 +86,7 @@ protected:
             c.lote = 0;
             filas += demodb::filasComprobante(c);
         }
-        const QString nombre = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-            db.setDatabaseName(inst_->base());
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            demodb::cargarFilas(db, filas);
-        }
-        QSqlDatabase::removeDatabase(nombre);
+        inst_->cargarFilas(filas);
         ASSERT_EQ(estados().split(u',').size(), kUltimo - kPrimero + 1);
     }
 
@@ -132,15 +105,7 @@ protected:
     {
         const QMap<QString, int> antes = contadores();
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        static QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), inst_->demo().settingsDir);
-        env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), inst_->demo().commonDataDir);
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(startuptest::EntornoSinVentanas(inst_->demo().settingsDir, inst_->demo().commonDataDir));
         p.start(QStringLiteral(PROGRAMA),
                 inst_->argumentos(QStringLiteral("2949"), {QStringLiteral("FAC"), numero(kPrimero), numero(kUltimo)}));
         Corrida c;
@@ -271,8 +236,10 @@ TEST_F(Caida, AKilledRangeRunAgainEndsAuthorizedOnceWithTheAuthoritysCae)
         // hold every run back while the ticket lasts (the other test).
         {"during start-up", "reset=1", [](const QMap<QString, int>&, qint64 t) { return t >= kMsArranque; }, false},
         {"with the query for the lost CAE in flight", "delay=1500", cuando("requests.FECompConsultar"), false},
-        {"just after an authorization", "reset=1", cuando("authorized", 1, 30), false},
-        {"with a later authorization in flight", "delay=800", cuando("authorized", 2), true},
+        // Every answer 150 ms late: 30 ms after one arrives, the program stores it and sends the
+        // next, never racing through the rest of the range whatever the machine's load.
+        {"just after an authorization's answer", "delay=150", cuando("authorized", 1, 180), false},
+        {"with a later authorization in flight", "delay=800", cuando("authorized"), true},
         {"with the question for the last number in flight", "delay=1500", cuando("requests.FECompUltimoAutorizado"),
          false},
     };

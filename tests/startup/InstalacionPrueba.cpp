@@ -3,9 +3,11 @@
 #include "DemoDb.h"
 #include "log/IniText.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <stdexcept>
@@ -78,6 +80,50 @@ QString InstalacionPrueba::consultar(const QString& sql)
         valor = filas.join(QLatin1Char(','));
     });
     return valor;
+}
+
+void InstalacionPrueba::cargarFilas(const QList<demodb::Fila>& filas)
+{
+    conBase(base(), [&](QSqlDatabase& db) { demodb::cargarFilas(db, filas); });
+}
+
+InstalacionConSimulador InstalarConSimulador(const QString& carpeta, const QString& estadoAfip,
+                                             const std::vector<std::string>& opcionesSimulador)
+{
+    QString cuit;
+    for (const QChar c : demodb::empresaDemo().cuit)
+        if (c.isDigit())
+            cuit += c;
+    const std::string pki = (carpeta + QStringLiteral("/pki")).toStdString();
+    authtest::crearPki(pki, cuit.toLongLong());
+    InstalacionConSimulador r;
+    r.estado = carpeta + QStringLiteral("/afip.xml");
+    if (!logfile::writeTextFile(r.estado, estadoAfip))
+        throw std::runtime_error("simulator state not written");
+    r.sim = std::make_unique<authtest::SimuladorAfip>(pki, r.estado.toStdString(), opcionesSimulador);
+    instalacion::OpcionesDemo o;
+    o.directorioBiblioteca = QStringLiteral(AUTHLIB_DIR);
+    o.urlWsaa = QString::fromStdString(r.sim->urlWsaa());
+    o.urlWsfe = QString::fromStdString(r.sim->urlWsfe());
+    o.autoridad = QString::fromStdString(pki + "/ca.pem");
+    o.certificado = QString::fromStdString(pki + "/client.pem");
+    o.clavePrivada = QString::fromStdString(pki + "/client.key");
+    r.inst = std::make_unique<InstalacionPrueba>(o);
+    return r;
+}
+
+QProcessEnvironment EntornoSinVentanas(const QString& settingsDir, const QString& commonDataDir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Qt complains on standard error without a runtime folder.
+    static QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), settingsDir);
+    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), commonDataDir);
+    return env;
 }
 
 }  // namespace startuptest

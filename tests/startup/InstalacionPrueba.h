@@ -1,10 +1,17 @@
 #pragma once
 
+#include "Contenido.h"
 #include "Instalacion.h"
+#include "SimuladorAfip.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace startuptest {
 
@@ -25,10 +32,26 @@ public:
     // Runs a statement on the company database.
     void ejecutar(const QString& sql);
     QString consultar(const QString& sql);
+    void cargarFilas(const QList<demodb::Fila>& filas);
 
 private:
     QTemporaryDir dir_;
     instalacion::Demo demo_;
 };
+
+// The demo installation served by the local simulator, which trusts the installation's
+// client certificate (it carries the demo company's CUIT) and starts from `estadoAfip`, its
+// state file written in `carpeta`.
+struct InstalacionConSimulador {
+    QString estado;  // the simulator's state file
+    std::unique_ptr<authtest::SimuladorAfip> sim;
+    std::unique_ptr<InstalacionPrueba> inst;
+};
+InstalacionConSimulador InstalarConSimulador(const QString& carpeta, const QString& estadoAfip,
+                                             const std::vector<std::string>& opcionesSimulador = {});
+
+// The environment the program runs with here: without windows, on the settings and common
+// data folders given.
+QProcessEnvironment EntornoSinVentanas(const QString& settingsDir, const QString& commonDataDir);
 
 }  // namespace startuptest

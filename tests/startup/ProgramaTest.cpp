@@ -22,15 +22,6 @@ namespace {
 
 const QString kParametros = QStringLiteral("Parámetros de ejecución incorrectos");
 
-QString SoloDigitos(const QString& texto)
-{
-    QString digitos;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            digitos += c;
-    return digitos;
-}
-
 struct Ejecucion {
     int estado = -1;
     QString salida, error;
@@ -46,16 +37,8 @@ std::ostream& operator<<(std::ostream& os, const Ejecucion& e)
 Ejecucion correr(const QStringList& argumentos, const instalacion::Demo* demo, const QString& vacio = {})
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    // Qt complains on standard error without a runtime folder.
-    static QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo ? demo->settingsDir : vacio + QStringLiteral("/settings"));
-    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo ? demo->commonDataDir : vacio + QStringLiteral("/common"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(startuptest::EntornoSinVentanas(demo ? demo->settingsDir : vacio + QStringLiteral("/settings"),
+                                                            demo ? demo->commonDataDir : vacio + QStringLiteral("/common")));
     p.start(QStringLiteral(PROGRAMA), argumentos);
     Ejecucion e;
     if (!p.waitForFinished(120000)) {
@@ -147,23 +130,12 @@ class ProgramaSimulador : public ProgramaDemo {
 protected:
     void SetUp() override
     {
-        const std::string pki = dir_.filePath(QStringLiteral("pki")).toStdString();
-        // The client certificate carries the demo company's CUIT.
-        authtest::crearPki(pki, SoloDigitos(demodb::empresaDemo().cuit).toLongLong());
-        const QString estado = dir_.filePath(QStringLiteral("afip.xml"));
-        ASSERT_TRUE(logfile::writeTextFile(
-            estado, QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/>"
-                                   "<ultimo ptoVta=\"2\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"
-                                   "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>")));
-        sim_ = std::make_unique<authtest::SimuladorAfip>(pki, estado.toStdString());
-        instalacion::OpcionesDemo o;
-        o.directorioBiblioteca = QStringLiteral(AUTHLIB_DIR);
-        o.urlWsaa = QString::fromStdString(sim_->urlWsaa());
-        o.urlWsfe = QString::fromStdString(sim_->urlWsfe());
-        o.autoridad = QString::fromStdString(pki + "/ca.pem");
-        o.certificado = QString::fromStdString(pki + "/client.pem");
-        o.clavePrivada = QString::fromStdString(pki + "/client.key");
-        inst_ = std::make_unique<InstalacionPrueba>(o);
+        auto instalada = startuptest::InstalarConSimulador(
+            dir_.path(), QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/>"
+                                        "<ultimo ptoVta=\"2\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"
+                                        "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>"));
+        sim_ = std::move(instalada.sim);
+        inst_ = std::move(instalada.inst);
     }
 
     Ejecucion autorizar(const QStringList& comprobantes) { return correr(inst_->argumentos(QStringLiteral("2949"), comprobantes), &inst_->demo()); }
