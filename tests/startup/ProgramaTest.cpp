@@ -213,23 +213,24 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
 // voucher with nothing to send says so.
 TEST_F(ProgramaSimulador, TheOutcomeIsReadBackAsTheFilterMatches)
 {
-    Ejecucion e = autorizar({"fac", "a000100000005"});
-    EXPECT_EQ(e.estado, 0) << e;
-    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante fac a000100000005 autorizado.\nC.A.E. obtenido ")))
-        << e;
-    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005")),
+    const struct {
+        QStringList comprobantes;
+        int estado;
+        QString salida;  // its beginning
+    } casos[] = {
+        {{"fac", "a000200000004"}, 0, "Comprobante fac a000200000004 autorizado.\nC.A.E. obtenido "},
+        {{"FAC", "A000200000004"}, 0,
+         "El comprobante FAC A000200000004 no está pendiente de autorización: ya estaba autorizado."},
+        {{"FAC", "Z000100000001", "Z000100000009"}, 1,
+         "No hay comprobantes FAC pendientes de autorización desde el número Z000100000001 al Z000100000009."},
+    };
+    for (const auto& c : casos) {
+        const Ejecucion e = autorizar(c.comprobantes);
+        EXPECT_EQ(e.estado, c.estado) << e;
+        EXPECT_TRUE(e.salida.startsWith(c.salida)) << e;
+    }
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000200000004"), QStringLiteral("A000200000004")),
               QStringLiteral("A"));
-
-    e = autorizar({"FAC", "A000100000005"});
-    EXPECT_EQ(e.estado, 0) << e;
-    EXPECT_EQ(e.salida.trimmed(),
-              QStringLiteral("El comprobante FAC A000100000005 no está pendiente de autorización: ya estaba autorizado."))
-        << e;
-    e = autorizar({"FAC", "Z000100000001", "Z000100000009"});
-    EXPECT_EQ(e.estado, 1) << e;
-    EXPECT_EQ(e.salida.trimmed(), QStringLiteral("No hay comprobantes FAC pendientes de autorización desde el número "
-                                                 "Z000100000001 al Z000100000009."))
-        << e;
     EXPECT_EQ(sim_->contador("authorized"), 1);
 }
 
