@@ -63,6 +63,10 @@ Configuracion Configuracion::leer(const std::string& carpeta)
     c.autoridadCertificante = raiz.child_value("autoridadCertificante");
     c.segundosConexion = segundos(raiz, "segundosConexion", c.segundosConexion, archivo);
     c.segundosTotal = segundos(raiz, "segundosTotal", c.segundosTotal, archivo);
+    c.tlsWsfe = raiz.child_value("tlsWsfe");
+    if (!c.tlsWsfe.empty() && c.tlsWsfe != "compatible" && c.tlsWsfe != "estandar")
+        throw Error("El archivo de configuración " + archivo + " indica <tlsWsfe>" + c.tlsWsfe +
+                    "</tlsWsfe>: debe ser compatible, estandar o quedar vacío.");
     return c;
 }
 
@@ -85,6 +89,9 @@ void Configuracion::guardar(const std::string& carpeta) const
     raiz.append_child("autoridadCertificante").text() = autoridadCertificante.c_str();
     raiz.append_child("segundosConexion").text() = segundosConexion;
     raiz.append_child("segundosTotal").text() = segundosTotal;
+    raiz.append_child(pugi::node_comment)
+        .set_value(" compatible, estandar o vacia (compatible solo en produccion): TLS con WSFEv1 ");
+    raiz.append_child("tlsWsfe").text() = tlsWsfe.c_str();
 
     const std::string archivo = ruta(carpeta, kArchivoConfiguracion);
     const std::string tmp = archivo + ".tmp" + std::to_string(::getpid());

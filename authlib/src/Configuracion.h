@@ -17,6 +17,9 @@ struct Configuracion {
     std::string autoridadCertificante;  // extra trusted CA file, empty: the system's
     long segundosConexion = 15;
     long segundosTotal = 60;
+    // TLS with the WSFEv1 server: "compatible" accepts the short Diffie-Hellman group the
+    // production server negotiates, "estandar" does not; empty: compatible in production only.
+    std::string tlsWsfe;
 
     // Defaults when the file does not exist; throws when it cannot be read.
     static Configuracion leer(const std::string& carpeta);
@@ -24,6 +27,7 @@ struct Configuracion {
 
     std::string wsaa() const;
     std::string wsfe() const;
+    bool wsfeTlsCompatible() const { return tlsWsfe == "compatible" || (tlsWsfe.empty() && ambiente == "produccion"); }
     // A relative path is taken from the working directory.
     static std::string ruta(const std::string& carpeta, const std::string& archivo);
 };

@@ -56,7 +56,7 @@ Configuracion Pasarela::preparar()
 {
     Configuracion cfg = configuracion();
     transporte_.configurar(Configuracion::ruta(trabajo_, cfg.autoridadCertificante), cfg.segundosConexion,
-                           cfg.segundosTotal);
+                           cfg.segundosTotal, cfg.wsfeTlsCompatible() ? cfg.wsfe() : std::string());
     return cfg;
 }
 

@@ -18,6 +18,10 @@ struct Recepcion {
     bool excedida = false;
 };
 
+// OpenSSL's defaults less its refusal of Diffie-Hellman groups under 2048 bits: what the
+// production WSFEv1 server needs, with certificate and host verification still on.
+constexpr const char* kCifradoCompatible = "DEFAULT@SECLEVEL=1";
+
 // A short count makes curl abort the transfer with CURLE_WRITE_ERROR.
 size_t acumular(char* p, size_t s, size_t n, void* destino)
 {
@@ -48,8 +52,10 @@ Transporte::Transporte()
 
 Transporte::~Transporte() { curl_easy_cleanup(curl_); }
 
-void Transporte::configurar(const std::string& autoridadCertificante, long segundosConexion, long segundosTotal)
+void Transporte::configurar(const std::string& autoridadCertificante, long segundosConexion, long segundosTotal,
+                            const std::string& urlTlsCompatible)
 {
+    urlTlsCompatible_ = urlTlsCompatible;
     if (autoridadCertificante != autoridad_) {
         // A fresh handle goes back to the system's trusted authorities and drops connections
         // made under the other ones.
@@ -81,6 +87,9 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Only for that server: curl keeps connections made under one cipher list apart from the
+    // others, so the lower level never reaches another host.
+    curl_easy_setopt(curl_, CURLOPT_SSL_CIPHER_LIST, url == urlTlsCompatible_ ? kCifradoCompatible : nullptr);
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_POST, 1L);
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, sobre.data());
@@ -107,6 +116,15 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     case CURLE_SSL_CACERT_BADFILE:
         throw Error("No se puede leer la autoridad certificante " + autoridad_ +
                     " indicada en la configuración: verifique que el archivo exista y sea un certificado PEM.");
+    case CURLE_SSL_CONNECT_ERROR:
+        if (std::string(detalle).find("dh key too small") != std::string::npos)
+            throw Error("No se pudo establecer la conexión segura con " + url +
+                        ": el servidor ofrece una clave Diffie-Hellman más corta de lo que este sistema acepta (" +
+                        textoCurl(rc, detalle) +
+                        "). Si es el servidor WSFEv1 de la A.F.I.P., indique <tlsWsfe>compatible</tlsWsfe> en la "
+                        "configuración.");
+        throw Error("No se pudo establecer la conexión segura con " + url + " (" + textoCurl(rc, detalle) +
+                    "). Verifique la dirección de la configuración.");
     case CURLE_PEER_FAILED_VERIFICATION:
         throw Error("El servidor " + url + " no presentó un certificado de confianza (" + textoCurl(rc, detalle) +
                     "). Verifique la dirección y la autoridad certificante de la configuración.");

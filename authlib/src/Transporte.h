@@ -17,7 +17,11 @@ public:
     Transporte(const Transporte&) = delete;
     Transporte& operator=(const Transporte&) = delete;
 
-    void configurar(const std::string& autoridadCertificante, long segundosConexion, long segundosTotal);
+    // `urlTlsCompatible`, when not empty, is the one address whose server may negotiate a
+    // Diffie-Hellman group shorter than OpenSSL's default level accepts (security level 1);
+    // every other address keeps the default.
+    void configurar(const std::string& autoridadCertificante, long segundosConexion, long segundosTotal,
+                    const std::string& urlTlsCompatible = {});
 
     // Posts an envelope and returns the first element of the answer's Body, kept in `doc`.
     // Throws Error for transport, HTTP and format failures, FallaSoap for a fault.
@@ -27,6 +31,7 @@ public:
 private:
     CURL* curl_;
     std::string autoridad_;
+    std::string urlTlsCompatible_;
     long segundosTotal_ = 60;
 };
 

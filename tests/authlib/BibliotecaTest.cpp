@@ -95,8 +95,11 @@ protected:
 
     // `ca` empty: the system's authorities only; absent: the simulator's test CA.
     static void configurar(const std::string& dir, const SimuladorAfip& sim, std::optional<std::string> ca = {},
-                           const std::string& certificados = pki(), const std::string& ambiente = "homologacion")
+                           const std::string& certificados = pki(), const std::string& ambiente = "homologacion",
+                           const std::string& tlsWsfe = {}, std::string urlWsfe = {})
     {
+        if (urlWsfe.empty())
+            urlWsfe = sim.urlWsfe();
         if (!ca)
             ca = pki() + "/ca.pem";
         std::ofstream(dir + "/RaDavivaruriZaradOrEvezode.xml")
@@ -104,7 +107,8 @@ protected:
             << "  <certificado>" << certificados << "/client.pem</certificado>\n"
             << "  <clavePrivada>" << certificados << "/client.key</clavePrivada>\n"
             << "  <origen></origen>\n  <ambiente>" << ambiente << "</ambiente>\n"
-            << "  <urlWsaa>" << sim.urlWsaa() << "</urlWsaa>\n  <urlWsfe>" << sim.urlWsfe() << "</urlWsfe>\n"
+            << "  <urlWsaa>" << sim.urlWsaa() << "</urlWsaa>\n  <urlWsfe>" << urlWsfe << "</urlWsfe>\n"
+            << "  <tlsWsfe>" << tlsWsfe << "</tlsWsfe>\n"
             << "  <autoridadCertificante>" << *ca << "</autoridadCertificante>\n"
             << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n</configuracion>\n";
     }
@@ -584,6 +588,51 @@ TEST_F(BibliotecaTest, RefusesAServerCertificateFromAnotherAuthority)
     const Resultado r = dummy();
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.xml, "OK|OK|OK");
+}
+
+// The production WSFEv1 server's TLS (DHE only, a 1024-bit group): refused at OpenSSL's
+// default level with a reason that says why, accepted where the configuration says so (by
+// default in production) and only for that address, always with a trusted certificate for
+// the right host.
+TEST_F(BibliotecaTest, ConnectsToAShortDiffieHellmanGroupOnlyWhereSaidAndStillVerifies)
+{
+    SimuladorAfip dhe(pki(), raiz() + "/estado-dhe.xml", {"--tls", "dhe1024"});
+    std::string mapeada = dhe.urlWsfe();
+    // The same server under an address its certificate does not name.
+    mapeada.replace(mapeada.find("127.0.0.1"), 9, "[::ffff:127.0.0.1]");
+    const std::string corta = "más corta de lo que este sistema acepta";
+    const std::string ajeno = "no presentó un certificado de confianza";
+    const struct {
+        const char* nombre;
+        std::string ambiente, tls;
+        std::optional<std::string> ca;
+        std::string urlWsfe;
+        std::string error;  // empty: connects
+    } casos[] = {
+        {"homologación", "homologacion", "", {}, "", corta},
+        {"estándar en producción", "produccion", "estandar", {}, "", corta},
+        {"producción", "produccion", "", {}, "", ""},
+        {"compatible", "homologacion", "compatible", {}, "", ""},
+        {"compatible, otra autoridad", "homologacion", "compatible", otraPki() + "/ca.pem", "", ajeno},
+        {"compatible, otro nombre", "homologacion", "compatible", {}, mapeada, ajeno},
+    };
+    const std::string dir = carpeta("dhe");
+    inicializar(dir);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        configurar(dir, dhe, c.ca, pki(), c.ambiente, c.tls, c.urlWsfe);
+        const Resultado r = dummy();
+        EXPECT_EQ(r.ok, c.error.empty()) << r.error;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        if (c.error == corta) {
+            EXPECT_NE(r.error.find("<tlsWsfe>compatible</tlsWsfe>"), std::string::npos) << r.error;
+        }
+    }
+    // The lower level is the WSFEv1 address's alone: the login service on the same server is refused.
+    configurar(dir, dhe, {}, pki(), "produccion");
+    const Resultado login = autenticar();
+    EXPECT_FALSE(login.ok);
+    EXPECT_NE(login.error.find(corta), std::string::npos) << login.error;
 }
 
 TEST_F(BibliotecaTest, ConfigurationRoundTrip)

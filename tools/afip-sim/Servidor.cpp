@@ -1,5 +1,10 @@
 #include "Servidor.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -42,6 +47,31 @@ const char* razon(int status)
     }
 }
 
+// RFC 2409's 1024-bit group (generator 2): what the authority's production WSFEv1 server
+// negotiates, and what OpenSSL 3 clients refuse at their default security level.
+EVP_PKEY* grupoDh1024()
+{
+    BIGNUM* p = BN_get_rfc2409_prime_1024(nullptr);
+    BIGNUM* g = BN_new();
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    OSSL_PARAM* params = nullptr;
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
+    EVP_PKEY* dh = nullptr;
+    const bool ok = p && g && bld && ctx && BN_set_word(g, 2) == 1 &&
+                    OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_FFC_P, p) == 1 &&
+                    OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_FFC_G, g) == 1 &&
+                    (params = OSSL_PARAM_BLD_to_param(bld)) != nullptr && EVP_PKEY_fromdata_init(ctx) == 1 &&
+                    EVP_PKEY_fromdata(ctx, &dh, EVP_PKEY_KEY_PARAMETERS, params) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(bld);
+    BN_free(g);
+    BN_free(p);
+    if (!ok)
+        throw std::runtime_error("no se pudo armar el grupo Diffie-Hellman de 1024 bits");
+    return dh;
+}
+
 bool escribir(SSL* ssl, const std::string& datos)
 {
     size_t hecho = 0;
@@ -56,11 +86,20 @@ bool escribir(SSL* ssl, const std::string& datos)
 
 }  // namespace
 
-Servidor::Servidor(Simulador& sim, const std::string& pkiDir, int puerto) : sim_(sim)
+Servidor::Servidor(Simulador& sim, const std::string& pkiDir, int puerto, Tls tls) : sim_(sim)
 {
     ultimaActividad_ = std::time(nullptr);
     ctx_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    if (tls == Tls::Dhe1024) {
+        // TLS 1.3 has no such key exchange; level 0 lets this side offer the short group.
+        SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
+        SSL_CTX_set_security_level(ctx_, 0);
+        SSL_CTX_set_dh_auto(ctx_, 0);
+        if (SSL_CTX_set_cipher_list(ctx_, "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-AES128-SHA") != 1 ||
+            SSL_CTX_set0_tmp_dh_pkey(ctx_, grupoDh1024()) != 1)
+            throw std::runtime_error("no se pudo configurar TLS con DHE de 1024 bits");
+    }
     if (SSL_CTX_use_certificate_chain_file(ctx_, (pkiDir + "/server.pem").c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx_, (pkiDir + "/server.key").c_str(), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("no se pudo cargar el certificado del servidor de " + pkiDir);

@@ -15,7 +15,13 @@ namespace afipsim {
 // one at a time by the simulator.
 class Servidor {
 public:
-    Servidor(Simulador& sim, const std::string& pkiDir, int puerto);
+    // TLS as the server is deployed.
+    enum class Tls {
+        Moderno,   // OpenSSL's defaults, TLS 1.2 and later
+        Dhe1024,   // as the authority's production WSFEv1: TLS 1.2, DHE key exchange only, a 1024-bit group
+    };
+
+    Servidor(Simulador& sim, const std::string& pkiDir, int puerto, Tls tls = Tls::Moderno);
     ~Servidor();
     Servidor(const Servidor&) = delete;
     Servidor& operator=(const Servidor&) = delete;

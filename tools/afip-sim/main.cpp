@@ -21,6 +21,7 @@ const char* kUso =
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
     "                 [--malformed N] [--oversize N] [--reject COD[:MENSAJE],...]\n"
+    "                 [--tls moderno|dhe1024]\n"
     "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
     "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
     "      delay=, drop=, http500=, malformed=, oversize=, reject=, reset=1 cambia\n"
@@ -73,7 +74,12 @@ int main(int argc, char** argv)
             if (o.count("reject"))
                 op.fallas.rechazos = afipsim::rechazosDe(o.at("reject"));
             afipsim::Simulador sim(op);
-            afipsim::Servidor servidor(sim, op.pkiDir, entero(o, "port", 0));
+            const std::string tls = o.count("tls") ? o.at("tls") : "moderno";
+            if (tls != "moderno" && tls != "dhe1024")
+                throw std::runtime_error("--tls debe ser moderno o dhe1024");
+            afipsim::Servidor servidor(sim, op.pkiDir, entero(o, "port", 0),
+                                       tls == "dhe1024" ? afipsim::Servidor::Tls::Dhe1024
+                                                        : afipsim::Servidor::Tls::Moderno);
             std::printf("port=%d\n", servidor.puerto());
             std::fflush(stdout);
             servidor.correr(entero(o, "idle-timeout", 600));
