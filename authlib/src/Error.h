@@ -12,12 +12,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The authority rejected the access ticket itself (codes 600-602): a new one is needed.
-class ErrorTicket : public Error {
-public:
-    using Error::Error;
-};
-
 // The service answered with a SOAP fault.
 class FallaSoap : public Error {
 public:

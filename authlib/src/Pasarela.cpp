@@ -69,12 +69,8 @@ wsfe::Auth Pasarela::auth(const Configuracion& cfg)
 template <class F>
 auto Pasarela::conTicket(const Configuracion& cfg, F llamada)
 {
-    try {
-        return llamada(auth(cfg));
-    } catch (const ErrorTicket&) {
-        wsaa_.descartar(cfg, trabajo_, cuit_);
-        throw;
-    }
+    // A refused ticket is kept: it is dropped only when it expires or a new login replaces it.
+    return llamada(auth(cfg));
 }
 
 Ticket Pasarela::autenticar()

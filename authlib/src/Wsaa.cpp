@@ -134,14 +134,6 @@ const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::s
     return *memoria_;
 }
 
-void Wsaa::descartar(const Configuracion& cfg, const std::string& carpeta, int64_t cuit)
-{
-    memoria_.reset();
-    const std::string archivo = archivoCache(cfg, carpeta, cuit);
-    Cerrojo cerrojo(archivo + ".lock");
-    ::unlink(archivo.c_str());
-}
-
 Ticket Wsaa::pedir(const Configuracion& cfg, Transporte& t, const std::string& carpeta)
 {
     const std::time_t ahora = std::time(nullptr);

@@ -29,8 +29,6 @@ public:
     static constexpr long kMargenSegundos = 600;
 
     const Ticket& ticket(const Configuracion& cfg, Transporte& t, const std::string& carpeta, int64_t cuit);
-    // The authority refused the ticket: forget it here and in the cache.
-    void descartar(const Configuracion& cfg, const std::string& carpeta, int64_t cuit);
 
     static std::string archivoCache(const Configuracion& cfg, const std::string& carpeta, int64_t cuit);
 

@@ -84,13 +84,15 @@ pugi::xml_node resultado(Transporte& t, const std::string& url, const char* oper
     return res;
 }
 
-// Token and CUIT refusals mean the ticket is of no use: the caller drops it.
+// The authority refuses a valid ticket for its own hash errors (600) and for a missing
+// delegation (601) too; it gives no other while that one lasts, so the ticket is kept.
 void errores(const std::string& url, const char* operacion, const std::vector<Mensaje>& es)
 {
     for (const auto& e : es)
         if (e.codigo == 600 || e.codigo == 601)
-            throw ErrorTicket("La A.F.I.P. rechazó el ticket de acceso (" + unir(es) +
-                              "). Se pedirá uno nuevo en el próximo intento.");
+            throw Error("La A.F.I.P. rechazó el ticket de acceso vigente (" + unir(es) +
+                              "). Se lo conserva hasta su vencimiento: reintente más tarde; si el error dice que la "
+                              "CUIT no está en la lista de relaciones, verifique la delegación del servicio.");
     if (!es.empty())
         throw Error("La A.F.I.P. respondió a " + std::string(operacion) + " con errores: " + unir(es) + " (" + url + ").");
 }

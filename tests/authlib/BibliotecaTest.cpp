@@ -384,6 +384,30 @@ TEST_F(BibliotecaTest, KeepsUsingATicketInsideTheSafetyMarginWhenRenewalIsRefuse
     EXPECT_EQ(sim_->contador("requests"), 7);
 }
 
+// The authority answers 600 to valid tickets for its own hash errors: dropping the ticket then
+// would lock the certificate out, since no other is given while it lasts.
+TEST_F(BibliotecaTest, KeepsAValidTicketTheAuthorityRefused)
+{
+    ASSERT_TRUE(ultimo().ok);
+    const std::string antes = leer(cache(trabajo_));
+    ASSERT_FALSE(antes.empty());
+    sim_->control("token600=2");
+    for (int i = 0; i < 2; ++i) {
+        const Resultado r = i == 0 ? ultimo() : autorizar(lote(78, {factura(1)}));
+        EXPECT_FALSE(r.ok) << i;
+        EXPECT_NE(r.error.find("rechazó el ticket de acceso vigente (600: ValidacionDeToken: Error al verificar hash"),
+                  std::string::npos)
+            << r.error;
+        EXPECT_NE(r.error.find("Se lo conserva hasta su vencimiento"), std::string::npos) << r.error;
+        sinSecretos(r.error);
+    }
+    EXPECT_EQ(leer(cache(trabajo_)), antes);
+    // Once the authority's error is gone the same ticket serves, with no new login.
+    const Resultado r = ultimo();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
 TEST_F(BibliotecaTest, TwoProcessesStartingTogetherAskForOneTicket)
 {
     const std::string dir = carpeta("otra-instalacion");

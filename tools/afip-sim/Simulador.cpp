@@ -423,6 +423,8 @@ Respuesta Simulador::control(const Solicitud& s)
             f.malformado = std::stoi(kv.at("malformed"));
         if (kv.count("oversize"))
             f.enorme = std::stoi(kv.at("oversize"));
+        if (kv.count("token600"))
+            f.hash600 = std::stoi(kv.at("token600"));
         if (kv.count("reject"))
             f.rechazos = rechazosDe(kv.at("reject"));
     }
@@ -661,6 +663,11 @@ std::pair<int, std::string> Simulador::validarAuth(const pugi::xml_node& op, int
                              "), " + std::to_string(ahora)};
         if (!bien || cuit != t.attribute("cuit").as_llong())
             return {601, "CUIT representada no incluida en Token"};
+        // The authority also refuses valid tickets, for errors of its own.
+        if (op_.fallas.hash600 > 0) {
+            --op_.fallas.hash600;
+            return {600, "ValidacionDeToken: Error al verificar hash: VerificadorHash.validarHash"};
+        }
         return {0, {}};
     }
     return {600, "ValidacionDeToken: No apareció el Token en el registro de tickets emitidos"};

@@ -34,6 +34,7 @@ struct Fallas {
     int error500 = 0;    // SOAP calls to answer with HTTP 500
     int malformado = 0;  // SOAP calls to answer with broken XML
     int enorme = 0;      // SOAP calls to answer with a body larger than any client should accept
+    int hash600 = 0;     // WSFEv1 calls with a valid ticket to answer 600, as the authority's hash errors
     std::vector<std::pair<int, std::string>> rechazos;  // observations every voucher is rejected with
 };
 
