@@ -106,13 +106,16 @@ void llenar(const Nodo& n, const std::array<const char*, N>& nombres, std::array
             }
 }
 
+// Properties from `opcionales` on are written only with a value: a lot that did not carry
+// them is answered in its own form.
 template <size_t N>
 void escribir(std::string& out, const char* tag, const char* clase, const std::array<const char*, N>& nombres,
-              const std::array<std::string, N>& valores)
+              const std::array<std::string, N>& valores, size_t opcionales = N)
 {
     out += std::string("<") + tag + " TYPE=\"" + clase + "\">\r\n";
     for (size_t i = 0; i < N; ++i)
-        out += std::string(" <") + nombres[i] + ">" + escapar(valores[i]) + "</" + nombres[i] + ">\r\n";
+        if (i < opcionales || !valores[i].empty())
+            out += std::string(" <") + nombres[i] + ">" + escapar(valores[i]) + "</" + nombres[i] + ">\r\n";
 }
 
 }  // namespace
@@ -139,7 +142,7 @@ std::string escribirLote(const Lote& lote)
     std::string out;
     escribir(out, "NvLotProof", "TNvLotProof", Lote::kNombres, lote.valor);
     for (const auto& c : lote.comprobantes) {
-        escribir(out, "NvProof", "TNvProof", Comprobante::kNombres, c.valor);
+        escribir(out, "NvProof", "TNvProof", Comprobante::kNombres, c.valor, Comprobante::kOriginales);
         out += "</NvProof>\r\n";
     }
     out += "</NvLotProof>\r\n";

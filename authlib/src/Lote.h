@@ -6,19 +6,22 @@
 
 namespace authlib {
 
-// One voucher of a lot (the program's TNvProof), its properties as text in the XML order.
+// One voucher of a lot (the program's TNvProof), its properties as text in the XML order. The
+// first 21 are the lot's original form; the ones after them came with the authority's later
+// rules, and a lot without them means their defaults (pesos).
 struct Comprobante {
     enum Campo {
         TipoDoc, NroDoc, TipoCbte, PuntoVta, CbtDesde, CbtHasta, ImpTotal, ImpTotConc, ImpNeto, ImptoLiq,
         ImptoLiqRni, ImpOpEx, Resultado, Cae, FechaCbte, FechaVto, Motivo, MotivoNoCredito, FechaServDesde,
-        FechaServHasta, FechaVencPago
+        FechaServHasta, FechaVencPago, MonId, MonCotiz, CanMisMonExt
     };
-    static constexpr std::array<const char*, 21> kNombres = {
+    static constexpr size_t kOriginales = 21;
+    static constexpr std::array<const char*, 24> kNombres = {
         "TIPO_DOC", "NRO_DOC", "TIPO_CBTE", "PUNTO_VTA", "CBT_DESDE", "CBT_HASTA", "IMP_TOTAL",
         "IMP_TOT_CONC", "IMP_NETO", "IMPTO_LIQ", "IMPTO_LIQ_RNI", "IMP_OP_EX", "RESULTADO", "CAE",
         "FECHA_CBTE", "FECHA_VTO", "MOTIVO", "MOTIVO_NO_CREDITO", "FECHA_SERV_DESDE", "FECHA_SERV_HASTA",
-        "FECHA_VENC_PAGO"};
-    std::array<std::string, 21> valor;
+        "FECHA_VENC_PAGO", "MON_ID", "MON_COTIZ", "CAN_MIS_MON_EXT"};
+    std::array<std::string, 24> valor;
     std::string& operator[](Campo c) { return valor[c]; }
     const std::string& operator[](Campo c) const { return valor[c]; }
 };

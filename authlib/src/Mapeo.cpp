@@ -3,6 +3,8 @@
 #include "Error.h"
 #include "XsdTime.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +51,23 @@ std::optional<long long> importe(const std::string& s)
             return std::nullopt;
     long long v = std::stoll(digitos) * 10000 + (dec.empty() ? 0 : std::stoll((dec + "000").substr(0, 4)));
     return negativo ? -v : v;
+}
+
+// A currency's rate: digits, an optional "." and at most six decimals, more than zero.
+bool cotizacion(const std::string& s)
+{
+    const auto punto = s.find('.');
+    const std::string ent = s.substr(0, punto);
+    const std::string dec = punto == std::string::npos ? std::string() : s.substr(punto + 1);
+    if (ent.empty() || ent.size() > 9 || dec.size() > 6 || (punto != std::string::npos && dec.empty()))
+        return false;
+    bool positivo = false;
+    for (char c : ent + dec) {
+        if (c < '0' || c > '9')
+            return false;
+        positivo = positivo || c != '0';
+    }
+    return positivo;
 }
 
 // The authority's tribute "Otros": the lot does not say which taxes make up the remainder.
@@ -232,6 +251,23 @@ wsfe::Pedido armarPedido(Lote& lote)
             d.fchServDesde = servDesde;
             d.fchServHasta = servHasta;
             d.fchVtoPago = vtoPago;
+        }
+        // Pesos unless the lot names another currency: a lot without these elements is in pesos.
+        d.monId = c[C::MonId].empty() ? "PES" : c[C::MonId];
+        if (d.monId.size() != 3 || std::any_of(d.monId.begin(), d.monId.end(), [](char x) { return !std::isalnum(static_cast<unsigned char>(x)); }))
+            r.rechazar("MON_ID debe ser el código de moneda de la A.F.I.P. (tres letras o dígitos, PES para pesos) y es \"" +
+                       d.monId + "\".");
+        if (d.monId == "PES") {
+            if (!c[C::MonCotiz].empty() && importe(c[C::MonCotiz]) != 10000)
+                r.rechazar("está en pesos y su cotización (MON_COTIZ) es " + c[C::MonCotiz] + " en lugar de 1.");
+        } else {
+            if (!cotizacion(c[C::MonCotiz]))
+                r.rechazar("está en " + d.monId + " y su cotización (MON_COTIZ) debe ser un número mayor que cero, con "
+                           "punto decimal y hasta seis decimales, y es \"" + c[C::MonCotiz] + "\".");
+            d.monCotiz = c[C::MonCotiz];
+            d.canMisMonExt = c[C::CanMisMonExt].empty() ? "N" : c[C::CanMisMonExt];
+            if (d.canMisMonExt != "S" && d.canMisMonExt != "N")
+                r.rechazar("CAN_MIS_MON_EXT debe ser S (se cancela en la misma moneda) o N y es \"" + d.canMisMonExt + "\".");
         }
         const bool claseA = tipo <= 3;
         d.condicionIvaReceptorId = claseA ? 1 : d.docTipo == 80 ? 4 : 5;

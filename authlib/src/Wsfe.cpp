@@ -116,6 +116,7 @@ void detalle(pugi::xml_node n, const Detalle& d)
     opcional(n, "FchVtoPago", d.fchVtoPago);
     agregar(n, "MonId", d.monId);
     agregar(n, "MonCotiz", d.monCotiz);
+    opcional(n, "CanMisMonExt", d.canMisMonExt);
     if (d.condicionIvaReceptorId)
         agregar(n, "CondicionIVAReceptorId", d.condicionIvaReceptorId);
     if (!d.tributos.empty()) {

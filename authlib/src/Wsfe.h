@@ -46,6 +46,7 @@ struct Detalle {
     std::string fchServDesde, fchServHasta, fchVtoPago;
     std::string monId = "PES";
     std::string monCotiz = "1";
+    std::string canMisMonExt;  // "S" or "N", only with a foreign currency
     int condicionIvaReceptorId = 0;
     std::vector<Tributo> tributos;
     std::vector<AlicIva> iva;

@@ -320,6 +320,49 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
     EXPECT_EQ(sim_->contador("authorized"), 5);
 }
 
+// A voucher in foreign currency goes with the authority's currency id, its rate and whether it
+// is paid in that currency; a lot without them is in pesos. What cannot be expressed is refused
+// before sending, and a rate far from the official one is the authority's to refuse.
+TEST_F(BibliotecaTest, SendsTheVoucherCurrencyAndItsRate)
+{
+    struct Caso {
+        const char* nombre;
+        Item item;
+        std::string monId, cotiz, mismaMoneda;  // sent; mismaMoneda "<ausente>" for pesos
+        std::string error;                       // a local refusal, or the authority's observation
+    };
+    const Caso casos[] = {
+        {"sin moneda", factura(1), "PES", "1", "<ausente>", ""},
+        {"pesos", con(factura(2), {{"MON_ID", "PES"}, {"MON_COTIZ", "1"}}), "PES", "1", "<ausente>", ""},
+        {"dólares", con(factura(3), {{"MON_ID", "DOL"}, {"MON_COTIZ", "1052.25"}}), "DOL", "1052.25", "N", ""},
+        {"euros cobrados en euros", con(factura(4), {{"MON_ID", "060"}, {"MON_COTIZ", "1130.505"}, {"CAN_MIS_MON_EXT", "S"}}),
+         "060", "1130.505", "S", ""},
+        {"dólares sin cotización", con(factura(5), {{"MON_ID", "DOL"}}), "", "", "", "MON_COTIZ"},
+        {"pesos a otra cotización", con(factura(5), {{"MON_ID", "PES"}, {"MON_COTIZ", "2"}}), "", "", "", "en lugar de 1"},
+        {"moneda inválida", con(factura(5), {{"MON_ID", "DOLAR"}}), "", "", "", "MON_ID debe ser"},
+        {"cotización irrazonable", con(factura(5), {{"MON_ID", "DOL"}, {"MON_COTIZ", "1"}}), "DOL", "1", "N", "10119"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int antes = sim_->contador("requests");
+        const Resultado r = autorizar(lote(30, {c.item}));
+        if (c.monId.empty()) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+            EXPECT_EQ(sim_->contador("requests"), antes) << "refused before sending";
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(valor(r.xml, "RESULTADO", 1), c.error.empty() ? "A" : "R") << r.xml;
+        EXPECT_NE(valor(r.xml, "MOTIVO", 1).find(c.error), std::string::npos) << r.xml;
+        const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+        EXPECT_EQ(valor(pedido.cuerpo, "MonId"), c.monId);
+        EXPECT_EQ(valor(pedido.cuerpo, "MonCotiz"), c.cotiz);
+        EXPECT_EQ(valor(pedido.cuerpo, "CanMisMonExt"), c.mismaMoneda);
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 4);
+}
+
 TEST_F(BibliotecaTest, ReportsRejectionsWithTheirObservations)
 {
     Resultado r = autorizar(lote(3, {factura(5)}));

@@ -1,5 +1,7 @@
 #include "Lotes.h"
 
+#include <algorithm>
+
 #include "SimuladorAfip.h"
 
 namespace authtest {
@@ -36,6 +38,10 @@ std::string lote(long long id, const std::vector<Item>& items, int prestaServ)
             const auto v = it.find(c);
             s += " <" + c + ">" + (v == it.end() ? "" : v->second) + "</" + c + ">\r\n";
         }
+        // The properties that came later follow the original ones, only when given.
+        for (const auto& [c, v] : it)
+            if (std::find(kCampos.begin(), kCampos.end(), c) == kCampos.end())
+                s += " <" + c + ">" + v + "</" + c + ">\r\n";
         s += "</NvProof>\r\n";
     }
     return s + "</NvLotProof>\r\n";

@@ -75,7 +75,8 @@ struct Detalle {
     std::string fecha = hoy();
     std::string total = "121", conc = "0", neto = "100", opEx = "0", trib = "0", iva = "21";
     std::string serv;             // FchServDesde/Hasta/VtoPago when not empty
-    std::string monId = "PES";
+    std::string monId = "PES", monCotiz = "1";
+    std::string mismaMoneda;      // CanMisMonExt when not empty
     int condicion = 1;            // 0: absent
     std::string tributos;         // Tributos content
     std::string alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>21</ar:Importe></ar:AlicIva>";
@@ -91,7 +92,9 @@ struct Detalle {
                         e("ImpIVA", iva);
         if (!serv.empty())
             s += e("FchServDesde", serv) + e("FchServHasta", serv) + e("FchVtoPago", serv);
-        s += e("MonId", monId) + e("MonCotiz", "1");
+        s += e("MonId", monId) + e("MonCotiz", monCotiz);
+        if (!mismaMoneda.empty())
+            s += e("CanMisMonExt", mismaMoneda);
         if (condicion)
             s += e("CondicionIVAReceptorId", std::to_string(condicion));
         if (!tributos.empty())
@@ -318,7 +321,16 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     agregar("CUIT inválida", 1, "10015", [](Detalle& d) { d.docNro = 30500010911LL; });
     agregar("servicios sin fechas", 1, "10036", [](Detalle& d) { d.concepto = 2; });
     agregar("productos con fechas", 1, "10035", [](Detalle& d) { d.serv = hoy(); });
-    agregar("otra moneda", 1, "10038", [](Detalle& d) { d.monId = "DOL"; });
+    agregar("moneda desconocida", 1, "10038", [](Detalle& d) { d.monId = "XYZ"; });
+    agregar("pesos a otra cotización", 1, "10039", [](Detalle& d) { d.monCotiz = "2"; });
+    agregar("dólares a cotización irrazonable", 1, "10119", [](Detalle& d) {
+        d.monId = "DOL";
+        d.mismaMoneda = "N";
+    });
+    agregar("dólares sin CanMisMonExt", 1, "10241", [](Detalle& d) {
+        d.monId = "DOL";
+        d.monCotiz = "1050";
+    });
     agregar("sin condición del receptor", 1, "10242", [](Detalle& d) { d.condicion = 0; });
     agregar("condición de otra clase", 6, "10243", [](Detalle& d) { d.condicion = 1; });
     agregar("nota sin comprobante asociado", 3, "10197", [](Detalle&) {});
@@ -354,7 +366,14 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     percepcion.tributos = tributo("1.5") + tributo("2");
     const auto conTributos = solicitar(t, {percepcion});
     EXPECT_EQ(valor(conTributos.cuerpo, "Resultado"), "A") << conTributos.cuerpo;
-    EXPECT_EQ(sim_->contador("authorized"), 3);
+    Detalle dolares;
+    dolares.desde = dolares.hasta = 3;
+    dolares.monId = "DOL";
+    dolares.monCotiz = "1048.5";
+    dolares.mismaMoneda = "S";
+    const auto enDolares = solicitar(t, {dolares});
+    EXPECT_EQ(valor(enDolares.cuerpo, "Resultado"), "A") << enDolares.cuerpo;
+    EXPECT_EQ(sim_->contador("authorized"), 4);
 }
 
 TEST_F(SimuladorTest, RefusesADetailOutOfTheSchemasOrder)

@@ -180,6 +180,9 @@ void sinPrefijos(pugi::xml_node n)
         sinPrefijos(c);
 }
 
+// The currencies the simulator knows, with the official rate it checks a voucher's against.
+const std::map<std::string, double> kCotizaciones = {{"PES", 1}, {"DOL", 1050}, {"060", 1130}, {"012", 190}};
+
 // The WSDL's element order inside a voucher detail, and the item element of each of its arrays.
 const std::vector<std::string> kOrdenDetalle = {
     "Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta", "CbteFch", "ImpTotal", "ImpTotConc", "ImpNeto",
@@ -932,10 +935,22 @@ void Simulador::feCaeSolicitar(const pugi::xml_node& op, pugi::xml_node result, 
             if (alicuotas > 0 && sumaBase != neto)
                 observar(10053, "La suma de las bases imponibles del objeto Iva debe ser igual a ImpNeto.");
         }
-        if (texto(det, "MonId") != "PES")
-            observar(10038, "El campo MonId debe ser PES (el simulador solo admite pesos).");
-        else if (long long cot; !centavos(texto(det, "MonCotiz"), cot) || cot != 100)
+        const std::string moneda = texto(det, "MonId");
+        const auto oficial = kCotizaciones.find(moneda);
+        double cotiz = 0;
+        const std::string cotizTexto = texto(det, "MonCotiz");
+        const auto [finCotiz, errCotiz] = std::from_chars(cotizTexto.data(), cotizTexto.data() + cotizTexto.size(), cotiz);
+        const bool cotizBien = !cotizTexto.empty() && errCotiz == std::errc() && finCotiz == cotizTexto.data() + cotizTexto.size();
+        if (oficial == kCotizaciones.end())
+            observar(10038, "El campo MonId no es una moneda valida. Consultar metodo FEParamGetTiposMonedas.");
+        else if (moneda == "PES" && (!cotizBien || cotiz != 1))
             observar(10039, "Para MonId PES el campo MonCotiz debe ser 1.");
+        else if (moneda != "PES" && (!cotizBien || cotiz < oficial->second * 0.02 || cotiz > oficial->second * 4))
+            observar(10119, "El campo MonCotiz no es razonable frente a la cotizacion oficial de la moneda (entre el 2 % "
+                            "y el 400 %). Consultar metodo FEParamGetCotizacion.");
+        const std::string mismaMoneda = texto(det, "CanMisMonExt");
+        if (moneda != "PES" && mismaMoneda != "S" && mismaMoneda != "N")
+            observar(10241, "Para una moneda extranjera el campo CanMisMonExt es obligatorio y debe ser S o N.");
         int64_t condicion = 0;
         if (!entero(texto(det, "CondicionIVAReceptorId"), condicion))
             observar(10242, "El campo CondicionIVAReceptorId es obligatorio. Consultar metodo FEParamGetCondicionIvaReceptor.");
