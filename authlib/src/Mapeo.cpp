@@ -258,7 +258,7 @@ wsfe::Pedido armarPedido(Lote& lote)
             r.rechazar("MON_ID debe ser el código de moneda de la A.F.I.P. (tres letras o dígitos, PES para pesos) y es \"" +
                        d.monId + "\".");
         if (d.monId == "PES") {
-            if (!c[C::MonCotiz].empty() && importe(c[C::MonCotiz]) != 10000)
+            if (!c[C::MonId].empty() && !c[C::MonCotiz].empty() && importe(c[C::MonCotiz]) != 10000)
                 r.rechazar("está en pesos y su cotización (MON_COTIZ) es " + c[C::MonCotiz] + " en lugar de 1.");
         } else {
             if (!cotizacion(c[C::MonCotiz]))

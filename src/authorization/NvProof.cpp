@@ -46,6 +46,10 @@ const std::vector<TPropiedad>& TNvProof::Propiedades() const
         Publicar("fecha_serv_desde", tkWString, &P::fecha_serv_desde, &P::set_fecha_serv_desde),
         Publicar("fecha_serv_hasta", tkWString, &P::fecha_serv_hasta, &P::set_fecha_serv_hasta),
         Publicar("fecha_venc_pago", tkWString, &P::fecha_venc_pago, &P::set_fecha_venc_pago),
+        // After the original 21, so that a library that does not know them ignores them.
+        Publicar("mon_id", tkWString, &P::mon_id, &P::set_mon_id),
+        Publicar("mon_cotiz", tkLString, &P::mon_cotiz, &P::set_mon_cotiz),
+        Publicar("can_mis_mon_ext", tkWString, &P::can_mis_mon_ext, &P::set_can_mis_mon_ext),
     };
     return propiedades;
 }

@@ -62,6 +62,14 @@ public:
     void set_fecha_serv_hasta(const QString& v) { fecha_serv_hasta_ = v; }
     QString fecha_venc_pago() const { return fecha_venc_pago_; }
     void set_fecha_venc_pago(const QString& v) { fecha_venc_pago_ = v; }
+    // The authority's currency code ("PES" for pesos), its rate, and "S" when a foreign-currency
+    // voucher is paid in that same currency ("N" otherwise, empty in pesos).
+    QString mon_id() const { return mon_id_; }
+    void set_mon_id(const QString& v) { mon_id_ = v; }
+    QString mon_cotiz() const { return mon_cotiz_; }
+    void set_mon_cotiz(const QString& v) { mon_cotiz_ = v.isEmpty() ? v : Importe(v); }
+    QString can_mis_mon_ext() const { return can_mis_mon_ext_; }
+    void set_can_mis_mon_ext(const QString& v) { can_mis_mon_ext_ = v; }
 
     // Not published: the voucher's gva12 and gva12de rows, never part of the XML.
     int Id_Gva12() const { return id_gva12_; }
@@ -97,6 +105,9 @@ private:
     QString fecha_serv_desde_;
     QString fecha_serv_hasta_;
     QString fecha_venc_pago_;
+    QString mon_id_;
+    QString mon_cotiz_;
+    QString can_mis_mon_ext_;
     int id_gva12_ = 0;
     int id_gva12de_ = 0;
     int respuestas_ = 0;

@@ -401,6 +401,11 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
 
 // ---- TNvSysInfoGateWay
 
+QString TNvSysInfo::ParametroInstalacion(const QString& clave, const QString& nombre)
+{
+    return TNvRegistry::LeerTexto(kRamaInstalaciones + clave, nombre);
+}
+
 std::unique_ptr<TSysClient> TNvSysInfoGateWay::ObtenerCliente(const QString& clave, bool ubicacionServicios)
 {
     const QString cuenta = logfile::TNvApplication::UsuarioWindows().toUpper();

@@ -42,6 +42,9 @@ public:
     static QString CadenaDiccionario(const QString& directorioConfig);
     // The computer name, with "{session}" when not on the console.
     static QString IdentificadorTerminal();
+    // A setting of the installation `clave` in its own branch of the settings store; empty when
+    // it is not there.
+    static QString ParametroInstalacion(const QString& clave, const QString& nombre);
 };
 
 class TNvSysInfoGateWay {

@@ -457,6 +457,15 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     p.set_fecha_serv_desde(FechaAfip(v("fecha_serv_desde")));
     p.set_fecha_serv_hasta(FechaAfip(v("fecha_serv_hasta")));
     p.set_fecha_venc_pago(FechaAfip(v("fecha_venc_pago")));
+    // The book keeps no currency code: local means pesos, any other the installation's one.
+    if (v("mon_cte").toString() == u"Local") {
+        p.set_mon_id(QStringLiteral("PES"));
+        p.set_mon_cotiz(QStringLiteral("1"));
+    } else {
+        p.set_mon_id(monedaExtranjera_);
+        p.set_mon_cotiz(v("cotiz").toString());
+        p.set_can_mis_mon_ext(QStringLiteral("N"));
+    }
     p.set_Id_Gva12(v("Id_Gva12").toInt());
     p.set_ID_Gva12DE(v("ID_Gva12DE").toInt());
     return p;

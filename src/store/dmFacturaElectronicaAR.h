@@ -176,6 +176,10 @@ public:
                       const QString& cabCbte);
     bool AuditarImpresion(int idGva12, int idGva12DE);
     bool AuditarCorreo(int idGva12, int idGva12DE);
+    // The authority's code for the company's foreign currency (gva12.mon_cte other than 1):
+    // an installation setting ("MonedaExtranjeraAfip"), dollars unless it says otherwise.
+    void setMonedaExtranjeraAfip(const QString& codigo) { monedaExtranjera_ = codigo; }
+    const QString& MonedaExtranjeraAfip() const { return monedaExtranjera_; }
     // The SMTP port is not a company setting; 25 unless changed here.
     void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
 
@@ -236,6 +240,7 @@ private:
     bool prestaServicios_ = false;
     bool autenticaSmtp_ = false;
     int puertoSmtp_ = emision::EnvioSmtp::kPuertoPredeterminado;
+    QString monedaExtranjera_ = QStringLiteral("DOL");
     QString directorioSalida_;
     QString errorBiblioteca_;
     QString enProceso_;  // what a second start is told while a run or an emission goes on

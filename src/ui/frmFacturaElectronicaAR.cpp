@@ -318,6 +318,11 @@ void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectroni
     auto& sesion = session::Sesion();
     dm.setCadenaConexion(sesion.BaseEmpresa().connectionString());
     const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
+    if (const QString moneda =
+            config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QStringLiteral("MonedaExtranjeraAfip"))
+                .trimmed();
+        !moneda.isEmpty())
+        dm.setMonedaExtranjeraAfip(moneda);
     dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
 

@@ -43,6 +43,9 @@ void LlenarLote(TNvLotProof& lote)
     p.set_fecha_serv_desde(QStringLiteral("18991230"));
     p.set_fecha_serv_hasta(QStringLiteral("18991230"));
     p.set_fecha_venc_pago(QStringLiteral("20240214"));
+    p.set_mon_id(QStringLiteral("DOL"));
+    p.set_mon_cotiz(QStringLiteral("875,5"));
+    p.set_can_mis_mon_ext(QStringLiteral("N"));
     p.set_Id_Gva12(71);
     p.set_ID_Gva12DE(72);
 }
@@ -76,11 +79,16 @@ const QStringList kLineasLote{
     " <FECHA_SERV_DESDE>18991230</FECHA_SERV_DESDE>",
     " <FECHA_SERV_HASTA>18991230</FECHA_SERV_HASTA>",
     " <FECHA_VENC_PAGO>20240214</FECHA_VENC_PAGO>",
+    " <MON_ID>DOL</MON_ID>",
+    " <MON_COTIZ>875.5</MON_COTIZ>",
+    " <CAN_MIS_MON_EXT>N</CAN_MIS_MON_EXT>",
     "</NvProof>",
     "</NvLotProof>",
 };
 
-TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyLinesEndedByCrLf)
+// The original 21 voucher properties, then the currency's three, which a library that does
+// not know them ignores.
+TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyThreeLinesEndedByCrLf)
 {
     TNvLotProof lote;
     LlenarLote(lote);
@@ -88,7 +96,7 @@ TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyLinesEndedByCrLf)
 
     ASSERT_TRUE(xml.endsWith(kCrLf));
     const QStringList lineas = xml.chopped(2).split(kCrLf);
-    ASSERT_EQ(lineas.size(), 30);
+    ASSERT_EQ(lineas.size(), 33);
     for (qsizetype i = 0; i < lineas.size(); ++i)
         EXPECT_EQ(lineas[i], kLineasLote[i]) << "line " << i + 1;
     EXPECT_FALSE(xml.contains(QStringLiteral("71"))) << "row ids never reach the XML";
@@ -99,7 +107,7 @@ TEST(ObjectToXml, WritesAnItemAloneWithItsOwnTag)
 {
     TNvLotProof lote;
     LlenarLote(lote);
-    EXPECT_EQ(ObjectToXml(*lote.ProofAt(0)), Texto(kLineasLote.mid(6, 23)));
+    EXPECT_EQ(ObjectToXml(*lote.ProofAt(0)), Texto(kLineasLote.mid(6, 26)));
     EXPECT_EQ(ObjectToXml(TNvLotProof()),
               Texto({"<NvLotProof TYPE=\"TNvLotProof\">", " <PRESTA_SERV>0</PRESTA_SERV>", " <RESULTADO></RESULTADO>",
                      " <FECHACAE></FECHACAE>", " <MOTIVO></MOTIVO>", " <IDLOT>0</IDLOT>", "</NvLotProof>"}));

@@ -122,6 +122,19 @@ TEST_F(SysInfo, PlatformTwoIsBrisaSqlWithItsWorkingFolderUnderTheCommonData)
                                   + QStringLiteral("/CurrentUser.Ini")));
 }
 
+// The program's own settings live in the installation's branch, outside its client configuration.
+TEST_F(SysInfo, AnInstallationSettingIsReadFromItsOwnBranch)
+{
+    registrar(QStringLiteral("EMP1"), QStringLiteral("2"));
+    registrar(QStringLiteral("EMP2"), QStringLiteral("2"));
+    const QString nombre = QStringLiteral("MonedaExtranjeraAfip");
+    EXPECT_EQ(TNvSysInfo::ParametroInstalacion(QStringLiteral("EMP1"), nombre), QString());
+    escribir(kLlaves + QStringLiteral("EMP1"), nombre, QStringLiteral("060"));
+    EXPECT_EQ(TNvSysInfo::ParametroInstalacion(QStringLiteral("EMP1"), nombre), QStringLiteral("060"));
+    EXPECT_EQ(TNvSysInfo::ParametroInstalacion(QStringLiteral("EMP2"), nombre), QString());
+    EXPECT_FALSE(TNvSysInfoGateWay::ObtenerCliente(QStringLiteral("EMP1"))->Existe(nombre));
+}
+
 TEST_F(SysInfo, OtherPlatformsAreVeltaAndAnExistingUserFileOverridesInPlace)
 {
     registrar(QStringLiteral("EMP2"), QStringLiteral("1"));

@@ -209,6 +209,20 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
               QStringLiteral("R,R"));
 }
 
+// A voucher in foreign currency goes to the authority in dollars (the installation's default)
+// at its own rate, and is authorized.
+TEST_F(ProgramaSimulador, AForeignCurrencyVoucherIsAuthorized)
+{
+    inst_->ejecutar(QStringLiteral("UPDATE gva12 SET MON_CTE = 0, COTIZ = 1048.75 WHERE T_COMP = 'FAC' AND "
+                                   "N_COMP = 'A000100000005'"));
+    const Ejecucion e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 0) << e;
+    const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "",
+                                       (dir_.path() + QStringLiteral("/pki/ca.pem")).toStdString());
+    for (const char* esperado : {"MonId>DOL<", "MonCotiz>1048.75<", "CanMisMonExt>N<"})
+        EXPECT_NE(pedido.cuerpo.find(esperado), std::string::npos) << esperado << "\n" << pedido.cuerpo;
+}
+
 // The command line may name the voucher in any case, as the pending filter matches it; a
 // voucher with nothing to send says so.
 TEST_F(ProgramaSimulador, TheOutcomeIsReadBackAsTheFilterMatches)

@@ -664,6 +664,38 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     EXPECT_EQ(q.tipo_cbte(), 6);
 }
 
+// A voucher in the company's foreign currency goes with the installation's currency code and
+// the voucher's own rate; one in pesos with PES and 1.
+TEST_F(CaeSqlite, TheVoucherCarriesItsCurrencyAndRate)
+{
+    iniciar();
+    const struct {
+        const char* nombre;
+        int monCte;
+        const char* cotiz;
+        QString moneda;  // the installation's setting; empty: the default
+        QString monId, monCotiz, mismaMoneda;
+    } casos[] = {
+        {"pesos", 1, "1", {}, "PES", "1", ""},
+        {"dólares por defecto", 0, "875.5", {}, "DOL", "875.5", "N"},
+        {"la moneda de la instalación", 2, "1130.25", "060", "060", "1130.25", "N"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar(QStringLiteral("UPDATE gva12 SET MON_CTE = %1, COTIZ = %2 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000005'")
+                     .arg(c.monCte)
+                     .arg(QLatin1String(c.cotiz)));
+        dm_->setMonedaExtranjeraAfip(c.moneda.isEmpty() ? QStringLiteral("DOL") : c.moneda);
+        dm_->AbrirPendientes();
+        TNvLotProof lote;
+        const autorizacion::TNvProof& p =
+            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000005"));
+        EXPECT_EQ(p.mon_id(), c.monId);
+        EXPECT_EQ(p.mon_cotiz(), c.monCotiz);
+        EXPECT_EQ(p.can_mis_mon_ext(), c.mismaMoneda);
+    }
+}
+
 TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
 {
     guion_->FEAutRequest({.cae = "74000000000009", .fechaVto = "20240226"});
@@ -686,7 +718,8 @@ TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
                                                     "TYPE=\"TNvProof\">\r\n <TIPO_DOC>80</TIPO_DOC>\r\n")
                                          .arg(idDe)))
         << lineas[4].toStdString();
-    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento + "</FECHA_VENC_PAGO>\r\n</NvProof>\r\n"))
+    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento + "</FECHA_VENC_PAGO>\r\n <MON_ID>PES</MON_ID>\r\n"
+                                   " <MON_COTIZ>1</MON_COTIZ>\r\n <CAN_MIS_MON_EXT></CAN_MIS_MON_EXT>\r\n</NvProof>\r\n"))
         << lineas[4].toStdString();
     EXPECT_EQ(lineas[5], "INICIO | " + p + "ProcesarComprobante");
     EXPECT_EQ(lineas[6], "SALIDA | " + p + "ProcesarComprobante");
