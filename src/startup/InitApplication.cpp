@@ -290,11 +290,6 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado)
 
 // ---- Start-up
 
-QString DirectorioTrabajo()
-{
-    return config::TNvSysInfoGateWay::ObtenerCliente(session::Sesion().ClaveInstalacion())->WorkingDir();
-}
-
 bool AutorizacionPorLineaComandos()
 {
     const QStringList argumentos = session::TLogueoBr::Argumentos();

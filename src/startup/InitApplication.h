@@ -45,8 +45,6 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado);
 // What opens the help file (true when it opened); the desktop's viewer unless a test sets one.
 void setAbridorAyuda(std::function<bool(const QString& archivo)> abridor);
 
-// The installation's working directory (client configuration of the session's key).
-QString DirectorioTrabajo();
 // Positions 6 and 7 of the command line are both set: a command-line authorization.
 bool AutorizacionPorLineaComandos();
 
