@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace authlib {
@@ -26,6 +27,35 @@ struct Archivo {
 
 // Never asks for a password: a protected key is reported instead.
 int sinClave(char*, int, int, void*) { return 0; }
+
+// dd/mm/aaaa in local time, as the user reads dates.
+std::string fecha(const ASN1_TIME* t)
+{
+    std::tm utc{};
+    if (ASN1_TIME_to_tm(t, &utc) != 1)
+        return "?";
+    const std::time_t instante = timegm(&utc);
+    std::tm local{};
+    localtime_r(&instante, &local);
+    char texto[16];
+    std::strftime(texto, sizeof texto, "%d/%m/%Y", &local);
+    return texto;
+}
+
+// The authority refuses a login signed outside the certificate's validity with a fault
+// that names no file and no date; said here, before asking it.
+void exigirVigencia(X509* cert, const std::string& certificado)
+{
+    const ASN1_TIME* hasta = X509_get0_notAfter(cert);
+    const ASN1_TIME* desde = X509_get0_notBefore(cert);
+    if (X509_cmp_current_time(hasta) < 0)
+        throw Error("El certificado " + certificado + " venció el " + fecha(hasta) +
+                    ": la A.F.I.P. rechaza todo pedido firmado con él. Renuévelo ante la A.F.I.P. y configure el "
+                    "nuevo certificado en los parámetros de conexión.");
+    if (X509_cmp_current_time(desde) > 0)
+        throw Error("El certificado " + certificado + " recién es válido desde el " + fecha(desde) +
+                    ": verifique la fecha y hora de esta computadora o use el certificado vigente.");
+}
 
 }  // namespace
 
@@ -46,6 +76,7 @@ std::string firmarCms(const std::string& contenido, const std::string& certifica
     }
     if (!cert)
         throw Error("El archivo " + certificado + " no contiene un certificado X.509 (PEM o DER).");
+    exigirVigencia(cert.get(), certificado);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> clave(nullptr, EVP_PKEY_free);
     {
         Archivo a(clavePrivada);

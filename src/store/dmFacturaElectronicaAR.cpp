@@ -5,6 +5,7 @@
 #include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
+#include "platform/CertificadoX509.h"
 #include "store/Tablas.h"
 
 #include <QCoreApplication>
@@ -158,6 +159,11 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
     directorioSalida_ = directorioTrabajo;
     if (!directorioSalida_.endsWith(u'/') && !directorioSalida_.endsWith(QDir::separator()))
         directorioSalida_ += QDir::separator();
+    if (errorBiblioteca_.isEmpty()) {
+        const QString aviso = AvisoCertificado();
+        if (!aviso.isEmpty())
+            Escribir(logfile::ltForced, kPrefijo + QStringLiteral("Inicializar: ") + aviso);
+    }
     ObtenerLookupCliente();
     ObtenerLookupVendedores();
     ObtenerLookupTipoComprobante();
@@ -707,8 +713,37 @@ bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
                          QStringLiteral("Servidor de Autenticación: ") + autenticacion + salto +
                          QStringLiteral("Servidor de Base de Datos: ") + baseDatos
                    : error;
+        const QString aviso = AvisoCertificado();
+        if (!aviso.isEmpty())
+            texto += (texto.isEmpty() ? QString() : salto) + aviso;
         return ok;
     });
+}
+
+QString TdmFacturaElectronicaAR::AvisoCertificado() const
+{
+    QString certificado, clave, origen;
+    if (!TNvElectronicSalesAr::GetXmlConfigFile(certificado, clave, origen) || certificado.trimmed().isEmpty())
+        return {};
+    const QString archivo = QDir(directorioSalida_).filePath(certificado.trimmed());
+    const std::optional<QDateTime> vence = platform::VencimientoCertificado(archivo);
+    if (!vence)
+        return {};
+    const QDateTime local = vence->toLocalTime();
+    const QString fecha = local.date().toString(QStringLiteral("dd/MM/yyyy"));
+    if (*vence <= QDateTime::currentDateTimeUtc())
+        return QStringLiteral("El certificado de la A.F.I.P. venció el %1: %2. No se pueden obtener CAE con él: "
+                              "renuévelo ante la A.F.I.P. y configure el nuevo en los parámetros de conexión.")
+            .arg(fecha, QDir::toNativeSeparators(archivo));
+    const qint64 dias = QDate::currentDate().daysTo(local.date());
+    if (dias > kDiasAvisoCertificado)
+        return {};
+    const QString cuando = dias == 0   ? QStringLiteral("hoy")
+                           : dias == 1 ? QStringLiteral("en 1 día")
+                                       : QStringLiteral("en %1 días").arg(dias);
+    return QStringLiteral("El certificado de la A.F.I.P. vence el %1 (%2): %3. Renuévelo ante la A.F.I.P. y "
+                          "configure el nuevo en los parámetros de conexión antes de esa fecha.")
+        .arg(fecha, cuando, QDir::toNativeSeparators(archivo));
 }
 
 bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()

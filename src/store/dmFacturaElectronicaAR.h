@@ -186,8 +186,10 @@ public:
     // --- Tax authority status and last numbers
 
     // The three servers' states, one per line (line feed, then carriage return), or the
-    // library's error text; the library's answer.
+    // library's error text; the library's answer. A line more when the configured client
+    // certificate expires within kDiasAvisoCertificado days or has expired.
     bool EstadoServidorAfip(QString& texto);
+    static constexpr int kDiasAvisoCertificado = 30;
     // Refills dxMDUltimosComprobantes with the last number of every electronic book.
     bool ObtenerUltimosComprobantes();
 
@@ -208,6 +210,10 @@ public:
 
 private:
     class Proceso;
+
+    // The warning about the configured client certificate's expiry, empty when there is
+    // nothing to say or the certificate cannot be read (the library reports that itself).
+    QString AvisoCertificado() const;
 
     void ExigirSinProceso() const;
     // Runs `cuerpo` as a run of its kind (Proceso); a CAE run then reloads the pending list,

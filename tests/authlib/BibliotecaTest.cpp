@@ -5,8 +5,10 @@
 #include "SimuladorAfip.h"
 #include "ValidadorWsdl.h"
 
+#include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,11 +74,13 @@ protected:
         pkis_ = new QTemporaryDir;
         authtest::crearPki(pki());
         authtest::crearPki(otraPki());
+        authtest::crearPki(vencidaPki(), kCuit, -30);
         lib_ = &Biblioteca::cargar(authtest::carpetaBiblioteca());
     }
     static void TearDownTestSuite() { delete pkis_; }
     static std::string pki() { return pkis_->filePath("pki").toStdString(); }
     static std::string otraPki() { return pkis_->filePath("otra").toStdString(); }
+    static std::string vencidaPki() { return pkis_->filePath("vencida").toStdString(); }
 
     void SetUp() override
     {
@@ -635,6 +639,43 @@ TEST_F(BibliotecaTest, InjectedFaultsAreFalseAnswersWithAClearText)
     const Resultado r = autenticar();
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("La A.F.I.P. informó una falla (ns1:cms.sign.invalid)"), std::string::npos) << r.error;
+}
+
+TEST_F(BibliotecaTest, RefusesAClientCertificateOutOfItsValidityWithoutCallingTheAuthority)
+{
+    constexpr long kDia = 24 * 3600;
+    const auto fecha = [](long segundos) {
+        return QDateTime::currentDateTime().addSecs(segundos).date().toString("dd/MM/yyyy").toStdString();
+    };
+    const std::string futura = carpeta("futura");
+    testsupport::escribirCertificado(futura + "/client.pem", futura + "/client.key", 2 * kDia, 400 * kDia);
+    struct Caso {
+        const char* nombre;
+        std::string certificados;
+        std::string error;  // its start
+    };
+    const Caso casos[] = {
+        {"vencido", vencidaPki(),
+         "El certificado " + vencidaPki() + "/client.pem venció el " + fecha(-30 * kDia) +
+             ": la A.F.I.P. rechaza todo pedido firmado con él. Renuévelo ante la A.F.I.P. y configure el nuevo"},
+        {"todavía no válido", futura,
+         "El certificado " + futura + "/client.pem recién es válido desde el " + fecha(2 * kDia) +
+             ": verifique la fecha y hora de esta computadora"},
+    };
+    for (const Caso& c : casos) {
+        configurar(trabajo_, *sim_, {}, c.certificados);
+        for (const Resultado& r : {autenticar(), ultimo(), autorizar(lote(77, {factura(1)}))}) {
+            EXPECT_FALSE(r.ok) << c.nombre;
+            EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.nombre << ": " << r.error;
+        }
+    }
+    EXPECT_EQ(sim_->contador("requests"), 0);
+    EXPECT_EQ(sim_->contador("tickets"), 0);
+
+    configurar(trabajo_, *sim_);
+    const Resultado r = autenticar();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
 }
 
 TEST_F(BibliotecaTest, RefusesAServerCertificateFromAnotherAuthority)

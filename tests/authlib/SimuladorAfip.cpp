@@ -89,9 +89,11 @@ int esperar(Proceso& p, std::string* salida)
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-void crearPki(const std::string& dir, long long cuit)
+void crearPki(const std::string& dir, long long cuit, long diasCliente)
 {
-    const pid_t pid = ejecutar({simuladorPrograma(), "pki", dir, "--cuit", std::to_string(cuit)}, nullptr);
+    const pid_t pid = ejecutar({simuladorPrograma(), "pki", dir, "--cuit", std::to_string(cuit), "--client-days",
+                                std::to_string(diasCliente)},
+                               nullptr);
     int st = 0;
     ::waitpid(pid, &st, 0);
     if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)

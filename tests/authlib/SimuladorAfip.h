@@ -12,8 +12,9 @@ std::string hoy(int dias = 0);
 
 // The simulator's program, as built next to the tests.
 std::string simuladorPrograma();
-// Runs "afip-sim pki DIR".
-void crearPki(const std::string& dir, long long cuit = 20111111112LL);
+// Runs "afip-sim pki DIR"; the client certificate expires in `diasCliente` days (negative:
+// already expired).
+void crearPki(const std::string& dir, long long cuit = 20111111112LL, long diasCliente = 3650);
 
 // A child process whose standard output is read by the test.
 struct Proceso {

@@ -1,6 +1,7 @@
 // The simulator on its own: spoken to with hand-written SOAP, as a third-party client would.
 #include "SimuladorAfip.h"
 
+#include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
 
 #include <QTemporaryDir>
@@ -114,10 +115,12 @@ protected:
         pkis_ = new QTemporaryDir;
         authtest::crearPki(pki());
         authtest::crearPki(otraPki(), 20111111112LL);
+        authtest::crearPki(vencidaPki(), 20111111112LL, -30);
     }
     static void TearDownTestSuite() { delete pkis_; }
     static std::string pki() { return pkis_->filePath("pki").toStdString(); }
     static std::string otraPki() { return pkis_->filePath("otra").toStdString(); }
+    static std::string vencidaPki() { return pkis_->filePath("vencida").toStdString(); }
 
     void SetUp() override { iniciar(); }
 
@@ -225,6 +228,34 @@ TEST_F(SimuladorTest, RefusesBadLoginRequests)
         EXPECT_EQ(valor(r.cuerpo, "faultcode"), c.falla) << c.nombre;
     }
     EXPECT_EQ(sim_->contador("tickets"), 0);
+}
+
+TEST_F(SimuladorTest, RefusesALoginSignedWithAnExpiredCertificateOfItsAuthority)
+{
+    sim_.reset();
+    SimuladorAfip sim(vencidaPki(), estado());
+    const std::string ajena = entorno_.raiz().toStdString() + "/ajena";
+    testsupport::escribirCertificado(ajena + ".pem", ajena + ".key", -400L * 24 * 3600, -30L * 24 * 3600);
+    struct Caso {
+        const char* nombre;
+        std::string cert, key;
+        const char* falla;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"vencido de la CA", vencidaPki() + "/client.pem", vencidaPki() + "/client.key", "ns1:cms.cert.expired",
+         "Certificado expirado"},
+        {"vencido de otra CA", ajena + ".pem", ajena + ".key", "ns1:cms.sign.invalid",
+         "Firma inválida o algoritmo no soportado"},
+    };
+    for (const auto& c : casos) {
+        const auto r = authtest::post(sim.urlWsaa(), loginCms(authtest::firmarCms(tra("wsfe"), c.cert, c.key)),
+                                      vencidaPki() + "/ca.pem", {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"\""});
+        EXPECT_EQ(r.status, 500) << c.nombre;
+        EXPECT_EQ(valor(r.cuerpo, "faultcode"), c.falla) << c.nombre;
+        EXPECT_EQ(valor(r.cuerpo, "faultstring"), c.texto) << c.nombre;
+    }
+    EXPECT_EQ(sim.contador("tickets"), 0);
 }
 
 TEST_F(SimuladorTest, AnswersDummyAndChecksTheSoapAction)

@@ -6,8 +6,11 @@
 #include "authorization/GuionPrueba.h"
 #include "authorization/NvProof.h"
 #include "infra/Excepciones.h"
+#include "support/CertificadoPrueba.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 
 using autorizacion::TNvElectronicSalesAr;
 using autorizacion::TNvLotProof;
@@ -749,6 +752,65 @@ TEST_F(CaeSqlite, ServerStatusLinesEndInLineFeedThenCarriageReturn)
     texto = "anterior";
     EXPECT_FALSE(dm_->EstadoServidorAfip(texto));
     EXPECT_EQ(texto, "");
+}
+
+TEST_F(CaeSqlite, ServerStatusWarnsOfTheCertificatesExpiryAndTheStartLogsItOnce)
+{
+    constexpr long kDia = 24 * 3600;
+    struct Caso {
+        const char* nombre;
+        QString configurado;  // as the library's configuration holds it
+        long desde, hasta;    // validity from now, in seconds
+        bool escribir;        // false: the configured file is not a certificate or is missing
+        QString aviso;        // the expected extra line's start; empty: none
+    };
+    const QString trabajo = entorno_.raiz() + QStringLiteral("/trabajo");
+    const auto fecha = [](long segundos) {
+        return QDateTime::currentDateTime().addSecs(segundos).date().toString(QStringLiteral("dd/MM/yyyy"));
+    };
+    const Caso casos[] = {
+        {"vigente un año", entorno_.raiz() + "/anual.crt", -kDia, 365 * kDia, true, {}},
+        {"vence en 10 días", "certificados/empresa.crt", -355 * kDia, 10 * kDia, true,
+         "El certificado de la A.F.I.P. vence el " + fecha(10 * kDia) + " (en 10 días): " + trabajo +
+             "/certificados/empresa.crt. Renuévelo"},
+        {"vencido", entorno_.raiz() + "/vencido.crt", -400 * kDia, -3 * kDia, true,
+         "El certificado de la A.F.I.P. venció el " + fecha(-3 * kDia) + ": " + entorno_.raiz() + "/vencido.crt."},
+        {"ilegible", "vencido.key", 0, 0, false, {}},
+        {"inexistente", entorno_.raiz() + "/no_existe.crt", 0, 0, false, {}},
+    };
+    QDir(trabajo).mkpath(QStringLiteral("certificados"));
+    QFile(trabajo + "/vencido.key").open(QIODevice::WriteOnly);
+    guion_->FEDummy(true, "OK app", "OK db", "OK auth");
+    for (const Caso& c : casos) {
+        // One answer for the start, one for the status query.
+        guion_->GetXmlConfigFile(true, c.configurado, QStringLiteral("empresa.key"), {})
+            .GetXmlConfigFile(true, c.configurado, QStringLiteral("empresa.key"), {});
+        if (c.escribir) {
+            const QString archivo = QDir(trabajo).filePath(c.configurado);
+            testsupport::escribirCertificado(archivo.toStdString(), (archivo + ".key").toStdString(), c.desde,
+                                             c.hasta);
+        }
+    }
+    const QString servidores =
+        "Servidor de Aplicaciones: OK app\n\rServidor de Autenticación: OK auth\n\rServidor de Base de Datos: OK db";
+    for (const Caso& c : casos) {
+        const qsizetype antes = log().size();
+        iniciar();
+        QString texto;
+        EXPECT_TRUE(dm_->EstadoServidorAfip(texto)) << c.nombre;
+        const QStringList nuevas = log().mid(antes);
+        const QStringList avisos = nuevas.filter(QStringLiteral("El certificado de la A.F.I.P."));
+        if (c.aviso.isEmpty()) {
+            EXPECT_EQ(texto, servidores) << c.nombre;
+            EXPECT_TRUE(avisos.isEmpty()) << c.nombre << avisos.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(texto.startsWith(servidores + "\n\r" + c.aviso)) << c.nombre << texto.toStdString();
+        EXPECT_EQ(texto.count(QStringLiteral("\n\r")), 3) << c.nombre;
+        ASSERT_EQ(avisos.size(), 1) << c.nombre << nuevas.join('\n').toStdString();
+        EXPECT_TRUE(avisos[0].startsWith("FORZADO | TdmFacturaElectronicaAR.Inicializar: " + c.aviso)) << avisos[0].toStdString();
+    }
+    EXPECT_EQ(guion_->Cantidad("GetXmlConfigFile"), 10);
 }
 
 TEST_F(CaeSqlite, LastNumbersOfEveryElectronicBook)

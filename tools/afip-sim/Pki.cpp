@@ -45,13 +45,15 @@ void extension(X509* cert, X509* issuer, int nid, const char* value)
 }
 
 Cert emitir(EVP_PKEY* key, X509_NAME* subject, X509* issuer, EVP_PKEY* issuerKey, long serial, bool ca,
-            const char* altNames)
+            const char* altNames, long dias = kDiasCertificado)
 {
     Cert cert(X509_new(), X509_free);
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3650L * 24 * 3600);
+    const long hasta = dias * 24 * 3600;
+    // An expired certificate was valid for a year before it expired, as the authority's are.
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), hasta < 0 ? hasta - 365L * 24 * 3600 : -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), hasta);
     X509_set_pubkey(cert.get(), key);
     X509_set_subject_name(cert.get(), subject);
     X509* parent = issuer ? issuer : cert.get();
@@ -98,7 +100,7 @@ void guardar(const std::filesystem::path& dir, const std::string& base, X509* ce
 
 }  // namespace
 
-void crearPki(const std::string& dir, int64_t cuit)
+void crearPki(const std::string& dir, int64_t cuit, long diasCliente)
 {
     std::filesystem::create_directories(dir);
     Key caKey = nuevaClave();
@@ -115,7 +117,7 @@ void crearPki(const std::string& dir, int64_t cuit)
     Key clientKey = nuevaClave();
     X509_NAME* clientName =
         nombre({{"C", "AR"}, {"O", "Empresa de prueba"}, {"CN", "facturacion"}, {"serialNumber", "CUIT " + std::to_string(cuit)}});
-    Cert client = emitir(clientKey.get(), clientName, ca.get(), caKey.get(), 3, false, nullptr);
+    Cert client = emitir(clientKey.get(), clientName, ca.get(), caKey.get(), 3, false, nullptr, diasCliente);
     X509_NAME_free(clientName);
 
     guardar(dir, "ca", ca.get(), caKey.get());

@@ -5,6 +5,7 @@
 #include "XsdTime.h"
 
 #include <openssl/cms.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 
@@ -318,6 +319,11 @@ Simulador::Simulador(Opciones opciones) : op_(std::move(opciones))
     if (X509_STORE_load_file(ca_, caFile.c_str()) != 1)
         throw std::runtime_error("no se pudo leer " + caFile);
     X509_STORE_set_purpose(ca_, X509_PURPOSE_ANY);
+    caSinFechas_ = X509_STORE_new();
+    if (X509_STORE_load_file(caSinFechas_, caFile.c_str()) != 1)
+        throw std::runtime_error("no se pudo leer " + caFile);
+    X509_STORE_set_purpose(caSinFechas_, X509_PURPOSE_ANY);
+    X509_STORE_set_flags(caSinFechas_, X509_V_FLAG_NO_CHECK_TIME);
 
     if (!estado_.load_file(op_.estado.c_str()) || !estado_.child("afipSim")) {
         estado_.reset();
@@ -335,7 +341,11 @@ Simulador::Simulador(Opciones opciones) : op_(std::move(opciones))
     caeSecuencia_ = (caeSecuencia_ < 0 ? -caeSecuencia_ : caeSecuencia_) % 1000000000LL;
 }
 
-Simulador::~Simulador() { X509_STORE_free(ca_); }
+Simulador::~Simulador()
+{
+    X509_STORE_free(ca_);
+    X509_STORE_free(caSinFechas_);
+}
 
 void Simulador::guardarEstado()
 {
@@ -523,6 +533,15 @@ Respuesta Simulador::wsaa(const Solicitud&, const pugi::xml_node& op, const std:
         return falla(envNs, "ns1:cms.bad", "Formato de CMS invalido", true);
     BIO* contenido = BIO_new(BIO_s_mem());
     const bool firmaBien = CMS_verify(cms, nullptr, ca_, nullptr, contenido, CMS_BINARY) == 1;
+    // A good signature by a certificate of the CA that is only out of date is told apart.
+    bool vencido = false;
+    if (!firmaBien && CMS_verify(cms, nullptr, caSinFechas_, nullptr, nullptr, CMS_BINARY) == 1) {
+        STACK_OF(X509)* signers = CMS_get0_signers(cms);
+        for (int i = 0; signers && i < sk_X509_num(signers); ++i)
+            vencido = vencido || X509_cmp_current_time(X509_get0_notAfter(sk_X509_value(signers, i))) < 0;
+        sk_X509_free(signers);
+    }
+    ERR_clear_error();
     std::string cuit;
     std::string dn;
     if (firmaBien) {
@@ -551,6 +570,8 @@ Respuesta Simulador::wsaa(const Solicitud&, const pugi::xml_node& op, const std:
     const std::string tra(data, static_cast<size_t>(n));
     BIO_free(contenido);
     CMS_ContentInfo_free(cms);
+    if (vencido)
+        return falla(envNs, "ns1:cms.cert.expired", "Certificado expirado", true);
     if (!firmaBien)
         return falla(envNs, "ns1:cms.sign.invalid", "Firma inválida o algoritmo no soportado", true);
     int64_t cuitNum = 0;

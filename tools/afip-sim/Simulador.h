@@ -78,6 +78,7 @@ private:
 
     Opciones op_;
     X509_STORE* ca_ = nullptr;
+    X509_STORE* caSinFechas_ = nullptr;  // the same CA, validity dates not checked
     pugi::xml_document estado_;
     pugi::xml_document comprobantes_;
     int tickets_ = 0;

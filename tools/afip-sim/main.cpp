@@ -15,9 +15,10 @@ namespace {
 
 const char* kUso =
     "Uso:\n"
-    "  afip-sim pki CARPETA [--cuit CUIT]\n"
+    "  afip-sim pki CARPETA [--cuit CUIT] [--client-days N]\n"
     "      crea una CA de prueba, el certificado del servidor (127.0.0.1, localhost)\n"
-    "      y un certificado de cliente con su clave para la CUIT dada\n"
+    "      y un certificado de cliente con su clave para la CUIT dada, que vence en\n"
+    "      N dias (3650; negativo: vencido hace N dias)\n"
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
     "                 [--malformed N] [--oversize N] [--reject COD[:MENSAJE],...]\n"
@@ -55,7 +56,8 @@ int main(int argc, char** argv)
     try {
         if (argc >= 3 && std::strcmp(argv[1], "pki") == 0) {
             const auto o = opciones(argc, argv, 3);
-            afipsim::crearPki(argv[2], o.count("cuit") ? std::stoll(o.at("cuit")) : 20111111112LL);
+            afipsim::crearPki(argv[2], o.count("cuit") ? std::stoll(o.at("cuit")) : 20111111112LL,
+                              o.count("client-days") ? std::stol(o.at("client-days")) : afipsim::kDiasCertificado);
             return 0;
         }
         if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
