@@ -36,38 +36,37 @@ std::optional<int64_t> entero(const std::string& s)
     return v;
 }
 
-// An amount in ten-thousandths: digits, an optional "." and at most four decimals.
-std::optional<long long> importe(const std::string& s)
+// A decimal text as an integer in units of 10^-decimales: an optional "-", at most `enteros`
+// digits, an optional "." and at most `decimales` decimals.
+std::optional<long long> fijo(const std::string& s, size_t enteros, size_t decimales)
 {
     const auto punto = s.find('.');
     const std::string ent = s.substr(0, punto);
     const std::string dec = punto == std::string::npos ? std::string() : s.substr(punto + 1);
     const bool negativo = !ent.empty() && ent[0] == '-';
     const std::string digitos = negativo ? ent.substr(1) : ent;
-    if (digitos.empty() || dec.size() > 4 || (punto != std::string::npos && dec.empty()) || digitos.size() > 14)
+    if (digitos.empty() || dec.size() > decimales || (punto != std::string::npos && dec.empty()) ||
+        digitos.size() > enteros)
         return std::nullopt;
     for (char c : digitos + dec)
         if (c < '0' || c > '9')
             return std::nullopt;
-    long long v = std::stoll(digitos) * 10000 + (dec.empty() ? 0 : std::stoll((dec + "000").substr(0, 4)));
+    long long escala = 1;
+    for (size_t i = 0; i < decimales; ++i)
+        escala *= 10;
+    const long long v = std::stoll(digitos) * escala +
+                        (dec.empty() ? 0 : std::stoll((dec + std::string(decimales, '0')).substr(0, decimales)));
     return negativo ? -v : v;
 }
 
-// A currency's rate: digits, an optional "." and at most six decimals, more than zero.
+// An amount in ten-thousandths: at most four decimals.
+std::optional<long long> importe(const std::string& s) { return fijo(s, 14, 4); }
+
+// A currency's rate: more than zero, with at most six decimals.
 bool cotizacion(const std::string& s)
 {
-    const auto punto = s.find('.');
-    const std::string ent = s.substr(0, punto);
-    const std::string dec = punto == std::string::npos ? std::string() : s.substr(punto + 1);
-    if (ent.empty() || ent.size() > 9 || dec.size() > 6 || (punto != std::string::npos && dec.empty()))
-        return false;
-    bool positivo = false;
-    for (char c : ent + dec) {
-        if (c < '0' || c > '9')
-            return false;
-        positivo = positivo || c != '0';
-    }
-    return positivo;
+    const auto v = fijo(s, 9, 6);
+    return v && *v > 0;
 }
 
 // The authority's tribute "Otros": the lot does not say which taxes make up the remainder.

@@ -116,11 +116,17 @@ int64_t entero(const pugi::xml_node& n, const char* nombre, bool& bien)
 }
 
 // Amounts in cents; false when the text is not a number.
+// A whole text as a number, as the service reads its doubles.
+bool numero(const std::string& s, double& d)
+{
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
 bool centavos(const std::string& s, long long& v)
 {
     double d = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (ec != std::errc() || p != s.data() + s.size() || s.empty())
+    if (!numero(s, d))
         return false;
     v = std::llround(d * 100);
     return true;
@@ -314,16 +320,19 @@ namespace {
 
 Simulador::Simulador(Opciones opciones) : op_(std::move(opciones))
 {
-    ca_ = X509_STORE_new();
     const std::string caFile = op_.pkiDir + "/ca.pem";
-    if (X509_STORE_load_file(ca_, caFile.c_str()) != 1)
-        throw std::runtime_error("no se pudo leer " + caFile);
-    X509_STORE_set_purpose(ca_, X509_PURPOSE_ANY);
-    caSinFechas_ = X509_STORE_new();
-    if (X509_STORE_load_file(caSinFechas_, caFile.c_str()) != 1)
-        throw std::runtime_error("no se pudo leer " + caFile);
-    X509_STORE_set_purpose(caSinFechas_, X509_PURPOSE_ANY);
-    X509_STORE_set_flags(caSinFechas_, X509_V_FLAG_NO_CHECK_TIME);
+    const auto almacen = [&caFile](unsigned long flags) {
+        X509_STORE* a = X509_STORE_new();
+        if (X509_STORE_load_file(a, caFile.c_str()) != 1) {
+            X509_STORE_free(a);
+            throw std::runtime_error("no se pudo leer " + caFile);
+        }
+        X509_STORE_set_purpose(a, X509_PURPOSE_ANY);
+        X509_STORE_set_flags(a, flags);
+        return a;
+    };
+    ca_ = almacen(0);
+    caSinFechas_ = almacen(X509_V_FLAG_NO_CHECK_TIME);
 
     if (!estado_.load_file(op_.estado.c_str()) || !estado_.child("afipSim")) {
         estado_.reset();
@@ -959,9 +968,7 @@ void Simulador::feCaeSolicitar(const pugi::xml_node& op, pugi::xml_node result, 
         const std::string moneda = texto(det, "MonId");
         const auto oficial = kCotizaciones.find(moneda);
         double cotiz = 0;
-        const std::string cotizTexto = texto(det, "MonCotiz");
-        const auto [finCotiz, errCotiz] = std::from_chars(cotizTexto.data(), cotizTexto.data() + cotizTexto.size(), cotiz);
-        const bool cotizBien = !cotizTexto.empty() && errCotiz == std::errc() && finCotiz == cotizTexto.data() + cotizTexto.size();
+        const bool cotizBien = numero(texto(det, "MonCotiz"), cotiz);
         if (oficial == kCotizaciones.end())
             observar(10038, "El campo MonId no es una moneda valida. Consultar metodo FEParamGetTiposMonedas.");
         else if (moneda == "PES" && (!cotizBien || cotiz != 1))
