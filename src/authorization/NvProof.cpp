@@ -50,6 +50,8 @@ const std::vector<TPropiedad>& TNvProof::Propiedades() const
         Publicar("mon_id", tkWString, &P::mon_id, &P::set_mon_id),
         Publicar("mon_cotiz", tkLString, &P::mon_cotiz, &P::set_mon_cotiz),
         Publicar("can_mis_mon_ext", tkWString, &P::can_mis_mon_ext, &P::set_can_mis_mon_ext),
+        Publicar("cond_iva_receptor", tkInteger, &P::cond_iva_receptor, &P::set_cond_iva_receptor),
+        Publicar("alicuotas_iva", tkLString, &P::alicuotas_iva, &P::set_alicuotas_iva),
     };
     return propiedades;
 }

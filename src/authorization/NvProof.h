@@ -70,6 +70,14 @@ public:
     void set_mon_cotiz(const QString& v) { mon_cotiz_ = v.isEmpty() ? v : Importe(v); }
     QString can_mis_mon_ext() const { return can_mis_mon_ext_; }
     void set_can_mis_mon_ext(const QString& v) { can_mis_mon_ext_ = v; }
+    // The customer's VAT condition as the authority's id (1 responsable inscripto, 5 consumidor
+    // final, ...), 0 while unknown.
+    qint32 cond_iva_receptor() const { return cond_iva_receptor_; }
+    void set_cond_iva_receptor(qint32 v) { cond_iva_receptor_ = v; }
+    // One "Id:BaseImp:Importe" per VAT rate, joined by ";" ("5:1000:210;4:500:52.5"); empty
+    // leaves the rate to the library.
+    QString alicuotas_iva() const { return alicuotas_iva_; }
+    void set_alicuotas_iva(const QString& v) { alicuotas_iva_ = v; }
 
     // Not published: the voucher's gva12 and gva12de rows, never part of the XML.
     int Id_Gva12() const { return id_gva12_; }
@@ -108,6 +116,8 @@ private:
     QString mon_id_;
     QString mon_cotiz_;
     QString can_mis_mon_ext_;
+    qint32 cond_iva_receptor_ = 0;
+    QString alicuotas_iva_;
     int id_gva12_ = 0;
     int id_gva12de_ = 0;
     int respuestas_ = 0;

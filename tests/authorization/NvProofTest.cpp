@@ -19,8 +19,9 @@ QStringList Nombres(const std::vector<autorizacion::TPropiedad>& propiedades)
     return nombres;
 }
 
-// The original 21 first, in their order; the currency's three after them.
-TEST(NvProof, PublishesTheTwentyOnePropertiesInDeclarationOrderWithTheirKindsThenTheCurrency)
+// The original 21 first, in their order; the currency's three, the receiver's VAT condition and
+// the VAT rates after them.
+TEST(NvProof, PublishesTheTwentyOnePropertiesInDeclarationOrderWithTheirKindsThenTheLaterOnes)
 {
     const TNvProof item;
     const auto& propiedades = item.Propiedades();
@@ -28,13 +29,15 @@ TEST(NvProof, PublishesTheTwentyOnePropertiesInDeclarationOrderWithTheirKindsThe
               (QStringList{"tipo_doc", "nro_doc", "tipo_cbte", "punto_vta", "cbt_desde", "cbt_hasta", "imp_total",
                            "imp_tot_conc", "imp_neto", "impto_liq", "impto_liq_rni", "imp_op_ex", "resultado", "cae",
                            "fecha_cbte", "fecha_vto", "motivo", "motivo_no_credito", "fecha_serv_desde",
-                           "fecha_serv_hasta", "fecha_venc_pago", "mon_id", "mon_cotiz", "can_mis_mon_ext"}));
+                           "fecha_serv_hasta", "fecha_venc_pago", "mon_id", "mon_cotiz", "can_mis_mon_ext",
+                           "cond_iva_receptor", "alicuotas_iva"}));
     const std::vector<TTipoPropiedad> tipos{
         TTipoPropiedad::tkInteger, TTipoPropiedad::tkInt64,   TTipoPropiedad::tkInteger, TTipoPropiedad::tkInteger,
         TTipoPropiedad::tkInt64,   TTipoPropiedad::tkInt64,   TTipoPropiedad::tkLString, TTipoPropiedad::tkLString,
         TTipoPropiedad::tkLString, TTipoPropiedad::tkLString, TTipoPropiedad::tkLString, TTipoPropiedad::tkLString};
     for (size_t i = 0; i < propiedades.size(); ++i)
-        EXPECT_EQ(propiedades[i].tipo, i == 22 ? TTipoPropiedad::tkLString
+        EXPECT_EQ(propiedades[i].tipo, i == 22 || i == 25 ? TTipoPropiedad::tkLString
+                                       : i == 24          ? TTipoPropiedad::tkInteger
                                        : i < tipos.size() ? tipos[i]
                                                           : TTipoPropiedad::tkWString)
             << propiedades[i].nombre.toStdString();

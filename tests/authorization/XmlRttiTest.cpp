@@ -46,6 +46,8 @@ void LlenarLote(TNvLotProof& lote)
     p.set_mon_id(QStringLiteral("DOL"));
     p.set_mon_cotiz(QStringLiteral("875,5"));
     p.set_can_mis_mon_ext(QStringLiteral("N"));
+    p.set_cond_iva_receptor(4);
+    p.set_alicuotas_iva(QStringLiteral("5:91.67:19.25;6:8.33:2.25"));
     p.set_Id_Gva12(71);
     p.set_ID_Gva12DE(72);
 }
@@ -82,13 +84,15 @@ const QStringList kLineasLote{
     " <MON_ID>DOL</MON_ID>",
     " <MON_COTIZ>875.5</MON_COTIZ>",
     " <CAN_MIS_MON_EXT>N</CAN_MIS_MON_EXT>",
+    " <COND_IVA_RECEPTOR>4</COND_IVA_RECEPTOR>",
+    " <ALICUOTAS_IVA>5:91.67:19.25;6:8.33:2.25</ALICUOTAS_IVA>",
     "</NvProof>",
     "</NvLotProof>",
 };
 
-// The original 21 voucher properties, then the currency's three, which a library that does
-// not know them ignores.
-TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyThreeLinesEndedByCrLf)
+// The original 21 voucher properties, then the currency's three, the receiver's VAT condition
+// and the VAT rates, which a library that does not know them ignores.
+TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyFiveLinesEndedByCrLf)
 {
     TNvLotProof lote;
     LlenarLote(lote);
@@ -96,7 +100,7 @@ TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyThreeLinesEndedByCrLf)
 
     ASSERT_TRUE(xml.endsWith(kCrLf));
     const QStringList lineas = xml.chopped(2).split(kCrLf);
-    ASSERT_EQ(lineas.size(), 33);
+    ASSERT_EQ(lineas.size(), 35);
     for (qsizetype i = 0; i < lineas.size(); ++i)
         EXPECT_EQ(lineas[i], kLineasLote[i]) << "line " << i + 1;
     EXPECT_FALSE(xml.contains(QStringLiteral("71"))) << "row ids never reach the XML";
@@ -107,7 +111,7 @@ TEST(ObjectToXml, WritesAnItemAloneWithItsOwnTag)
 {
     TNvLotProof lote;
     LlenarLote(lote);
-    EXPECT_EQ(ObjectToXml(*lote.ProofAt(0)), Texto(kLineasLote.mid(6, 26)));
+    EXPECT_EQ(ObjectToXml(*lote.ProofAt(0)), Texto(kLineasLote.mid(6, 28)));
     EXPECT_EQ(ObjectToXml(TNvLotProof()),
               Texto({"<NvLotProof TYPE=\"TNvLotProof\">", " <PRESTA_SERV>0</PRESTA_SERV>", " <RESULTADO></RESULTADO>",
                      " <FECHACAE></FECHACAE>", " <MOTIVO></MOTIVO>", " <IDLOT>0</IDLOT>", "</NvLotProof>"}));
