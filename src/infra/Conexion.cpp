@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 namespace infra {
 
@@ -127,6 +128,8 @@ void Conexion::abrir(const QString& cadenaConexion)
 
 void Conexion::cerrar()
 {
+    // A statement outliving its connection would keep the driver's handle.
+    preparadas_.clear();
     if (QSqlDatabase::contains(nombre_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(nombre_, false);
@@ -171,6 +174,37 @@ QSqlQuery Conexion::consultar(const QString& sql, bool altaPrecision)
     if (!q.exec(sql))
         lanzar(q.lastError());
     return q;
+}
+
+QList<QVariantList> Conexion::consultarPreparada(const QString& sql, const QVariantList& valores)
+{
+    std::unique_ptr<QSqlQuery>& q = preparadas_[sql];
+    if (!q) {
+        auto nueva = std::make_unique<QSqlQuery>(baseDatos());
+        nueva->setForwardOnly(true);
+        nueva->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!nueva->prepare(sql)) {
+            const QSqlError error = nueva->lastError();
+            preparadas_.erase(sql);
+            lanzar(error);
+        }
+        q = std::move(nueva);
+    }
+    for (int i = 0; i < valores.size(); ++i)
+        q->bindValue(i, valores[i]);
+    if (!q->exec())
+        lanzar(q->lastError());
+    QList<QVariantList> filas;
+    const int columnas = q->record().count();
+    while (q->next()) {
+        QVariantList fila;
+        for (int i = 0; i < columnas; ++i)
+            fila << q->value(i);
+        filas << fila;
+    }
+    // SQLite keeps the read lock of a statement that is not reset.
+    q->finish();
+    return filas;
 }
 
 void Conexion::iniciarTransaccion()

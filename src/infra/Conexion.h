@@ -3,10 +3,13 @@
 #include "infra/CadenaConexion.h"
 #include "infra/Dialecto.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
+#include <map>
 #include <memory>
 
 class QSqlError;
@@ -40,6 +43,10 @@ public:
     int ejecutar(const QString& sql);
     // Runs a query; the result is positioned before its first row.
     QSqlQuery consultar(const QString& sql, bool altaPrecision = false);
+    // Every row of a query run with `valores` bound to its "?" placeholders, in high precision.
+    // For a query run once per row of a long list: it is prepared once and kept until the
+    // connection closes.
+    QList<QVariantList> consultarPreparada(const QString& sql, const QVariantList& valores);
 
     void iniciarTransaccion();
     void confirmarTransaccion();
@@ -64,6 +71,7 @@ private:
     QString cadena_;
     QString clave_;  // only to keep it out of messages
     std::unique_ptr<Dialecto> dialecto_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> preparadas_;
     bool enTransaccion_ = false;
 };
 
