@@ -287,7 +287,7 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
     {
         store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
         ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
-        const QString sql = dm.Sentencias().pendientes();
+        const QString sql = dm.Sentencias().pendientes(dm.ColumnaCondicionIva());
         for (int i = 0; i < vueltas; ++i) {
             t.start();
             QSqlQuery q = dm.ADOConn().consultar(sql, true);

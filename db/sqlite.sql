@@ -57,7 +57,9 @@ CREATE TABLE gva14 (
     TIPO_DOC    SMALLINT    DEFAULT 80,
     CUIT        VARCHAR(20) DEFAULT '',
     ALI_NO_CAT  SMALLINT,
-    E_MAIL      VARCHAR(60) DEFAULT ''
+    E_MAIL      VARCHAR(60) DEFAULT '',
+    -- VAT condition, coded as the installation's CondicionesIvaAfip reads it (README).
+    COND_IVA    VARCHAR(2)  DEFAULT ''
 );
 CREATE UNIQUE INDEX gva14_cliente ON gva14 (COD_CLIENT);
 
@@ -96,7 +98,8 @@ CREATE TABLE gva38 (
     TIPO_DOC    SMALLINT    DEFAULT 99,
     N_CUIT      VARCHAR(20) DEFAULT '',
     ALI_NOCATE  SMALLINT,
-    E_MAIL      VARCHAR(60) DEFAULT ''
+    E_MAIL      VARCHAR(60) DEFAULT '',
+    COND_IVA    VARCHAR(2)  DEFAULT ''
 );
 CREATE UNIQUE INDEX gva38_comprobante ON gva38 (T_COMP, N_COMP);
 

@@ -11,10 +11,10 @@ using infra::Dialecto;
 const QString kSalto = QStringLiteral("\r\n");
 
 // Customer data of a voucher: the occasional customer "000000" keeps it in gva38.
-QString cliente(const char* gva38, const char* gva14, const char* alias)
+QString cliente(const QString& gva38, const QString& gva14, const char* alias)
 {
     return QStringLiteral("case when gva12.cod_client = '000000' then gva38.%1 else gva14.%2 end as %3")
-        .arg(QLatin1String(gva38), QLatin1String(gva14), QLatin1String(alias));
+        .arg(gva38, gva14, QLatin1String(alias));
 }
 
 // Credit-side vouchers show their amounts negative.
@@ -40,7 +40,7 @@ QString SentenciasComprobantes::estado() const
                        : QStringLiteral("rtrim(gva12de.estado_de) collate nocase");
 }
 
-QString SentenciasComprobantes::pendientes() const
+QString SentenciasComprobantes::pendientes(const QString& columnaCondicionIva) const
 {
     // SQLite materializes grouped derived tables over the whole of gva46 and gva42 before
     // joining them; per-row subqueries on their indexes give the same values and keep the
@@ -83,6 +83,7 @@ QString SentenciasComprobantes::pendientes() const
         QStringLiteral("gva12.cotiz,"),
         kMoneda + u',',
         cliente("e_mail", "e_mail", "e_mail") + u',',
+        cliente(columnaCondicionIva, columnaCondicionIva, "cond_iva") + u',',
         QStringLiteral("gva12de.img_typ, gva12de.asc_anexo5"),
         QStringLiteral("from gva12"),
         QStringLiteral("join gva43 on (gva12.talonario = gva43.talonario)"),
@@ -239,6 +240,12 @@ QString SentenciasComprobantes::estadosRango(const QString& tComp, const QString
            QStringLiteral(" and ") + igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral(">="), desde) +
            QStringLiteral(" and ") + igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral("<="), hasta) +
            QStringLiteral(" and gva12de.estado_de is not null");
+}
+
+QString SentenciasComprobantes::lineasIva() const
+{
+    return QStringLiteral("select cod_alicuo, importe from gva42 where t_comp = ? and n_comp = ? and cod_alicuo between "
+                          "1 and 20 order by cod_alicuo");
 }
 
 QString SentenciasComprobantes::impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const

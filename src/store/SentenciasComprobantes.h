@@ -29,7 +29,9 @@ class SentenciasComprobantes {
 public:
     explicit SentenciasComprobantes(const infra::Dialecto& dialecto) : d_(dialecto) {}
 
-    QString pendientes() const;
+    // `columnaCondicionIva` is the customer column of the VAT condition, a plain name checked
+    // before (ColumnaCondicionIva).
+    QString pendientes(const QString& columnaCondicionIva) const;
     QString filtroProcesadas(const FiltroProcesadas& f) const;
     QString procesadas(const QString& condiciones) const;
     QString talonarios() const;
@@ -48,6 +50,8 @@ public:
     // filter ignores it.
     QString estadosRango(const QString& tComp, const QString& desde, const QString& hasta) const;
     QString impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const;
+    // The VAT lines (codes 1 to 20) of the voucher whose type and number are bound to it.
+    QString lineasIva() const;
 
 private:
     bool sqlServer() const { return d_.motor() == infra::Motor::SqlServer; }

@@ -64,6 +64,7 @@ std::vector<Columna> columnasPendientes()
         decimal("cotiz", "Cotización"),
         texto("mon_cte", "Moneda"),
         texto("e_mail"),
+        texto("cond_iva"),
         texto("img_typ"),
         texto("asc_anexo5"),
         texto("calc_estado", "Estado"),

@@ -278,7 +278,7 @@ void TdmFacturaElectronicaAR::AbrirPendientes()
     // The run walks these rows.
     ExigirSinProceso();
     pendientes_.vaciar();
-    QSqlQuery q = conexion_.consultar(Sentencias().pendientes(), true);
+    QSqlQuery q = conexion_.consultar(Sentencias().pendientes(columnaCondicionIva_), true);
     pendientes_.cargar(q, conexion_.dialecto());
 }
 
@@ -441,9 +441,23 @@ void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, int fila)
     lote.set_presta_serv(prestaServicios_ ? 1 : 0);
 }
 
-TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fila)
+std::vector<LineaIva> TdmFacturaElectronicaAR::LineasIva(const QString& tComp, const QString& nComp)
+{
+    return marco(
+        conexion_, QStringLiteral("LineasIva"),
+        [&] {
+            std::vector<LineaIva> lineas;
+            for (const QVariantList& f : conexion_.consultarPreparada(Sentencias().lineasIva(), {tComp, nComp}))
+                lineas.push_back({f[0].toInt(), LeerImporte(TextoDecimal(f[1])).value_or(0)});
+            return lineas;
+        },
+        Lineas::SoloExcepcion);
+}
+
+TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fila, QString* rechazo)
 {
     const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
+    const QString tComp = v("T_Comp").toString(), nComp = v("N_Comp").toString();
     TNvProof& p = lote.AddProof();
     p.set_tipo_doc(v("tipo_doc").toInt());
     p.set_nro_doc(SoloDigitos(v("nro_doc").toString()).toLongLong());
@@ -455,8 +469,7 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     p.set_imp_tot_conc(v("imp_tot_conc").toString());
     p.set_imp_neto(v("imp_neto").toString());
     p.set_impto_liq(v("impto_liq").toString());
-    const double rni =
-        ObtenerIMP_LIQ_RNI(v("T_Comp").toString(), v("N_Comp").toString(), v("alicuota_cliente").toInt());
+    const double rni = ObtenerIMP_LIQ_RNI(tComp, nComp, v("alicuota_cliente").toInt());
     p.set_impto_liq_rni(QString::number(rni, 'g', 15));
     p.set_imp_op_ex(v("imp_op_ex").toString());
     p.set_fecha_cbte(FechaAfip(v("fecha_cbte")));
@@ -472,6 +485,39 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
         p.set_mon_cotiz(v("cotiz").toString());
         p.set_can_mis_mon_ext(QStringLiteral("N"));
     }
+
+    // The authority requires both; a voucher without them is not sent (see CorrerCAE).
+    QStringList motivos;
+    const QString condicion = v("cond_iva").toString().trimmed();
+    if (const std::optional<int> id = condiciones_.Afip(condicion)) {
+        p.set_cond_iva_receptor(*id);
+    } else {
+        const QString razonSocial = v("razon_soci").toString().trimmed();
+        const QString cliente = v("cod_client").toString().trimmed() +
+                                (razonSocial.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(razonSocial));
+        motivos << (condicion.isEmpty()
+                        ? QStringLiteral("El cliente %1 no tiene cargada su condición frente al IVA, que la A.F.I.P. "
+                                         "exige en cada comprobante (R.G. 5616).")
+                              .arg(cliente)
+                        : QStringLiteral("La condición frente al IVA \"%1\" del cliente %2 no figura en "
+                                         "CondicionesIvaAfip de la instalación.")
+                              .arg(condicion, cliente));
+    }
+    const std::vector<LineaIva> lineas = LineasIva(tComp, nComp);
+    const auto importe = [&](const char* campo) { return LeerImporte(v(campo).toString()).value_or(0); };
+    const AlicuotasIva::Reparto reparto = alicuotas_.Repartir(lineas, importe("imp_neto"), importe("impto_liq"));
+    p.set_alicuotas_iva(reparto.alicuotas);
+    if (!reparto.problema.isEmpty()) {
+        QStringList detalle;
+        for (const LineaIva& l : lineas)
+            detalle << QStringLiteral("alícuota %1: %2").arg(l.codigo).arg(TextoImporte(l.importe));
+        motivos << QStringLiteral("Las líneas de IVA del comprobante %1 %2 (%3) no se pueden informar por alícuota: "
+                                  "%4.")
+                       .arg(tComp, nComp, detalle.join(QStringLiteral("; ")), reparto.problema);
+    }
+    if (rechazo)
+        *rechazo = motivos.isEmpty() ? QString()
+                                     : motivos.join(u' ') + QStringLiteral(" El comprobante no se envió a la A.F.I.P.");
     p.set_Id_Gva12(v("Id_Gva12").toInt());
     p.set_ID_Gva12DE(v("ID_Gva12DE").toInt());
     return p;
@@ -573,21 +619,34 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
             for (int fila = 0; fila < total; ++fila) {
                 TNvLotProof lote;
                 AsignarLote(lote, fila);
-                const TNvProof& comprobante = AgregarComprobante(lote, fila);
+                QString rechazo;
+                const TNvProof& comprobante = AgregarComprobante(lote, fila, &rechazo);
                 const int idGva12 = comprobante.Id_Gva12();
                 const int idGva12de = comprobante.ID_Gva12DE();
                 const qint64 loteEnviado = lote.IdLot();
+                const QString cual = pendientes_.valor(fila, QStringLiteral("T_Comp")).toString() + u' ' +
+                                     pendientes_.valor(fila, QStringLiteral("N_Comp")).toString();
                 Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(loteEnviado));
                 Escribir(logfile::ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
                                                 .arg(QString::number(idGva12), QString::number(idGva12de),
                                                      autorizacion::ObjectToXml(comprobante)));
+                // Stored as the authority's rejections are, so the list shows the reason.
+                const auto rechazar = [&](const QString& motivo) {
+                    return GrabarResultadosProcesados(idGva12, idGva12de, loteEnviado,
+                                                      QDateTime(QDate(1800, 1, 1), QTime(0, 0)), QStringLiteral("R"),
+                                                      QString(), motivo, QString())
+                               ? QStringLiteral("R")
+                               : QString();
+                };
                 QString estado;
                 if (!ProcesarComprobante(idGva12de, loteEnviado)) {
                     // Another run took or authorized it since the list was read.
                     Escribir(logfile::ltForced,
-                             kPrefijo + QStringLiteral("ObtenerCAE : %1 %2 ya no está pendiente; no se envía")
-                                            .arg(pendientes_.valor(fila, QStringLiteral("T_Comp")).toString(),
-                                                 pendientes_.valor(fila, QStringLiteral("N_Comp")).toString()));
+                             kPrefijo + QStringLiteral("ObtenerCAE : %1 ya no está pendiente; no se envía").arg(cual));
+                } else if (!rechazo.isEmpty()) {
+                    Escribir(logfile::ltForced,
+                             kPrefijo + QStringLiteral("ObtenerCAE : %1 no se envía: %2").arg(cual, rechazo));
+                    estado = rechazar(rechazo);
                 } else {
                     Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
                     if (TNvElectronicSalesAr::FEAutRequest(lote, errorDll)) {
@@ -595,10 +654,7 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
                                  kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
                         estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir);
                     } else {
-                        const QDateTime sinVencimiento(QDate(1800, 1, 1), QTime(0, 0));
-                        if (GrabarResultadosProcesados(idGva12, idGva12de, loteEnviado, sinVencimiento,
-                                                       QStringLiteral("R"), QString(), errorDll, QString()))
-                            estado = QStringLiteral("R");
+                        estado = rechazar(errorDll);
                         Escribir(logfile::ltAudit,
                                  kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
                     }

@@ -4,6 +4,7 @@
 #include "infra/Conexion.h"
 #include "infra/Formatos.h"
 #include "store/BloqueoCae.h"
+#include "store/IvaAfip.h"
 #include "store/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace autorizacion {
 class TNvLotProof;
@@ -143,8 +145,10 @@ public:
 
     // The lot of the pending row `fila`: its number and the company's services flag.
     void AsignarLote(autorizacion::TNvLotProof& lote, int fila);
-    // Adds the voucher of the pending row `fila` to the lot.
-    autorizacion::TNvProof& AgregarComprobante(autorizacion::TNvLotProof& lote, int fila);
+    // Adds the voucher of the pending row `fila` to the lot. `rechazo`, when given, receives why
+    // the voucher cannot be sent (its customer's VAT condition is unknown, its VAT lines cannot
+    // be told per rate), naming the customer or the voucher; empty when it can.
+    autorizacion::TNvProof& AgregarComprobante(autorizacion::TNvLotProof& lote, int fila, QString* rechazo = nullptr);
 
     // --- Emission of authorized vouchers
 
@@ -180,6 +184,14 @@ public:
     // an installation setting ("MonedaExtranjeraAfip"), dollars unless it says otherwise.
     void setMonedaExtranjeraAfip(const QString& codigo) { monedaExtranjera_ = codigo; }
     const QString& MonedaExtranjeraAfip() const { return monedaExtranjera_; }
+    // The VAT data as the authority takes it, from installation settings that default to
+    // IvaAfip.h: the customer column of the VAT condition ("ColumnaCondicionIva"), its values as
+    // the authority's ids ("CondicionesIvaAfip") and the suite's rate codes as the authority's
+    // VAT ids and percentages ("AlicuotasIvaAfip"). A malformed value raises infra::Exception.
+    void setColumnaCondicionIva(const QString& columna) { columnaCondicionIva_ = LeerColumnaCondicionIva(columna); }
+    const QString& ColumnaCondicionIva() const { return columnaCondicionIva_; }
+    void setCondicionesIvaAfip(const QString& texto) { condiciones_ = CondicionesIva(texto); }
+    void setAlicuotasIvaAfip(const QString& texto) { alicuotas_ = AlicuotasIva(texto); }
     // The SMTP port is not a company setting; 25 unless changed here.
     void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
 
@@ -229,6 +241,7 @@ private:
                             const std::function<void()>& filtrar,
                             const std::function<QString(const ResultadoAutorizacion&)>& armarMensaje);
     bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
+    std::vector<LineaIva> LineasIva(const QString& tComp, const QString& nComp);
 
     infra::Conexion conexion_;
     QString cadenaConexion_;
@@ -247,6 +260,9 @@ private:
     bool autenticaSmtp_ = false;
     int puertoSmtp_ = emision::EnvioSmtp::kPuertoPredeterminado;
     QString monedaExtranjera_ = QStringLiteral("DOL");
+    QString columnaCondicionIva_ = QString::fromLatin1(kColumnaCondicionIva);
+    CondicionesIva condiciones_;
+    AlicuotasIva alicuotas_;
     QString directorioSalida_;
     QString errorBiblioteca_;
     QString enProceso_;  // what a second start is told while a run or an emission goes on

@@ -318,11 +318,17 @@ void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectroni
     auto& sesion = session::Sesion();
     dm.setCadenaConexion(sesion.BaseEmpresa().connectionString());
     const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
-    if (const QString moneda =
-            config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QStringLiteral("MonedaExtranjeraAfip"))
-                .trimmed();
-        !moneda.isEmpty())
-        dm.setMonedaExtranjeraAfip(moneda);
+    // A missing setting keeps the store's default; a malformed one stops the start here.
+    const auto parametro = [&](const char* nombre, const std::function<void(const QString&)>& asignar) {
+        const QString valor =
+            config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QLatin1String(nombre)).trimmed();
+        if (!valor.isEmpty())
+            asignar(valor);
+    };
+    parametro("MonedaExtranjeraAfip", [&](const QString& v) { dm.setMonedaExtranjeraAfip(v); });
+    parametro("ColumnaCondicionIva", [&](const QString& v) { dm.setColumnaCondicionIva(v); });
+    parametro("CondicionesIvaAfip", [&](const QString& v) { dm.setCondicionesIvaAfip(v); });
+    parametro("AlicuotasIvaAfip", [&](const QString& v) { dm.setAlicuotasIvaAfip(v); });
     dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
 

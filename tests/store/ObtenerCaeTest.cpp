@@ -5,6 +5,7 @@
 #include "authorization/ElectronicSalesAr.h"
 #include "authorization/GuionPrueba.h"
 #include "authorization/NvProof.h"
+#include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
 #include "support/CertificadoPrueba.h"
 
@@ -97,11 +98,15 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
 {
     guion_->FEAutRequest({.cae = "74000000000001", .fechaVto = "20240220"});
     iniciar();
-    const QStringList enviados = pendientesOrdenados();
-    ASSERT_EQ(enviados.size(), 13);
+    const QStringList pendientes = pendientesOrdenados();
+    ASSERT_EQ(pendientes.size(), 16);
     const qint64 loteEnviado = guardado("FAC", "A000100000006").lote;  // "P": sent, never answered
     const qint64 loteRechazado = guardado("N/C", "A000100000002").lote;
     ASSERT_NE(loteEnviado, 0);
+    // The occasional customer's voucher without data of its own has no VAT condition.
+    const QString sinCondicion = "FAC B000100000004";
+    const int local = pendientes.indexOf(sinCondicion);
+    ASSERT_GE(local, 0);
 
     std::vector<std::tuple<int, int, int>> avance;
     dm_->OnProgreso = [&](int total, int actual, int rechazados) { avance.emplace_back(total, actual, rechazados); };
@@ -109,14 +114,16 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
     int rechazados = -1;
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     const qint64 despues = store::TdmFacturaElectronicaAR::NumeroLote(QVariant(), QDateTime::currentDateTime());
-    EXPECT_EQ(rechazados, 0);
-    ASSERT_EQ(avance.size(), 13u);
-    for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(avance[i], std::make_tuple(13, i + 1, 0));
+    EXPECT_EQ(rechazados, 1);
+    ASSERT_EQ(avance.size(), 16u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(avance[i], std::make_tuple(16, i + 1, i < local ? 0 : 1));
 
     // Sent in the order of point of sale and number, each in a lot of its own.
-    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 13);
-    for (int i = 0; i < 13; ++i) {
+    QStringList enviados = pendientes;
+    enviados.removeOne(sinCondicion);
+    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 15);
+    for (int i = 0; i < 15; ++i) {
         const QString& numero = enviados[i].mid(enviados[i].indexOf(u' ') + 1);
         EXPECT_TRUE(xmlEnviado(i).contains(QStringLiteral("<CBT_DESDE>%1</CBT_DESDE>").arg(numero.mid(5).toLongLong())))
             << i;
@@ -128,6 +135,11 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
         EXPECT_EQ(g.vencimiento, QDate(2024, 2, 20));
         EXPECT_EQ(g.motivo, "");
     }
+    const Guardado g = guardado("FAC", "B000100000004");
+    EXPECT_EQ(g.estado, "R");
+    EXPECT_EQ(g.motivo, "El cliente 000000 no tiene cargada su condición frente al IVA, que la A.F.I.P. exige en cada "
+                        "comprobante (R.G. 5616). El comprobante no se envió a la A.F.I.P.");
+    EXPECT_EQ(g.cae, "");
     // A voucher sent before keeps its lot; a new one takes the clock's.
     EXPECT_EQ(guardado("FAC", "A000100000006").lote, loteEnviado);
     EXPECT_EQ(guardado("N/C", "A000100000002").lote, loteRechazado);
@@ -239,7 +251,8 @@ TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
     guion_->FEAutRequest({.cae = "74000000000005", .fechaVto = "20240222"});
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     EXPECT_TRUE(modulo().emisiones.empty());
-    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 11);
+    // The other 13 pending and the one rejected, but for the voucher without a VAT condition.
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 13);
 }
 
 // An answer that says "A" is believed only with a 14-digit CAE and a real expiry, once per
@@ -484,7 +497,7 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
     EXPECT_EQ(dm_->dxMDTalonarios().filas(), 9);
     ASSERT_EQ(modulo().emisiones.size(), 1u);
     EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000004");
-    EXPECT_EQ(dm_->ADOQPendientes().filas(), 12);
+    EXPECT_EQ(dm_->ADOQPendientes().filas(), 15);
     EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
     QStringList marco;
     for (const QString& l : log())
@@ -539,6 +552,9 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
         {"todos autorizados", [](TGuionPrueba& g) { g.FEAutRequest({.cae = "74000000000017", .fechaVto = "20240301"}); },
          3, 0, 0, "Se generaron las facturas desde el número B000100000002 al B000100000004"},
     };
+    // The occasional customer's voucher gets the data the authority asks of it.
+    ejecutar("INSERT INTO gva38 (T_COMP, N_COMP, RAZON_SOCI, TIPO_DOC, N_CUIT, COND_IVA) VALUES ('FAC', "
+             "'B000100000004', 'Consumidor Final', 99, '0', 'CF')");
     iniciar();
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -606,7 +622,7 @@ TEST_F(CaeSqlite, ASecondRunCannotStartDuringARun)
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     const QString aviso = "Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar.";
     EXPECT_EQ(negativas, (QStringList{aviso, aviso, aviso}));
-    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 13);
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 15);
     EXPECT_EQ(guardado("FAC", "B000200000002").estado, "A");
     EXPECT_FALSE(dm_->EnProceso());
 }
@@ -699,6 +715,185 @@ TEST_F(CaeSqlite, TheVoucherCarriesItsCurrencyAndRate)
     }
 }
 
+// Each customer's VAT condition goes in the lot as the authority's id. A voucher whose customer
+// has none the installation knows is stored rejected with the reason before anything is sent.
+TEST_F(CaeSqlite, TheReceiverVatConditionGoesInTheLotOrTheVoucherIsNotSent)
+{
+    const QString sinCondicion = "El cliente %1 no tiene cargada su condición frente al IVA, que la A.F.I.P. exige en "
+                                 "cada comprobante (R.G. 5616). El comprobante no se envió a la A.F.I.P.";
+    const struct {
+        const char* nombre;
+        const char *tComp, *nComp;
+        const char* sql;  // run before the list is read
+        int id;           // the COND_IVA_RECEPTOR sent; 0: nothing is sent
+        QString motivo;
+    } casos[] = {
+        {"responsable inscripto", "FAC", "A000100000004", "", 1, {}},
+        {"monotributo, letra A", "FAC", "A000200000005", "", 6, {}},
+        {"exento", "FAC", "B000200000002", "", 4, {}},
+        {"consumidor final", "FAC", "B000100000003", "", 5, {}},
+        {"no categorizado", "FAC", "B000200000003", "", 7, {}},
+        {"cliente ocasional", "FAC", "B000100000002", "", 5, {}},
+        {"cliente ocasional, sin mayúsculas ni blancos", "N/D", "B000100000001",
+         "UPDATE gva38 SET COND_IVA = ' ex' WHERE T_COMP = 'N/D' AND N_COMP = 'B000100000001'", 4, {}},
+        {"vacía", "FAC", "A000100000005", "UPDATE gva14 SET COND_IVA = '' WHERE COD_CLIENT = '000006'", 0,
+         sinCondicion.arg("000006 (Servicios Patagónicos S.A.)")},
+        {"nula", "N/D", "A000100000002", "UPDATE gva14 SET COND_IVA = NULL WHERE COD_CLIENT = '000002'", 0,
+         sinCondicion.arg("000002 (Ferretería Los Andes S.R.L.)")},
+        {"desconocida", "N/C", "B000100000001", "UPDATE gva14 SET COND_IVA = 'XX' WHERE COD_CLIENT = '000003'", 0,
+         "La condición frente al IVA \"XX\" del cliente 000003 (Martínez, Juan Carlos) no figura en CondicionesIvaAfip "
+         "de la instalación. El comprobante no se envió a la A.F.I.P."},
+        {"cliente ocasional sin datos propios", "FAC", "B000100000004", "", 0, sinCondicion.arg("000000")},
+    };
+    iniciar();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        guion_->Vaciar();
+        guion_->FEAutRequest({.cae = "74000000000020", .fechaVto = "20240301"});
+        if (*c.sql)
+            ejecutar(QString::fromUtf8(c.sql));
+        dm_->AbrirPendientes();
+        const QString tComp = QString::fromLatin1(c.tComp), nComp = QString::fromLatin1(c.nComp);
+        QString mensaje;
+        EXPECT_TRUE(dm_->ObtenerCAEComprobante(tComp, nComp, mensaje));
+        const Guardado g = guardado(tComp, nComp);
+        if (c.id != 0) {
+            ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 1);
+            EXPECT_TRUE(xmlEnviado(0).contains(
+                QStringLiteral("</CAN_MIS_MON_EXT>\r\n <COND_IVA_RECEPTOR>%1</COND_IVA_RECEPTOR>\r\n").arg(c.id)))
+                << xmlEnviado(0).toStdString();
+            EXPECT_EQ(g.estado, "A");
+            continue;
+        }
+        EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
+        EXPECT_EQ(g.estado, "R");
+        EXPECT_EQ(g.motivo, c.motivo);
+        EXPECT_NE(g.lote, 0);
+        EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
+        EXPECT_TRUE(mensaje.contains("\r\n(" + c.motivo + ")\r\n")) << mensaje.toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("FORZADO | TdmFacturaElectronicaAR.ObtenerCAE : %1 %2 no se envía: %3")
+                                       .arg(tComp, nComp, c.motivo)));
+    }
+}
+
+// The column and its codes are the installation's: another column, numeric codes.
+TEST_F(CaeSqlite, TheConditionColumnAndItsCodesAreTheInstallations)
+{
+    for (const char* tabla : {"gva14", "gva38"})
+        ejecutar(QStringLiteral("ALTER TABLE %1 ADD COLUMN SITUACION_IVA SMALLINT").arg(QLatin1String(tabla)));
+    ejecutar("UPDATE gva14 SET SITUACION_IVA = 3 WHERE COD_CLIENT = '000004'");
+    ejecutar("UPDATE gva38 SET SITUACION_IVA = 2 WHERE T_COMP = 'FAC' AND N_COMP = 'B000100000002'");
+    dm_->setColumnaCondicionIva(" SITUACION_IVA");
+    dm_->setCondicionesIvaAfip("1=1;2=5;3=6");
+    // A value refused leaves the setting as it was.
+    EXPECT_THROW(dm_->setColumnaCondicionIva("SITUACION_IVA FROM gva14 --"), infra::Exception);
+    EXPECT_THROW(dm_->setCondicionesIvaAfip("1=1;2"), infra::Exception);
+    EXPECT_EQ(dm_->ColumnaCondicionIva(), "SITUACION_IVA");
+    const struct {
+        const char* nComp;
+        int id;
+        const char* rechazo;
+    } casos[] = {
+        {"A000100000004", 6, ""},
+        {"B000100000002", 5, ""},
+        {"A000100000005", 0,
+         "El cliente 000006 (Servicios Patagónicos S.A.) no tiene cargada su condición frente al IVA, que la A.F.I.P. "
+         "exige en cada comprobante (R.G. 5616). El comprobante no se envió a la A.F.I.P."},
+    };
+    // Twice: statements prepared on a connection are not used after it was opened again.
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        iniciar();
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nComp);
+            TNvLotProof lote;
+            QString rechazo = "de antes";
+            const autorizacion::TNvProof& p =
+                dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", c.nComp), &rechazo);
+            EXPECT_EQ(p.cond_iva_receptor(), c.id);
+            EXPECT_TRUE(autorizacion::ObjectToXml(p).contains(
+                QStringLiteral(" <COND_IVA_RECEPTOR>%1</COND_IVA_RECEPTOR>\r\n").arg(c.id)));
+            EXPECT_EQ(rechazo, QString::fromUtf8(c.rechazo));
+        }
+    }
+}
+
+// The VAT lines go in the lot per rate; lines that cannot be told per rate keep the voucher from
+// being sent, and the run goes on.
+TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
+{
+    const QString lineas = "Las líneas de IVA del comprobante FAC A000100000004 (%1) no se pueden informar por "
+                           "alícuota: %2. El comprobante no se envió a la A.F.I.P.";
+    const struct {
+        const char* nombre;
+        std::vector<std::pair<int, const char*>> lineas;  // besides the perception (90), which is not VAT
+        const char* neto;
+        const char* alicuotas;
+        QString rechazo;
+    } casos[] = {
+        {"una alícuota", {{1, "10962"}}, "52200", "5:52200:10962", {}},
+        {"dos alícuotas", {{1, "2100"}, {2, "4431"}}, "52200", "5:10000:2100;4:42200:4431", {}},
+        {"al 0 %", {{1, "2100"}, {6, "0"}}, "52200", "5:10000:2100;3:42200:0", {}},
+        {"redondeo", {{2, "52.5"}, {1, "210.01"}}, "1500.03", "5:1000.03:210.01;4:500:52.5", {}},
+        {"código desconocido", {{1, "10962"}, {7, "10"}}, "52200", "",
+         lineas.arg("alícuota 1: 10962; alícuota 7: 10", "la alícuota 7 no figura en AlicuotasIvaAfip de la instalación")},
+        {"no cuadran", {{1, "2100"}, {2, "4000"}}, "52200", "",
+         lineas.arg("alícuota 1: 2100; alícuota 2: 4000",
+                    "las bases que dan sus importes suman 48095.24 y el neto gravado es 52200")},
+    };
+    const auto cargar = [&](const auto& c) {
+        ejecutar("DELETE FROM gva42 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004' AND COD_ALICUO <> 90");
+        for (const auto& [codigo, importe] : c.lineas)
+            ejecutar(QStringLiteral("INSERT INTO gva42 (T_COMP, N_COMP, COD_ALICUO, IMPORTE) VALUES ('FAC', "
+                                    "'A000100000004', %1, %2)")
+                         .arg(codigo)
+                         .arg(QLatin1String(importe)));
+        ejecutar(QStringLiteral("UPDATE gva12 SET IMPORTE_GR = %1 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004'")
+                     .arg(QLatin1String(c.neto)));
+        dm_->AbrirPendientes();
+    };
+    iniciar();
+    {
+        // The demo's invoice with 21 % and 10.5 % lines.
+        TNvLotProof lote;
+        QString rechazo;
+        const autorizacion::TNvProof& p =
+            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000200000005"), &rechazo);
+        EXPECT_TRUE(autorizacion::ObjectToXml(p).endsWith(
+            " <ALICUOTAS_IVA>5:42000:8820;4:185000:19425</ALICUOTAS_IVA>\r\n</NvProof>\r\n"));
+        EXPECT_EQ(rechazo, "");
+    }
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        cargar(c);
+        TNvLotProof lote;
+        QString rechazo;
+        const autorizacion::TNvProof& p =
+            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000004"), &rechazo);
+        EXPECT_EQ(p.alicuotas_iva(), QString::fromLatin1(c.alicuotas));
+        EXPECT_EQ(rechazo, c.rechazo);
+    }
+
+    // The run: the voucher is stored rejected with every reason it has, the next one is sent.
+    ejecutar("UPDATE gva14 SET COND_IVA = '' WHERE COD_CLIENT = '000004'");
+    cargar(casos[5]);
+    guion_->FEAutRequest({.cae = "74000000000021", .fechaVto = "20240301"});
+    dm_->CargarTalonario(false);
+    dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(rechazados, 1);
+    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 1);
+    EXPECT_TRUE(xmlEnviado(0).contains("<CBT_DESDE>5</CBT_DESDE>"));
+    EXPECT_EQ(guardado("FAC", "A000100000005").estado, "A");
+    const Guardado g = guardado("FAC", "A000100000004");
+    EXPECT_EQ(g.estado, "R");
+    EXPECT_EQ(g.motivo, "El cliente 000004 (Agropecuaria O'Higgins S.A.) no tiene cargada su condición frente al IVA, "
+                        "que la A.F.I.P. exige en cada comprobante (R.G. 5616). " +
+                            casos[5].rechazo);
+    ASSERT_EQ(modulo().emisiones.size(), 1u);
+    EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000005");
+}
+
 TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
 {
     guion_->FEAutRequest({.cae = "74000000000009", .fechaVto = "20240226"});
@@ -722,7 +917,9 @@ TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
                                          .arg(idDe)))
         << lineas[4].toStdString();
     EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento + "</FECHA_VENC_PAGO>\r\n <MON_ID>PES</MON_ID>\r\n"
-                                   " <MON_COTIZ>1</MON_COTIZ>\r\n <CAN_MIS_MON_EXT></CAN_MIS_MON_EXT>\r\n</NvProof>\r\n"))
+                                   " <MON_COTIZ>1</MON_COTIZ>\r\n <CAN_MIS_MON_EXT></CAN_MIS_MON_EXT>\r\n"
+                                   " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>\r\n"
+                                   " <ALICUOTAS_IVA>5:52200:10962</ALICUOTAS_IVA>\r\n</NvProof>\r\n"))
         << lineas[4].toStdString();
     EXPECT_EQ(lineas[5], "INICIO | " + p + "ProcesarComprobante");
     EXPECT_EQ(lineas[6], "SALIDA | " + p + "ProcesarComprobante");

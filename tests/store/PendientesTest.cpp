@@ -36,7 +36,7 @@ TEST_P(Pendientes, ListsPendingAndRejectedVouchersWithTheirFields)
     abrir();
     dm_->AbrirPendientes();
     const store::ModeloPendientes& p = dm_->ADOQPendientes();
-    EXPECT_EQ(p.filas(), 13);
+    EXPECT_EQ(p.filas(), 16);
     // A NULL state and a state the authority invented stay out of the list.
     EXPECT_EQ(fila(p, "FAC", "A000200000002"), -1);
     EXPECT_EQ(fila(p, "FAC", "A000200000003"), -1);
@@ -78,6 +78,10 @@ TEST_P(Pendientes, ListsPendingAndRejectedVouchersWithTheirFields)
     EXPECT_EQ(campo("FAC", "B000100000002", "nro_doc").toString(), "28123456");
     EXPECT_EQ(campo("FAC", "B000100000004", "razon_soci").toString(), "");
     EXPECT_EQ(campo("FAC", "B000100000004", "nro_doc").toString(), "");
+    // So does the VAT condition.
+    EXPECT_EQ(campo("FAC", "A000100000004", "cond_iva").toString(), "RI");
+    EXPECT_EQ(campo("FAC", "B000100000002", "cond_iva").toString(), "CF");
+    EXPECT_EQ(campo("FAC", "B000100000004", "cond_iva").toString(), "");
 }
 
 TEST_P(Pendientes, StatesAndCodesAtTheEdges)
@@ -90,7 +94,7 @@ TEST_P(Pendientes, StatesAndCodesAtTheEdges)
     ejecutar("DELETE FROM gva42 WHERE N_COMP = 'A000100000101'");
     abrir();
     dm_->AbrirPendientes();
-    EXPECT_EQ(dm_->ADOQPendientes().filas(), 17);
+    EXPECT_EQ(dm_->ADOQPendientes().filas(), 20);
     EXPECT_EQ(campo("FAC", "C000100000001", "tipo_cbte").toInt(), 0);
     EXPECT_TRUE(campo("FAC", "C000100000001", "tipo_cbte").isNull());
     EXPECT_EQ(campo("FAC", "A000100000101", "calc_estado").toString(), "Pendiente");
@@ -122,7 +126,7 @@ TEST_P(Pendientes, SortsAndFiltersOnTheClient)
     p.FiltrarRango("FAC", "B000100000004", "B000100000002");
     EXPECT_EQ(p.filas(), 0);
     p.QuitarFiltro();
-    EXPECT_EQ(p.filas(), 13);
+    EXPECT_EQ(p.filas(), 16);
 }
 
 TEST(NumeroLote, KeepsTheStoredLotOrTakesTheClock)

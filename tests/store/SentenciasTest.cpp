@@ -40,6 +40,7 @@ TEST(SentenciasSqlServer, PendingQuery)
         "gva12.cotiz,\r\n"
         "case when gva12.mon_cte = 1 then 'Local' else 'Extranjera' end as mon_cte,\r\n"
         "case when gva12.cod_client = '000000' then gva38.e_mail else gva14.e_mail end as e_mail,\r\n"
+        "case when gva12.cod_client = '000000' then gva38.COND_IVA else gva14.COND_IVA end as cond_iva,\r\n"
         "gva12de.img_typ, gva12de.asc_anexo5\r\n"
         "from gva12\r\n"
         "join gva43 on (gva12.talonario = gva43.talonario)\r\n"
@@ -52,7 +53,7 @@ TEST(SentenciasSqlServer, PendingQuery)
         "left join (select T_Comp,N_comp,sum(importe) imp_iva from gva42 Where cod_alicuo between 1 and 20 group by "
         "T_Comp,N_comp) Iva on (gva12.t_comp = Iva.t_comp and gva12.n_comp = Iva.n_comp)\r\n"
         "where gva12de.estado_de in ('P','R','')");
-    EXPECT_EQ(kSql.pendientes(), esperado);
+    EXPECT_EQ(kSql.pendientes("COND_IVA"), esperado);
 }
 
 const QString kProcesadas = QStringLiteral(
@@ -118,6 +119,11 @@ TEST(SentenciasSqlServer, StateUpdatesAndReads)
     EXPECT_EQ(kSql.impLiqRni("N/C", "A'000100000004", 5),
               "select sum(importe) imp_rni from gva42 Where T_Comp = 'N/C' and       n_comp = 'A''000100000004' and      "
               "(cod_alicuo = 90 or cod_alicuo = 5) ");
+    EXPECT_EQ(kSql.lineasIva(), "select cod_alicuo, importe from gva42 where t_comp = ? and n_comp = ? and cod_alicuo "
+                                "between 1 and 20 order by cod_alicuo");
+    // The installation's column of the customers' VAT condition, in both of their tables.
+    EXPECT_TRUE(kSql.pendientes("CONDICION_2").contains(
+        "case when gva12.cod_client = '000000' then gva38.CONDICION_2 else gva14.CONDICION_2 end as cond_iva,\r\n"));
 }
 
 TEST(SentenciasSqlServer, BooksCompanyAndLookups)
@@ -146,10 +152,11 @@ TEST(SentenciasSQLite, DialectPieces)
 {
     const infra::DialectoSQLite sqlite;
     const SentenciasComprobantes s(sqlite);
-    EXPECT_TRUE(s.pendientes().contains("ifnull((select min(fecha_vto) from gva46 where gva46.t_comp = gva12.t_comp "
-                                        "and gva46.n_comp = gva12.n_comp),gva12.fecha_emis) as fecha_venc_pago"));
-    EXPECT_FALSE(s.pendientes().contains("group by"));
-    EXPECT_TRUE(s.pendientes().endsWith("where rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
+    const QString pendientes = s.pendientes("COND_IVA");
+    EXPECT_TRUE(pendientes.contains("ifnull((select min(fecha_vto) from gva46 where gva46.t_comp = gva12.t_comp "
+                                    "and gva46.n_comp = gva12.n_comp),gva12.fecha_emis) as fecha_venc_pago"));
+    EXPECT_FALSE(pendientes.contains("group by"));
+    EXPECT_TRUE(pendientes.endsWith("where rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
     EXPECT_TRUE(s.procesadas(QString()).contains("fecha_yymmdd(substring(gva12de.filler,9,6)) as ult_Mail"));
     EXPECT_TRUE(s.procesarComprobante(3, 7).endsWith("rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
     EXPECT_TRUE(s.resultadoGva12de("A", "", "", 7, 3).endsWith("rtrim(gva12de.estado_de) collate nocase <> 'A'"));

@@ -127,7 +127,7 @@ TEST_P(Talonarios, StartsTheStoreAndOpensTheLookups)
     EXPECT_TRUE(dm_->ADOConn().abierta());
     EXPECT_EQ(dm_->DirectorioSalida(), entorno_.raiz() + "/trabajo" + QDir::separator());
     EXPECT_EQ(dm_->Cuit(), 30712345671);
-    EXPECT_EQ(dm_->ADODSLookupcliente().filas(), 7);
+    EXPECT_EQ(dm_->ADODSLookupcliente().filas(), 9);
     EXPECT_EQ(dm_->ADODSLookupcliente().valor(3, "razon_soci").toString(), "Agropecuaria O'Higgins S.A.");
     EXPECT_EQ(dm_->ADODSLookupVendedor().filas(), uno("SELECT COUNT(*) FROM gva23").toInt());
     EXPECT_EQ(dm_->ADODSLookupTipoComp().filas(), 4);

@@ -293,6 +293,52 @@ TEST_F(DemoDbTest, ClientesVendedoresYTiposDeComprobante)
     EXPECT_EQ(valor("SELECT count(*) FROM gva12 WHERE COD_VENDED NOT IN (SELECT COD_VENDED FROM gva23)").toInt(), 0);
 }
 
+// Every customer has its VAT condition, and its vouchers the letter the condition receives.
+TEST_F(DemoDbTest, LosClientesTienenSuCondicionFrenteAlIvaYLaLetraQueLeCorresponde)
+{
+    QSet<QString> condiciones;
+    for (const QVariantList& f : filas("SELECT COND_IVA FROM gva14 UNION ALL SELECT COND_IVA FROM gva38")) {
+        EXPECT_NE(condicionIvaAfip(f[0].toString()), 0) << f[0].toString().toStdString();
+        condiciones << f[0].toString();
+    }
+    EXPECT_TRUE(condiciones.contains(QSet<QString>{"RI", "MT", "EX", "CF", "NC"}));
+    EXPECT_EQ(valor("SELECT count(DISTINCT COND_IVA) FROM gva38").toInt(), 2);
+
+    int comprobantes = 0;
+    // The occasional customer's voucher without data of its own has no condition.
+    for (const QVariantList& f : filas("SELECT * FROM (SELECT g.N_COMP, CASE WHEN g.COD_CLIENT = '000000' THEN "
+                                       "o.COND_IVA ELSE c.COND_IVA END AS condicion FROM gva12 g LEFT JOIN gva14 c ON "
+                                       "c.COD_CLIENT = g.COD_CLIENT LEFT JOIN gva38 o ON o.T_COMP = g.T_COMP AND "
+                                       "o.N_COMP = g.N_COMP) WHERE condicion IS NOT NULL")) {
+        ++comprobantes;
+        EXPECT_EQ(f[0].toString().startsWith(u'A'), recibeLetraA(f[1].toString())) << f[0].toString().toStdString();
+    }
+    EXPECT_GE(comprobantes, 20);
+}
+
+// The pending vouchers show the condition, the rates and the currency the authority is told.
+TEST_F(DemoDbTest, LosPendientesMuestranCondicionesAlicuotasYMoneda)
+{
+    const QString pendientes = QStringLiteral(
+        "FROM gva12 g JOIN gva12de de ON de.T_COMP = g.T_COMP AND de.N_COMP = g.N_COMP "
+        "LEFT JOIN gva14 c ON c.COD_CLIENT = g.COD_CLIENT WHERE de.ESTADO_DE IN ('P', 'R', '') ");
+    QSet<QString> letraYCondicion;
+    for (const QVariantList& f : filas("SELECT substr(g.N_COMP, 1, 1) || ' ' || c.COND_IVA " + pendientes))
+        letraYCondicion << f[0].toString();
+    EXPECT_TRUE(letraYCondicion.contains(QSet<QString>{"A RI", "A MT", "B EX", "B CF", "B NC"}));
+    EXPECT_GE(valor("SELECT count(*) " + pendientes +
+                    "AND (SELECT count(DISTINCT COD_ALICUO) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = "
+                    "g.N_COMP AND i.COD_ALICUO IN (1, 2)) = 2")
+                  .toInt(),
+              1);
+    const QList<QVariantList> extranjeras = filas("SELECT g.COTIZ " + pendientes + "AND g.MON_CTE <> 1");
+    ASSERT_GE(extranjeras.size(), 1);
+    for (const QVariantList& f : extranjeras) {
+        EXPECT_GT(f[0].toDouble(), 900);
+        EXPECT_LT(f[0].toDouble(), 1200);
+    }
+}
+
 TEST_F(DemoDbTest, VencimientosYFechasIso)
 {
     const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));

@@ -23,15 +23,6 @@ QString soloDigitos(const QString& s)
     return r;
 }
 
-QString tipoResponsable(const Cliente& c)
-{
-    if (c.condicionIva.contains(QLatin1String("Inscripto")))
-        return QStringLiteral("01");
-    if (c.condicionIva.contains(QLatin1String("Monotributo")))
-        return QStringLiteral("06");
-    return QStringLiteral("05");
-}
-
 // Common start of the voucher header and the detail lines.
 QString claveComprobante(const Comprobante& c)
 {
@@ -58,9 +49,9 @@ QString lineaCabecera(const Comprobante& c)
                 numero(c.total(), 15) + numero(0, 15) + numero(c.neto(), 15) +
                 numero(c.iva(kAlicuota21) + c.iva(kAlicuota105), 15) + numero(0, 15) + numero(c.exento(), 15) +
                 numero(0, 15) + numero(c.percepcion, 15) + numero(0, 15) + numero(0, 15) + numero(0, 15) +
-                tipoResponsable(c.cliente) + (c.monedaLocal ? QStringLiteral("PES") : QStringLiteral("DOL")) +
+                numero(condicionIvaAfip(c.cliente.condicionIva), 2) + (c.monedaLocal ? QStringLiteral("PES") : QStringLiteral("DOL")) +
                 numero(cotizacion, 10) + numero(alicuotas, 1) + QLatin1Char(' ') + texto(c.cliente.domicilio, 40) +
-                texto(c.cliente.condicionIva, 30) + texto(QStringLiteral("Cta. Cte."), 16);
+                texto(descripcionCondicionIva(c.cliente.condicionIva), 30) + texto(QStringLiteral("Cta. Cte."), 16);
     Q_ASSERT(l.size() == kPosicionCae - 1);
     l += QString(kAnchoCaeVencimiento, QLatin1Char('0'));
     l += fecha(vencimiento);

@@ -134,7 +134,7 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
         for (int i = 0; i < comprobantes; ++i) {
             Comprobante c;
             c.cliente = clientes[i % clientes.size()];
-            c.letra = c.cliente.condicionIva.contains(QLatin1String("Inscripto")) ? QLatin1Char('A') : QLatin1Char('B');
+            c.letra = recibeLetraA(c.cliente.condicionIva) ? QLatin1Char('A') : QLatin1Char('B');
             const int clase = i % 10;
             c.tComp = clase < 7 ? QStringLiteral("FAC") : clase == 7 ? QStringLiteral("N/D") : QStringLiteral("N/C");
             c.sucursal = 1 + (i / 10) % 2;

@@ -28,7 +28,43 @@ QString fillerTalonario(bool imprime, bool mail)
 
 QString yymmdd(const QDate& d) { return d.toString(QStringLiteral("yyMMdd")); }
 
+struct CondicionIva {
+    const char* codigo;
+    int afip;
+    const char* descripcion;
+};
+constexpr CondicionIva kCondicionesIva[] = {
+    {"RI", 1, "Responsable Inscripto"},  {"EX", 4, "IVA Sujeto Exento"},      {"CF", 5, "Consumidor Final"},
+    {"MT", 6, "Responsable Monotributo"}, {"NC", 7, "Sujeto No Categorizado"},
+};
+
+const CondicionIva* condicionIva(const QString& codigo)
+{
+    for (const CondicionIva& c : kCondicionesIva)
+        if (codigo == QLatin1String(c.codigo))
+            return &c;
+    return nullptr;
+}
+
 }  // namespace
+
+int condicionIvaAfip(const QString& codigo)
+{
+    const CondicionIva* c = condicionIva(codigo);
+    return c ? c->afip : 0;
+}
+
+QString descripcionCondicionIva(const QString& codigo)
+{
+    const CondicionIva* c = condicionIva(codigo);
+    return c ? QString::fromLatin1(c->descripcion) : codigo;
+}
+
+bool recibeLetraA(const QString& codigo)
+{
+    const int afip = condicionIvaAfip(codigo);
+    return afip == 1 || afip == 6 || afip == 13 || afip == 16;
+}
 
 QString Comprobante::nComp() const
 {
@@ -138,22 +174,24 @@ int talonarioDemo(int sucursal, const QString& clase, QChar letra)
 
 QList<Cliente> clientesDemo()
 {
-    const QString ri = QStringLiteral("Responsable Inscripto");
-    const QString cf = QStringLiteral("Consumidor Final");
     return {
         {"000001", "Distribuidora del Plata S.A.", 80, "30-70951234-6", "compras@delplata.example.com",
-         "Av. Corrientes 2450, CABA", ri, 0},
+         "Av. Corrientes 2450, CABA", "RI", 0},
         {"000002", "Ferretería Los Andes S.R.L.", 80, "30-66554433-4",
-         "administracion@losandes.example.com", "San Martín 875, Mendoza", ri, 0},
+         "administracion@losandes.example.com", "San Martín 875, Mendoza", "RI", 0},
         {"000003", "Martínez, Juan Carlos", 96, "23456789", "jcmartinez@example.com",
-         "Belgrano 320, Rosario", cf, std::nullopt},
+         "Belgrano 320, Rosario", "CF", std::nullopt},
         {"000004", "Agropecuaria O'Higgins S.A.", 80, "30-71122334-3", "pagos@ohiggins.example.com",
-         "Ruta 8 km 412, Venado Tuerto", ri, 0},
-        {"000005", "Gómez, María Laura", 96, "33445566", "", "Mitre 1540, Santa Fe", cf, std::nullopt},
+         "Ruta 8 km 412, Venado Tuerto", "RI", 0},
+        {"000005", "Gómez, María Laura", 96, "33445566", "", "Mitre 1540, Santa Fe", "CF", std::nullopt},
         {"000006", "Servicios Patagónicos S.A.", 80, "30-68901234-1", "facturas@serpat.example.com",
-         "Av. Roca 980, Neuquén", ri, 0},
+         "Av. Roca 980, Neuquén", "RI", 0},
         {"000007", "Ruiz, Pablo Andrés", 80, "20-26111222-2", "pabloruiz@example.com",
-         "Lavalle 45, Paraná", QStringLiteral("Responsable Monotributo"), 0},
+         "Lavalle 45, Paraná", "MT", 0},
+        {"000008", "Fundacion Hospital del Litoral", 80, "30-58765432-2", "compras@fhlitoral.example.com",
+         "Urquiza 1830, Santa Fe", "EX", 0},
+        {"000009", "Benitez, Carlos Alberto", 80, "20-25333444-5", "cbenitez@example.com",
+         "Sarmiento 612, Reconquista", "NC", 0},
     };
 }
 
@@ -192,6 +230,7 @@ QList<Fila> filasReferencia(const QString& imagenFondo)
             {"CUIT", texto(c.documento)},
             {"ALI_NO_CAT", c.alicuotaNoCategorizado ? entero(*c.alicuotaNoCategorizado) : Valor{}},
             {"E_MAIL", texto(c.email)},
+            {"COND_IVA", texto(c.condicionIva)},
         });
 
     filas << fila("gva23", {{"COD_VENDED", texto("01")}, {"NOMBRE_VEN", texto("Pereyra, Roberto")}});
@@ -301,12 +340,10 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     };
     const QString ocasional = QStringLiteral("000000");
     const Cliente transportes{ocasional, "Transportes del Sur S.R.L.", 80, "30-70888999-3",
-                              "logistica@transsur.example.com", "Colón 1020, Bahía Blanca",
-                              "Responsable Inscripto", 0};
+                              "logistica@transsur.example.com", "Colón 1020, Bahía Blanca", "RI", 0};
     const Cliente sanchez{ocasional, "Sánchez, Ana María", 96, "28123456", "anasanchez@example.com",
-                          "Catamarca 2210, Rosario", "Consumidor Final", std::nullopt};
-    const Cliente consumidor{ocasional, "Consumidor Final", 99, "0", "", "", "Consumidor Final",
-                             std::nullopt};
+                          "Catamarca 2210, Rosario", "CF", std::nullopt};
+    const Cliente consumidor{ocasional, "Consumidor Final", 99, "0", "", "", "CF", std::nullopt};
 
     QList<Comprobante> lista;
     QHash<int, qint64> ultimos;
@@ -472,10 +509,21 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         Comprobante& v = nuevo("FAC", 'B', 2, sanchez, 14, "03", {{"Calefactor tiro balanceado", 1, 21500000, kAlicuota21}});
         autorizar(v, 1, true);
     }
-    nuevo("FAC", 'B', 2, cliente("000007"), 0, "01",
+    nuevo("FAC", 'B', 2, cliente("000008"), 0, "01",
           {{"Instalación eléctrica domiciliaria", 1, 12000000, kAlicuota21},
            {"Materiales eléctricos varios", 1, 3450000, kAlicuota21}});
     nuevo("N/C", 'A', 2, cliente("000006"), 0, "02", {{"Ajuste abono de monitoreo", 1, 640000, kAlicuota21}});
+    // A monotributista receives letter A; the motor is a capital good at 10.5 %.
+    nuevo("FAC", 'A', 2, cliente("000007"), 0, "01",
+          {{"Reparacion de tablero electrico", 1, 4200000, kAlicuota21},
+           {"Motor trifasico 3 HP", 1, 18500000, kAlicuota105}});
+    {
+        Comprobante& v = nuevo("FAC", 'A', 2, cliente("000001"), 0, "02",
+                               {{"Licencia anual de software de monitoreo", 1, 240000, kAlicuota21}});
+        v.monedaLocal = false;
+        v.cotizacion = QStringLiteral("1052.5");
+    }
+    nuevo("FAC", 'B', 2, cliente("000009"), 0, "03", {{"Reparacion de bomba de agua", 1, 2850000, kAlicuota21}});
 
     // A manual invoice of a pre-printed book: it has no electronic extension.
     {
@@ -542,6 +590,7 @@ QList<Fila> filasComprobante(const Comprobante& c, bool conImagen)
             {"N_CUIT", texto(c.cliente.documento)},
             {"ALI_NOCATE", c.cliente.alicuotaNoCategorizado ? entero(*c.cliente.alicuotaNoCategorizado) : Valor{}},
             {"E_MAIL", texto(c.cliente.email)},
+            {"COND_IVA", texto(c.cliente.condicionIva)},
         });
     for (int codigo : {kAlicuota21, kAlicuota105})
         if (c.iva(codigo) != 0)

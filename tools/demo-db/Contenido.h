@@ -32,9 +32,17 @@ struct Cliente {
     QString documento;
     QString email;
     QString domicilio;
-    QString condicionIva;
+    QString condicionIva;  // the suite's code (COND_IVA): "RI", "MT", "EX", "CF", "NC"
     std::optional<int> alicuotaNoCategorizado;
 };
+
+// What a VAT condition code of the demo stands for: the authority's id (the installation's
+// default CondicionesIvaAfip) and the text printed on vouchers. An unknown code gives 0 and
+// the code itself.
+int condicionIvaAfip(const QString& codigo);
+QString descripcionCondicionIva(const QString& codigo);
+// Customers of these conditions receive letter A vouchers (Ley 27.618); the others, B.
+bool recibeLetraA(const QString& codigo);
 
 // A line of the voucher; `alicuota` is the suite's rate code, 0 for an exempt line.
 struct Item {

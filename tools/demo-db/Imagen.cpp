@@ -149,7 +149,7 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
                   {52, (cli.tipoDoc == 80 ? QStringLiteral("CUIT: ") : QStringLiteral("DOC.: ")) + cli.documento,
                    QStringLiteral("DOCUMENTO")}});
     r << enMarco({{3, QStringLiteral("DOMICILIO: ") + ajustar(mayusculas(cli.domicilio), 38)}});
-    r << enMarco({{3, QStringLiteral("IVA: ") + mayusculas(cli.condicionIva)},
+    r << enMarco({{3, QStringLiteral("IVA: ") + mayusculas(descripcionCondicionIva(cli.condicionIva))},
                   {52, QStringLiteral("COND. VENTA: CTA. CTE.")}});
     const QDate vencimiento = c.vencimientos.isEmpty() ? c.emision.date() : c.vencimientos.first();
     r << enMarco({{3, QStringLiteral("VENDEDOR: ") + c.vendedor},
