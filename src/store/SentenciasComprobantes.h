@@ -30,7 +30,7 @@ public:
     explicit SentenciasComprobantes(const infra::Dialecto& dialecto) : d_(dialecto) {}
 
     // `columnaCondicionIva` is the customer column of the VAT condition, a plain name checked
-    // before (ColumnaCondicionIva).
+    // before (LeerColumnaCondicionIva).
     QString pendientes(const QString& columnaCondicionIva) const;
     QString filtroProcesadas(const FiltroProcesadas& f) const;
     QString procesadas(const QString& condiciones) const;
