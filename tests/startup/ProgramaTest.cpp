@@ -5,6 +5,7 @@
 #include "SimuladorAfip.h"
 
 #include "log/IniText.h"
+#include "platform/SettingsStore.h"
 #include "store/BloqueoCae.h"
 #include "support/Entorno.h"
 
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,42 @@ TEST_F(ProgramaDemo, ADataVersionMismatchStopsStartUp)
         << e;
     EXPECT_EQ(inst.consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'")),
               QString());
+}
+
+// The installation's VAT settings are checked before the company is opened: a malformed one
+// stops the start with a message that names it, and nothing is written.
+TEST_F(ProgramaDemo, AMalformedVatSettingStopsTheStart)
+{
+    InstalacionPrueba inst;
+    const QString rama = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\") + inst.demo().clave;
+    const struct {
+        const char* nombre;
+        const char* valor;
+        const char* mensaje;
+    } casos[] = {
+        {"ColumnaCondicionIva", "COND_IVA FROM gva14; DELETE FROM gva12 --",
+         "El parámetro ColumnaCondicionIva de la instalación (\"COND_IVA FROM gva14; DELETE FROM gva12 --\") no es "
+         "un nombre de columna: solo se admiten letras, dígitos y guiones bajos, sin empezar por un dígito."},
+        {"CondicionesIvaAfip", "RI=1;EX", "El parámetro CondicionesIvaAfip de la instalación no es válido en \"EX\""},
+        {"AlicuotasIvaAfip", "1=5:21;2=4", "El parámetro AlicuotasIvaAfip de la instalación no es válido en \"2=4\""},
+    };
+    const QString comprobantes = inst.consultar(QStringLiteral("SELECT count(*) FROM gva12"));
+    platform::SettingsStore::setRoot(inst.demo().settingsDir);
+    const auto raiz = qScopeGuard([] { platform::SettingsStore::setRoot(QString()); });
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const auto& otro : casos)
+            platform::SettingsStore::instance().deleteValue(platform::Raiz::Maquina, rama, QLatin1String(otro.nombre));
+        ASSERT_TRUE(platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, rama,
+                                                                    QLatin1String(c.nombre), QString::fromUtf8(c.valor)));
+        const Ejecucion e = correr(inst.argumentos(QStringLiteral("2949"), {"FAC", "A000100000004"}), &inst.demo());
+        EXPECT_EQ(e.estado, 2) << e;
+        EXPECT_TRUE(e.error.startsWith(QString::fromUtf8(c.mensaje))) << e;
+        EXPECT_EQ(inst.consultar(QStringLiteral("SELECT count(*) FROM gva12")), comprobantes);
+        EXPECT_EQ(inst.consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE N_COMP = 'A000100000004' AND "
+                                                "T_COMP = 'FAC'")),
+                  QString());
+    }
 }
 
 // The demo installation served by the simulator, which already authorized FAC A 0001 up to 4,
