@@ -216,7 +216,7 @@ TEST_F(BibliotecaTest, AuthorizesALotAndAnswersInTheLotsOwnForm)
     std::vector<std::string> lineas;
     for (size_t p = 0, q; (q = r.xml.find("\r\n", p)) != std::string::npos; p = q + 2)
         lineas.push_back(r.xml.substr(p, q - p));
-    ASSERT_EQ(lineas.size(), 30u) << r.xml;
+    ASSERT_EQ(lineas.size(), 31u) << r.xml;
     EXPECT_EQ(r.xml.substr(r.xml.size() - 2), "\r\n");
     EXPECT_EQ(lineas[0], "<NvLotProof TYPE=\"TNvLotProof\">");
     EXPECT_EQ(lineas[1], " <PRESTA_SERV>0</PRESTA_SERV>");
@@ -227,8 +227,10 @@ TEST_F(BibliotecaTest, AuthorizesALotAndAnswersInTheLotsOwnForm)
     EXPECT_EQ(lineas[6], "<NvProof TYPE=\"TNvProof\">");
     for (size_t i = 0; i < kCampos.size(); ++i)
         EXPECT_EQ(lineas[7 + i].rfind(std::string(" <") + kCampos[i] + ">", 0), 0u) << lineas[7 + i];
-    EXPECT_EQ(lineas[28], "</NvProof>");
-    EXPECT_EQ(lineas[29], "</NvLotProof>");
+    // A later property the lot carried comes back after the original ones.
+    EXPECT_EQ(lineas[28], " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>");
+    EXPECT_EQ(lineas[29], "</NvProof>");
+    EXPECT_EQ(lineas[30], "</NvLotProof>");
 
     EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A");
     EXPECT_TRUE(std::regex_match(valor(r.xml, "CAE"), std::regex("[0-9]{14}"))) << r.xml;
@@ -255,19 +257,31 @@ TEST_F(BibliotecaTest, AuthorizesServicesNotesAndConsumerVouchers)
     const Caso casos[] = {
         {"servicios", con(factura(1), {{"FECHA_SERV_DESDE", ayer}, {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(10)}}), 1},
         {"nota de crédito A", con(factura(1), {{"TIPO_CBTE", "3"}}), 0},
-        {"factura B a consumidor final", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"}}), 0},
+        {"factura B a consumidor final", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"},
+                                                          {"COND_IVA_RECEPTOR", "5"}}), 0},
         {"factura B exenta de IVA", con(factura(2), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                                     {"COND_IVA_RECEPTOR", "5"},
                                                      {"IMP_TOTAL", "150.25"}, {"IMP_TOT_CONC", "50.25"}, {"IMPTO_LIQ", "0"}}), 0},
         {"factura A al 10,5 %", con(factura(2), {{"IMP_TOTAL", "221"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "21"}}), 0},
         {"factura A con centavos", con(factura(3), {{"IMP_TOTAL", "149.3745"}, {"IMP_NETO", "123.45"}, {"IMPTO_LIQ", "25.9245"}}), 0},
+        {"factura A a un monotributista", con(factura(4), {{"COND_IVA_RECEPTOR", "6"}}), 0},
+        {"factura A al 21 % y al 10,5 %", con(factura(5), {{"IMP_TOTAL", "182.05"}, {"IMP_NETO", "160"}, {"IMPTO_LIQ", "22.05"},
+                                                           {"ALICUOTAS_IVA", "5:50:10.5;4:110:11.55"}}), 0},
     };
     for (const Caso& c : casos) {
         const Resultado r = autorizar(lote(5, {c.item}, c.prestaServ));
         ASSERT_TRUE(r.ok) << c.nombre << ": " << r.error;
         EXPECT_EQ(valor(r.xml, "RESULTADO"), "A") << c.nombre << "\n" << r.xml;
         EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A") << c.nombre;
+        const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+        EXPECT_EQ(valor(pedido.cuerpo, "CondicionIVAReceptorId"), c.item.at("COND_IVA_RECEPTOR")) << c.nombre;
     }
-    EXPECT_EQ(sim_->contador("authorized"), 6);
+    EXPECT_EQ(sim_->contador("authorized"), 8);
+    const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+    EXPECT_NE(pedido.cuerpo.find("<Iva><AlicIva><Id>5</Id><BaseImp>50</BaseImp><Importe>10.5</Importe></AlicIva>"
+                                 "<AlicIva><Id>4</Id><BaseImp>110</BaseImp><Importe>11.55</Importe></AlicIva></Iva>"),
+              std::string::npos)
+        << pedido.cuerpo;
 }
 
 TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
@@ -284,6 +298,7 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
         {"IVA a no inscriptos y percepción", con(factura(2), {{"IMP_TOTAL", "136.5"}, {"IMPTO_LIQ_RNI", "10.5"}}), "15.5",
          "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>15.50</Alic><Importe>15.5</Importe></Tributo>"},
         {"sin neto gravado", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                              {"COND_IVA_RECEPTOR", "4"},
                                               {"IMP_TOTAL", "51.5"}, {"IMP_TOT_CONC", "50"}, {"IMP_NETO", "0"},
                                               {"IMPTO_LIQ", "0"}}), "1.5",
          "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>51.5</BaseImp><Alic>2.91</Alic><Importe>1.5</Importe></Tributo>"},
