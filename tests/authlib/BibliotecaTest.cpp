@@ -8,13 +8,18 @@
 #include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
 
+#include "platform/CifradoCadenas.h"
+
 #include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <openssl/pem.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -100,7 +105,7 @@ protected:
     // `ca` empty: the system's authorities only; absent: the simulator's test CA.
     static void configurar(const std::string& dir, const SimuladorAfip& sim, std::optional<std::string> ca = {},
                            const std::string& certificados = pki(), const std::string& ambiente = "homologacion",
-                           const std::string& tlsWsfe = {}, std::string urlWsfe = {})
+                           const std::string& tlsWsfe = {}, std::string urlWsfe = {}, const std::string& extra = {})
     {
         if (urlWsfe.empty())
             urlWsfe = sim.urlWsfe();
@@ -114,7 +119,8 @@ protected:
             << "  <urlWsaa>" << sim.urlWsaa() << "</urlWsaa>\n  <urlWsfe>" << urlWsfe << "</urlWsfe>\n"
             << "  <tlsWsfe>" << tlsWsfe << "</tlsWsfe>\n"
             << "  <autoridadCertificante>" << *ca << "</autoridadCertificante>\n"
-            << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n</configuracion>\n";
+            << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n"
+            << extra << "</configuracion>\n";
     }
 
     static void inicializar(const std::string& dir)
@@ -467,6 +473,116 @@ TEST_F(BibliotecaTest, KeepsAValidTicketTheAuthorityRefused)
     // Once the authority's error is gone the same ticket serves, with no new login.
     const Resultado r = ultimo();
     EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+TEST_F(BibliotecaTest, KeepsUsingATicketWhenItsRenewalFails)
+{
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-corto.xml",
+                                           std::vector<std::string>{"--ticket-seconds", "300"});
+    configurar(trabajo_, *sim_);
+    ASSERT_TRUE(ultimo().ok);
+    // The renewal inside the margin meets a server error; the ticket still valid serves.
+    sim_->control("http500=1");
+    const Resultado r = ultimo();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+// The authority keeps one ticket per certificate: a login whose answer is lost blocks that
+// certificate until the ticket expires, and a second certificate of the CUIT gets in.
+TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
+{
+    const std::string dir = carpeta("cortada");
+    configurar(dir, *sim_);
+    sim_->control("delay=5000");
+    authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit),
+                                            "ultimo", "1", "1"});
+    for (int i = 0; i < 200 && sim_->control().find("requests.loginCms=1") == std::string::npos; ++i)
+        ::usleep(25000);
+    ASSERT_NE(sim_->control().find("requests.loginCms=1"), std::string::npos) << sim_->control();
+    ::kill(p.pid, SIGKILL);
+    EXPECT_EQ(authtest::esperar(p), -1);
+    sim_->control("delay=0");
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+
+    inicializar(dir);
+    const Resultado bloqueada = ultimo();
+    EXPECT_FALSE(bloqueada.ok);
+    for (const char* parte : {"ya entregó un ticket de acceso vigente para la CUIT 20111111112 y el certificado",
+                              "se interrumpió un ingreso anterior", "se resuelve solo, a más tardar el ",
+                              "configure un segundo certificado de la misma CUIT (<certificadoAlterno>"})
+        EXPECT_NE(bloqueada.error.find(parte), std::string::npos) << parte << "\n" << bloqueada.error;
+
+    configurar(dir, *sim_, {}, pki(), "homologacion", {}, {},
+               "  <certificadoAlterno>" + pki() + "/client2.pem</certificadoAlterno>\n"
+               "  <clavePrivadaAlterna>" + pki() + "/client2.key</clavePrivadaAlterna>\n");
+    for (int i = 0; i < 2; ++i) {
+        authtest::Proceso otro = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir,
+                                                   std::to_string(kCuit), "ultimo", "1", "1"});
+        std::string salida;
+        EXPECT_EQ(authtest::esperar(otro, &salida), 0) << salida;
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+}
+
+// The key's password is stored as the installation stores its connection strings.
+TEST_F(BibliotecaTest, SignsWithAPasswordProtectedKey)
+{
+    const std::string dir = carpeta("con-contrasena");
+    const std::string archivoClave = dir + "/clave.bin", otraClave = dir + "/otra.bin";
+    platform::CrearArchivoClave(QString::fromStdString(archivoClave));
+    platform::CrearArchivoClave(QString::fromStdString(otraClave));
+    const std::string contrasena = "contraseña de prueba";
+    {
+        std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen((pki() + "/client.key").c_str(), "r"), std::fclose);
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> k(PEM_read_PrivateKey(in.get(), nullptr, nullptr, nullptr),
+                                                             EVP_PKEY_free);
+        std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen((dir + "/protegida.key").c_str(), "w"), std::fclose);
+        ASSERT_TRUE(k && out);
+        ASSERT_EQ(PEM_write_PrivateKey(out.get(), k.get(), EVP_aes_256_cbc(),
+                                       reinterpret_cast<const unsigned char*>(contrasena.data()),
+                                       static_cast<int>(contrasena.size()), nullptr, nullptr), 1);
+    }
+    const auto proteger = [](const std::string& texto, const std::string& clave) {
+        return platform::Proteger(QString::fromStdString(texto), QString::fromStdString(clave)).toStdString();
+    };
+    const auto con = [&](const std::string& protegida, const std::string& clave) {
+        std::ofstream(dir + "/RaDavivaruriZaradOrEvezode.xml")
+            << "<configuracion><certificado>" << pki() << "/client.pem</certificado><clavePrivada>" << dir
+            << "/protegida.key</clavePrivada><contrasenaClave>" << protegida << "</contrasenaClave><archivoClave>"
+            << clave << "</archivoClave><urlWsaa>" << sim_->urlWsaa() << "</urlWsaa><urlWsfe>" << sim_->urlWsfe()
+            << "</urlWsfe><autoridadCertificante>" << pki() << "/ca.pem</autoridadCertificante></configuracion>";
+    };
+    inicializar(dir);
+    const std::string buena = proteger(contrasena, archivoClave);
+    struct Caso {
+        std::string protegida, clave;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"", archivoClave, "no contiene una clave privada legible sin contraseña (PEM o DER); si está protegida"},
+        {proteger("otra", archivoClave), archivoClave, "que se abra con la contraseña configurada"},
+        {buena, "", "no indica el archivo de clave de la instalación (<archivoClave>)"},
+        {buena, otraClave, "no corresponde al archivo de clave de la instalación"},
+        {buena.substr(0, 20), archivoClave, "no es un texto protegido válido"},
+    };
+    for (const Caso& c : casos) {
+        con(c.protegida, c.clave);
+        const Resultado r = autenticar();
+        EXPECT_FALSE(r.ok) << c.motivo;
+        EXPECT_NE(r.error.find(c.motivo), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find(contrasena), std::string::npos) << r.error;
+    }
+    ::chmod(archivoClave.c_str(), 0644);
+    con(buena, archivoClave);
+    EXPECT_NE(autenticar().error.find("no debe ser accesible por otros usuarios"), std::string::npos);
+    ::chmod(archivoClave.c_str(), 0600);
+    EXPECT_EQ(sim_->contador("requests"), 0);
+
+    const Resultado r = autenticar();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(leer(dir + "/RaDavivaruriZaradOrEvezode.xml").find(contrasena), std::string::npos);
     EXPECT_EQ(sim_->contador("tickets"), 1);
 }
 
