@@ -7,6 +7,7 @@
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <sstream>
@@ -19,6 +20,21 @@ using authlib::xml::localName;
 using authlib::xml::namespaceUri;
 
 namespace {
+
+// SHA-256 of the certificate, in hex.
+std::string huella(X509* cert)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int largo = 0;
+    X509_digest(cert, EVP_sha256(), md, &largo);
+    static const char kHex[] = "0123456789abcdef";
+    std::string r;
+    for (unsigned int i = 0; i < largo; ++i) {
+        r.push_back(kHex[md[i] >> 4]);
+        r.push_back(kHex[md[i] & 15]);
+    }
+    return r;
+}
 
 std::string aleatorio(size_t n)
 {
@@ -78,9 +94,11 @@ Respuesta Tickets::login(const pugi::xml_node& op, const std::string& envNs)
     ERR_clear_error();
     std::string cuit;
     std::string dn;
+    std::string certificado;
     if (firmaBien) {
         STACK_OF(X509)* signers = CMS_get0_signers(cms);
         if (signers && sk_X509_num(signers) > 0) {
+            certificado = huella(sk_X509_value(signers, 0));
             X509_NAME* subject = X509_get_subject_name(sk_X509_value(signers, 0));
             const int i = X509_NAME_get_index_by_NID(subject, NID_serialNumber, -1);
             if (i >= 0) {
@@ -135,9 +153,11 @@ Respuesta Tickets::login(const pugi::xml_node& op, const std::string& envNs)
     if (servicio != "wsfe")
         return falla(envNs, "ns1:coe.notAuthorized", "Computador no autorizado a acceder al servicio", true);
 
+    // The authority keys tickets by the requesting computer, that is by its certificate: another
+    // certificate of the same CUIT gets a ticket of its own.
     pugi::xml_node root = estado_.raiz();
     for (auto t : root.children("ticket"))
-        if (t.attribute("cuit").as_llong() == cuitNum && servicio == t.attribute("service").value() &&
+        if (certificado == t.attribute("certificado").value() && servicio == t.attribute("service").value() &&
             t.attribute("vence").as_llong() > ahora)
             return falla(envNs, "ns1:coe.alreadyAuthenticated",
                          "El CEE ya posee un TA valido para el acceso al WSN solicitado", true);
@@ -157,6 +177,7 @@ Respuesta Tickets::login(const pugi::xml_node& op, const std::string& envNs)
     const std::string sign = authlib::base64Encode(aleatorio(128));
     auto t = root.append_child("ticket");
     t.append_attribute("cuit") = static_cast<long long>(cuitNum);
+    t.append_attribute("certificado") = certificado.c_str();
     t.append_attribute("service") = servicio.c_str();
     t.append_attribute("token") = token.c_str();
     t.append_attribute("sign") = sign.c_str();
