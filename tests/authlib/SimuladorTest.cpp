@@ -143,9 +143,14 @@ protected:
         return authtest::post(sim_->urlWsfe(), sobreWsfe(op, interior), pki() + "/ca.pem",
                               {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"" + accion + "\""}, 5);
     }
-    Ticket ticket()
+    // A login signed with one of the client certificates of the test PKI ("client", "client2").
+    authtest::RespuestaHttp login(const std::string& cliente = "client")
     {
-        const auto r = wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/client.pem", pki() + "/client.key"));
+        return wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/" + cliente + ".pem", pki() + "/" + cliente + ".key"));
+    }
+    Ticket ticket(const std::string& cliente = "client")
+    {
+        const auto r = login(cliente);
         EXPECT_EQ(r.status, 200) << r.cuerpo;
         pugi::xml_document d, t;
         d.load_string(r.cuerpo.c_str());
@@ -177,6 +182,16 @@ protected:
         d.load_string(xml.c_str());
         return d.select_node(("//*[local-name()='" + local + "']").c_str()).node().child_value();
     }
+    // The texts of the Code children of every item of a list (Err, Evt, Obs).
+    static std::vector<std::string> codigos(const std::string& xml, const std::string& item)
+    {
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        std::vector<std::string> r;
+        for (const auto& n : d.select_nodes(("//*[local-name()='" + item + "']/*[local-name()='Code']").c_str()))
+            r.push_back(n.node().child_value());
+        return r;
+    }
     long long ultimo(const Ticket& t, int tipo = 1)
     {
         return std::stoll(valor(wsfe("FECompUltimoAutorizado", auth(t) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>" +
@@ -192,16 +207,44 @@ protected:
 
 QTemporaryDir* SimuladorTest::pkis_ = nullptr;
 
-TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCuitAndService)
+TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCertificateAndService)
 {
     const Ticket t = ticket();
     EXPECT_FALSE(t.token.empty());
     EXPECT_FALSE(t.sign.empty());
-    const auto segunda = wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/client.pem", pki() + "/client.key"));
-    EXPECT_EQ(segunda.status, 500);
-    EXPECT_EQ(valor(segunda.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated");
-    EXPECT_EQ(valor(segunda.cuerpo, "faultstring"), "El CEE ya posee un TA valido para el acceso al WSN solicitado");
-    EXPECT_EQ(sim_->contador("tickets"), 1);
+    // The second computer of the same company, with its own certificate, is not locked out.
+    const Ticket otro = ticket("client2");
+    EXPECT_FALSE(otro.token.empty());
+    EXPECT_NE(otro.token, t.token);
+    for (const char* cliente : {"client", "client2"}) {
+        const auto segunda = login(cliente);
+        EXPECT_EQ(segunda.status, 500) << cliente;
+        EXPECT_EQ(valor(segunda.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated") << cliente;
+        EXPECT_EQ(valor(segunda.cuerpo, "faultstring"), "El CEE ya posee un TA valido para el acceso al WSN solicitado");
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+
+    // Either ticket speaks for the CUIT.
+    const auto r = solicitar(otro, {Detalle{}});
+    EXPECT_EQ(valor(r.cuerpo, "Resultado"), "A") << r.cuerpo;
+    EXPECT_EQ(ultimo(t), 1);
+}
+
+TEST_F(SimuladorTest, KeepsServingTicketsOfAStateWithoutCertificates)
+{
+    sim_.reset();
+    const std::string viejo = "<afipSim><ticket cuit=\"20111111112\" service=\"wsfe\" token=\"dG9rZW4=\" sign=\"c2lnbg==\" "
+                              "generado=\"" + std::to_string(std::time(nullptr) - 60) + "\" vence=\"" +
+                              std::to_string(std::time(nullptr) + 3600) + "\"/></afipSim>";
+    FILE* f = std::fopen(estado().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(viejo.c_str(), f);
+    std::fclose(f);
+    iniciar();
+    const auto r = wsfe("FECompUltimoAutorizado", auth({"dG9rZW4=", "c2lnbg=="}) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>");
+    EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{}) << "the old ticket still authorizes calls";
+    EXPECT_EQ(valor(r.cuerpo, "CbteTipo"), "1");
+    EXPECT_EQ(login().status, 200) << "but it does not lock a certificate out";
 }
 
 TEST_F(SimuladorTest, RefusesBadLoginRequests)
@@ -245,6 +288,8 @@ TEST_F(SimuladorTest, RefusesALoginSignedWithAnExpiredCertificateOfItsAuthority)
     const Caso casos[] = {
         {"vencido de la CA", vencidaPki() + "/client.pem", vencidaPki() + "/client.key", "ns1:cms.cert.expired",
          "Certificado expirado"},
+        {"el segundo, vencido de la CA", vencidaPki() + "/client2.pem", vencidaPki() + "/client2.key",
+         "ns1:cms.cert.expired", "Certificado expirado"},
         {"vencido de otra CA", ajena + ".pem", ajena + ".key", "ns1:cms.sign.invalid",
          "Firma inválida o algoritmo no soportado"},
     };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Sobre.h"
+
+#include <string>
+
+namespace afipsim {
+
+// Faults that the command line or a control request switch on.
+struct Fallas {
+    int demoraMs = 0;
+    int descartar = 0;   // FECAESolicitar answers to drop after authorizing
+    int error500 = 0;    // SOAP calls to answer with HTTP 500
+    int malformado = 0;  // SOAP calls to answer with broken XML
+    int enorme = 0;      // SOAP calls to answer with a body larger than any client should accept
+    int hash600 = 0;     // WSFEv1 calls with a valid ticket to answer 600, as the authority's hash errors
+    Mensajes rechazos;   // observations every voucher is rejected with
+};
+
+// "CODE" or "CODE:message" items separated by commas.
+Mensajes rechazosDe(const std::string& lista);
+
+// Applies the fields of a control request ("delay=50&reject=10015", values percent-encoded).
+void aplicarControl(Fallas& f, const std::string& formulario);
+
+// A SOAP call answered by a fault on the way (HTTP 500, broken or oversized XML) instead of
+// the service; false when none is due.
+bool fallaDeTransporte(Fallas& f, Respuesta& r);
+
+}  // namespace afipsim
