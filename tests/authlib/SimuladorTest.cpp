@@ -637,6 +637,60 @@ TEST_F(SimuladorTest, AnswersHowManyVouchersARequestMayCarry)
     EXPECT_EQ(ultimo(t), 0);
 }
 
+TEST_F(SimuladorTest, SendsEventsInEveryAnswerThatHasThem)
+{
+    iniciar({"--events", "41:Desde el 01/07 se rechazaran los comprobantes sin condicion,39"});
+    const Ticket t = ticket();
+    long long numero = 0;
+    // Every kind of WSFEv1 answer: with and without Errors, before and after Auth.
+    const auto llamadas = [&] {
+        Detalle d;
+        d.desde = d.hasta = ++numero;
+        const std::string consulta = "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1</ar:CbteNro>"
+                                     "<ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>";
+        const std::string pedido = "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>";
+        return std::vector<std::pair<std::string, authtest::RespuestaHttp>>{
+            {"FECAESolicitar", solicitar(t, {d})},
+            {"FECAESolicitar de un tipo desconocido", solicitar(t, {d}, 4)},
+            {"FECAESolicitar sin ticket", solicitar({"otro", t.sign}, {d})},
+            {"FECompUltimoAutorizado", wsfe("FECompUltimoAutorizado", auth(t) + pedido)},
+            {"FECompUltimoAutorizado sin ticket", wsfe("FECompUltimoAutorizado", pedido)},
+            {"FECompConsultar", wsfe("FECompConsultar", auth(t) + consulta)},
+            {"FECompTotXRequest", wsfe("FECompTotXRequest", auth(t))},
+            {"FEParamGetTiposCbte", wsfe("FEParamGetTiposCbte", auth(t))},
+            {"FEParamGetPtosVenta", wsfe("FEParamGetPtosVenta", auth(t))},
+        };
+    };
+    const auto eventos = [](const std::string& xml) {
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        std::vector<std::string> r;
+        for (const auto& n : d.select_nodes("//*[local-name()='Evt']"))
+            r.push_back(std::string(n.node().child_value("Code")) + ":" + n.node().child_value("Msg"));
+        return r;
+    };
+    const std::vector<std::string> anunciados = {"41:Desde el 01/07 se rechazaran los comprobantes sin condicion",
+                                                 "39:Evento simulado con el codigo 39."};
+    for (const auto& [nombre, r] : llamadas()) {
+        conformeAlEsquema(r, nombre);
+        EXPECT_EQ(eventos(r.cuerpo), anunciados) << nombre;
+    }
+    EXPECT_EQ(valor(llamadas()[0].second.cuerpo, "Resultado"), "A") << "events do not reject";
+    EXPECT_TRUE(eventos(wsfe("FEDummy", "").cuerpo).empty()) << "FEDummy's answer has no Events";
+
+    sim_->control("events=");
+    for (const auto& [nombre, r] : llamadas())
+        EXPECT_TRUE(eventos(r.cuerpo).empty()) << nombre << " after clearing";
+
+    sim_->control("events=7%3AMantenimiento%20el%20domingo");
+    for (const auto& [nombre, r] : llamadas()) {
+        conformeAlEsquema(r, nombre);
+        EXPECT_EQ(eventos(r.cuerpo), std::vector<std::string>{"7:Mantenimiento el domingo"}) << nombre;
+    }
+    sim_->control("reset=1");
+    EXPECT_TRUE(eventos(wsfe("FECompTotXRequest", auth(t)).cuerpo).empty()) << "reset clears the events";
+}
+
 TEST_F(SimuladorTest, RefusesADetailOutOfTheSchemasOrder)
 {
     const Ticket t = ticket();

@@ -44,7 +44,7 @@ std::map<std::string, std::string> formulario(const std::string& cuerpo)
 
 }  // namespace
 
-Mensajes rechazosDe(const std::string& s)
+Mensajes mensajesDe(const std::string& s, const char* clase)
 {
     Mensajes r;
     std::istringstream in(s);
@@ -54,8 +54,9 @@ Mensajes rechazosDe(const std::string& s)
             continue;
         const auto dp = c.find(':');
         const int codigo = std::stoi(c.substr(0, dp));
-        r.emplace_back(codigo, dp == std::string::npos ? "Rechazo simulado con el codigo " + std::to_string(codigo) + "."
-                                                       : c.substr(dp + 1));
+        r.emplace_back(codigo, dp == std::string::npos
+                                   ? std::string(clase) + " simulado con el codigo " + std::to_string(codigo) + "."
+                                   : c.substr(dp + 1));
     }
     return r;
 }
@@ -78,7 +79,9 @@ void aplicarControl(Fallas& f, const std::string& cuerpo)
     if (kv.count("token600"))
         f.hash600 = std::stoi(kv.at("token600"));
     if (kv.count("reject"))
-        f.rechazos = rechazosDe(kv.at("reject"));
+        f.rechazos = mensajesDe(kv.at("reject"), "Rechazo");
+    if (kv.count("events"))
+        f.eventos = mensajesDe(kv.at("events"), "Evento");
 }
 
 bool fallaDeTransporte(Fallas& f, Respuesta& r)

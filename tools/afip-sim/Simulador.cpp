@@ -15,6 +15,17 @@ namespace {
 
 constexpr const char* kSoapActionPrefix = "http://ar.gov.afip.dif.FEV1/";
 
+// Events close every answer but FECAESolicitar's, where they come before Errors.
+void agregarEventos(pugi::xml_node result, const std::string& operacion, const Mensajes& eventos)
+{
+    if (eventos.empty())
+        return;
+    if (operacion == "FECAESolicitar" && result.child("Errors"))
+        result.insert_child_before("Events", result.child("Errors"));
+    for (const auto& [code, msg] : eventos)
+        agregarError(result, code, msg, "Events", "Evt");
+}
+
 Respuesta pagina(int status, const char* texto)
 {
     Respuesta r;
@@ -161,6 +172,7 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
             cab.append_child("Reproceso").text() = "N";
         }
         agregarError(result, code, msg);
+        agregarEventos(result, nombre, op_.fallas.eventos);
         return ok(*d, envNs);
     }
     if (esConsultaDeParametros(nombre)) {
@@ -180,6 +192,7 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
             return perdida;
         }
     }
+    agregarEventos(result, nombre, op_.fallas.eventos);
     return ok(*d, envNs);
 }
 

@@ -22,11 +22,12 @@ const char* kUso =
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
     "                 [--malformed N] [--oversize N] [--reject COD[:MENSAJE],...]\n"
-    "                 [--tls moderno|dhe1024]\n"
+    "                 [--events COD[:MENSAJE],...] [--tls moderno|dhe1024]\n"
     "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
     "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
-    "      delay=, drop=, http500=, malformed=, oversize=, reject=, reset=1 cambia\n"
-    "      las fallas; GET /control informa tickets=, authorized= y requests=;\n"
+    "      delay=, drop=, http500=, malformed=, oversize=, token600=, reject=, events=,\n"
+    "      reset=1 cambia las fallas y los eventos; GET /control informa tickets=,\n"
+    "      authorized= y requests=;\n"
     "      GET /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
 
 std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
@@ -74,7 +75,9 @@ int main(int argc, char** argv)
             op.fallas.malformado = entero(o, "malformed", 0);
             op.fallas.enorme = entero(o, "oversize", 0);
             if (o.count("reject"))
-                op.fallas.rechazos = afipsim::rechazosDe(o.at("reject"));
+                op.fallas.rechazos = afipsim::mensajesDe(o.at("reject"), "Rechazo");
+            if (o.count("events"))
+                op.fallas.eventos = afipsim::mensajesDe(o.at("events"), "Evento");
             afipsim::Simulador sim(op);
             const std::string tls = o.count("tls") ? o.at("tls") : "moderno";
             if (tls != "moderno" && tls != "dhe1024")
