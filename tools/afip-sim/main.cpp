@@ -21,8 +21,9 @@ const char* kUso =
     "      client2), que vencen en N dias (3650; negativo: vencidos hace N dias)\n"
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
-    "                 [--malformed N] [--oversize N] [--reject COD[:MENSAJE],...]\n"
-    "                 [--events COD[:MENSAJE],...] [--tls moderno|dhe1024]\n"
+    "                 [--malformed N] [--oversize N] [--token600 N]\n"
+    "                 [--reject COD[:MENSAJE],...] [--events COD[:MENSAJE],...]\n"
+    "                 [--tls moderno|dhe1024]\n"
     "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
     "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
     "      delay=, drop=, http500=, malformed=, oversize=, token600=, reject=, events=,\n"
@@ -69,15 +70,7 @@ int main(int argc, char** argv)
             op.pkiDir = o.at("pki");
             op.estado = o.at("state");
             op.segundosTicket = entero(o, "ticket-seconds", 12 * 3600);
-            op.fallas.demoraMs = entero(o, "delay", 0);
-            op.fallas.descartar = entero(o, "drop", 0);
-            op.fallas.error500 = entero(o, "http500", 0);
-            op.fallas.malformado = entero(o, "malformed", 0);
-            op.fallas.enorme = entero(o, "oversize", 0);
-            if (o.count("reject"))
-                op.fallas.rechazos = afipsim::mensajesDe(o.at("reject"), "Rechazo");
-            if (o.count("events"))
-                op.fallas.eventos = afipsim::mensajesDe(o.at("events"), "Evento");
+            afipsim::aplicar(op.fallas, o);
             afipsim::Simulador sim(op);
             const std::string tls = o.count("tls") ? o.at("tls") : "moderno";
             if (tls != "moderno" && tls != "dhe1024")
