@@ -1,5 +1,6 @@
 #include "Comprobantes.h"
 
+#include "Parametros.h"
 #include "Reglas.h"
 #include "SoapXml.h"
 #include "XsdTime.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -56,6 +58,14 @@ pugi::xml_node Comprobantes::ultimo(int ptoVta, int cbteTipo, bool crear)
     u.append_attribute("nro") = 0;
     u.append_attribute("fecha") = "";
     return u;
+}
+
+std::vector<int> Comprobantes::puntosDeVenta()
+{
+    std::set<int> puntos;
+    for (auto u : estado_.raiz().children("ultimo"))
+        puntos.insert(u.attribute("ptoVta").as_int());
+    return {puntos.begin(), puntos.end()};
 }
 
 pugi::xml_node Comprobantes::comprobante(int ptoVta, int cbteTipo, int64_t nro)
@@ -142,6 +152,9 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
         agregarError(result, code, msg);
     else if (cant < 1 || cant != static_cast<int64_t>(detalles.size()))
         agregarError(result, 10001, "El campo CantReg debe coincidir con la cantidad de comprobantes informados.");
+    else if (cant > kRegistrosPorPedido)
+        agregarError(result, 10001, "El campo CantReg supera la cantidad de comprobantes por pedido. Consultar metodo "
+                                    "FECompTotXRequest.");
     if (result.child("Errors")) {
         resultadoLote.text() = "R";
         return;
@@ -155,7 +168,7 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
         pugi::xml_node u = ultimo(static_cast<int>(pto), static_cast<int>(tipo), false);
         const Anterior anterior = u ? Anterior{u.attribute("nro").as_llong(), u.attribute("fecha").value()} : Anterior{};
         Mensajes obs = rechazos;
-        for (auto& o : observaciones(det, d, tipo, anterior, hoy))
+        for (auto& o : observaciones(det, d, *tipoComprobante(tipo), anterior, hoy))
             obs.push_back(std::move(o));
 
         auto r = detResp.append_child("FECAEDetResponse");

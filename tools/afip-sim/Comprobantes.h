@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace afipsim {
 
@@ -19,6 +20,8 @@ public:
     void solicitar(const pugi::xml_node& op, pugi::xml_node result, int64_t cuit, const Mensajes& rechazos);
     void consultar(const pugi::xml_node& op, pugi::xml_node result);
     void ultimoAutorizado(const pugi::xml_node& op, pugi::xml_node result);
+    // The points of sale that have authorized vouchers.
+    std::vector<int> puntosDeVenta();
     int autorizados() const { return autorizados_; }
 
 private:

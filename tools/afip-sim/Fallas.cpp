@@ -44,7 +44,7 @@ std::map<std::string, std::string> formulario(const std::string& cuerpo)
 
 }  // namespace
 
-Mensajes rechazosDe(const std::string& s)
+Mensajes mensajesDe(const std::string& s, const char* clase)
 {
     Mensajes r;
     std::istringstream in(s);
@@ -54,32 +54,31 @@ Mensajes rechazosDe(const std::string& s)
             continue;
         const auto dp = c.find(':');
         const int codigo = std::stoi(c.substr(0, dp));
-        r.emplace_back(codigo, dp == std::string::npos ? "Rechazo simulado con el codigo " + std::to_string(codigo) + "."
-                                                       : c.substr(dp + 1));
+        r.emplace_back(codigo, dp == std::string::npos
+                                   ? std::string(clase) + " simulado con el codigo " + std::to_string(codigo) + "."
+                                   : c.substr(dp + 1));
     }
     return r;
 }
 
-void aplicarControl(Fallas& f, const std::string& cuerpo)
+void aplicar(Fallas& f, const std::map<std::string, std::string>& campos)
 {
-    const auto kv = formulario(cuerpo);
-    if (kv.count("reset"))
+    static const std::pair<const char*, int Fallas::*> kContadores[] = {
+        {"delay", &Fallas::demoraMs},   {"drop", &Fallas::descartar}, {"http500", &Fallas::error500},
+        {"malformed", &Fallas::malformado}, {"oversize", &Fallas::enorme}, {"token600", &Fallas::hash600},
+    };
+    if (campos.count("reset"))
         f = Fallas{};
-    if (kv.count("delay"))
-        f.demoraMs = std::stoi(kv.at("delay"));
-    if (kv.count("drop"))
-        f.descartar = std::stoi(kv.at("drop"));
-    if (kv.count("http500"))
-        f.error500 = std::stoi(kv.at("http500"));
-    if (kv.count("malformed"))
-        f.malformado = std::stoi(kv.at("malformed"));
-    if (kv.count("oversize"))
-        f.enorme = std::stoi(kv.at("oversize"));
-    if (kv.count("token600"))
-        f.hash600 = std::stoi(kv.at("token600"));
-    if (kv.count("reject"))
-        f.rechazos = rechazosDe(kv.at("reject"));
+    for (const auto& [campo, contador] : kContadores)
+        if (const auto it = campos.find(campo); it != campos.end())
+            f.*contador = std::stoi(it->second);
+    if (const auto it = campos.find("reject"); it != campos.end())
+        f.rechazos = mensajesDe(it->second, "Rechazo");
+    if (const auto it = campos.find("events"); it != campos.end())
+        f.eventos = mensajesDe(it->second, "Evento");
 }
+
+void aplicarControl(Fallas& f, const std::string& cuerpo) { aplicar(f, formulario(cuerpo)); }
 
 bool fallaDeTransporte(Fallas& f, Respuesta& r)
 {

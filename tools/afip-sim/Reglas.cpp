@@ -1,6 +1,5 @@
 #include "Reglas.h"
 
-#include "Parametros.h"
 #include "SoapXml.h"
 
 #include <algorithm>
@@ -90,7 +89,7 @@ Detalle leerDetalle(const pugi::xml_node& det, const std::string& hoy)
 
 std::pair<int, std::string> errorTipoYPunto(bool numeros, int64_t tipo, int64_t pto)
 {
-    if (!numeros || !tipoValido(tipo))
+    if (!numeros || !tipoComprobante(tipo))
         return {10007, "El campo CbteTipo es invalido. Consultar metodo FEParamGetTiposCbte."};
     if (pto < 1 || pto > 99998)
         return {10005, "El campo PtoVta debe estar comprendido entre 1 y 99998."};
@@ -99,23 +98,24 @@ std::pair<int, std::string> errorTipoYPunto(bool numeros, int64_t tipo, int64_t 
 
 std::string fueraDeOrden(const pugi::xml_node& det) { return fueraDeOrdenEn(det, "FECAEDetRequest", kOrdenDetalle); }
 
-Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, int64_t tipo, const Anterior& anterior,
-                       const std::string& hoy)
+Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoComprobante& tipo,
+                       const Anterior& anterior, const std::string& hoy)
 {
+    const bool claseA = tipo.clase == 'A';
     Mensajes obs;
     auto observar = [&](int c, const std::string& m) { obs.emplace_back(c, m); };
     const auto& [concepto, docTipo, docNro, desde, hasta, fecha, numeros] = d;
     if (!numeros)
         observar(10000, "Los campos numericos del detalle deben informarse con numeros enteros.");
-    if (concepto < 1 || concepto > 3)
+    if (!conceptoValido(concepto))
         observar(10006, "El campo Concepto debe ser 1 (Productos), 2 (Servicios) o 3 (Productos y Servicios).");
-    if (claseA(tipo) && docTipo != 80)
+    if (claseA && docTipo != 80)
         observar(10013, "Para comprobantes clase A el campo DocTipo debe ser 80 (CUIT).");
     if ((docTipo == 80 || docTipo == 86) && !cuitValido(docNro))
         observar(10015, "El campo DocNro no es una CUIT o CUIL valida.");
     if (docTipo == 99 && docNro != 0)
         observar(10015, "Para DocTipo 99 (consumidor final sin identificar) DocNro debe ser 0.");
-    if (desde > hasta || (claseA(tipo) && desde != hasta))
+    if (desde > hasta || (claseA && desde != hasta))
         observar(10011, "CbteDesde y CbteHasta deben ser iguales para comprobantes clase A y ordenados en clase B.");
     std::time_t tf;
     if (!fechaValida(fecha, &tf)) {
@@ -158,7 +158,7 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, int64_t tipo
             bool b = true;
             const int64_t id = entero(t, "Id", b);
             long long base = 0, alic = 0, imp = 0;
-            if (!b || id < 1 || id > 32767 || !centavos(texto(t, "BaseImp"), base) ||
+            if (!b || !tributoValido(id) || !centavos(texto(t, "BaseImp"), base) ||
                 !centavos(texto(t, "Alic"), alic) || !centavos(texto(t, "Importe"), imp) || base < 0 || alic < 0 ||
                 imp < 0) {
                 observar(10054, "Tributo: Id, BaseImp, Alic o Importe invalidos. Consultar metodo FEParamGetTiposTributos.");
@@ -180,12 +180,12 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, int64_t tipo
             bool b = true;
             const int64_t id = entero(a, "Id", b);
             long long base = 0, imp = 0;
-            if (!b || !kAlicuotas.count(id) || !centavos(texto(a, "BaseImp"), base) ||
-                !centavos(texto(a, "Importe"), imp)) {
+            const TipoIva* alicuota = b ? tipoIva(id) : nullptr;
+            if (!alicuota || !centavos(texto(a, "BaseImp"), base) || !centavos(texto(a, "Importe"), imp)) {
                 observar(10018, "AlicIva: Id, BaseImp o Importe invalidos. Consultar metodo FEParamGetTiposIva.");
                 continue;
             }
-            const long long esperado = (base * kAlicuotas.at(id) + 5000) / 10000;
+            const long long esperado = (base * alicuota->centesimos + 5000) / 10000;
             if (imp - esperado > 1 || esperado - imp > 1)
                 observar(10051, "El importe de IVA no corresponde a la alicuota sobre la base imponible informada.");
             sumaIva += imp;
@@ -198,26 +198,32 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, int64_t tipo
         if (alicuotas > 0 && sumaBase != neto)
             observar(10053, "La suma de las bases imponibles del objeto Iva debe ser igual a ImpNeto.");
     }
-    const std::string moneda = texto(det, "MonId");
-    const auto oficial = kCotizaciones.find(moneda);
+    const std::string monId = texto(det, "MonId");
+    const Moneda* oficial = moneda(monId);
     double cotiz = 0;
     const bool cotizBien = numero(texto(det, "MonCotiz"), cotiz);
-    if (oficial == kCotizaciones.end())
+    if (!oficial)
         observar(10038, "El campo MonId no es una moneda valida. Consultar metodo FEParamGetTiposMonedas.");
-    else if (moneda == "PES" && (!cotizBien || cotiz != 1))
+    else if (monId == "PES" && (!cotizBien || cotiz != 1))
         observar(10039, "Para MonId PES el campo MonCotiz debe ser 1.");
-    else if (moneda != "PES" && (!cotizBien || cotiz < oficial->second * 0.02 || cotiz > oficial->second * 4))
+    else if (monId != "PES" && (!cotizBien || cotiz < oficial->cotizacion * 0.02 || cotiz > oficial->cotizacion * 4))
         observar(10119, "El campo MonCotiz no es razonable frente a la cotizacion oficial de la moneda (entre el 2 % "
                         "y el 400 %). Consultar metodo FEParamGetCotizacion.");
     const std::string mismaMoneda = texto(det, "CanMisMonExt");
-    if (moneda != "PES" && mismaMoneda != "S" && mismaMoneda != "N")
+    if (monId != "PES" && mismaMoneda != "S" && mismaMoneda != "N")
         observar(10241, "Para una moneda extranjera el campo CanMisMonExt es obligatorio y debe ser S o N.");
-    int64_t condicion = 0;
-    if (!entero(texto(det, "CondicionIVAReceptorId"), condicion))
-        observar(10242, "El campo CondicionIVAReceptorId es obligatorio. Consultar metodo FEParamGetCondicionIvaReceptor.");
-    else if (!(claseA(tipo) ? kCondicionesA : kCondicionesB).count(condicion))
-        observar(10243, "La condicion frente al IVA del receptor no corresponde a la clase del comprobante.");
-    if (esNota(tipo)) {
+    // An int the service cannot tell absent from 0; an unknown one and one of the other class are alike.
+    const std::string condicion = texto(det, "CondicionIVAReceptorId");
+    int64_t idCondicion = 0;
+    const bool condicionNumerica = entero(condicion, idCondicion);
+    const CondicionIva* receptor = condicionNumerica ? condicionIva(idCondicion) : nullptr;
+    if (condicion.empty() || (condicionNumerica && idCondicion == 0))
+        observar(10246, "Campo Condicion Frente al IVA del receptor es obligatorio conforme a lo reglamentado por la "
+                        "Resolucion General Nro 5616. Para mas informacion consular metodo FEParamGetCondicionIvaReceptor");
+    else if (!receptor || receptor->clase != tipo.clase)
+        observar(10242, "El campo Condicion IVA receptor no es un valor valido. Consular metodo "
+                        "FEParamGetCondicionIvaReceptor");
+    if (tipo.nota) {
         const pugi::xml_node periodo = campo(det, "PeriodoAsoc");
         const bool asociados = campo(det, "CbtesAsoc").first_child();
         const std::string pd = texto(periodo, "FchDesde"), ph = texto(periodo, "FchHasta");

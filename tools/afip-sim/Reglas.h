@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parametros.h"
 #include "Sobre.h"
 
 #include <pugixml.hpp>
@@ -26,8 +27,8 @@ struct Anterior {
 };
 
 // The observations that keep a voucher from being authorized; empty when it can be.
-Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, int64_t tipo, const Anterior& anterior,
-                       const std::string& hoy);
+Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoComprobante& tipo,
+                       const Anterior& anterior, const std::string& hoy);
 
 // The error of a voucher type and point of sale (10007, 10005); code 0 when both are valid.
 std::pair<int, std::string> errorTipoYPunto(bool numeros, int64_t tipo, int64_t pto);

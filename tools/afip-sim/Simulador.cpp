@@ -1,5 +1,6 @@
 #include "Simulador.h"
 
+#include "Parametros.h"
 #include "Reglas.h"
 #include "SoapXml.h"
 
@@ -13,6 +14,17 @@ using authlib::xml::namespaceUri;
 namespace {
 
 constexpr const char* kSoapActionPrefix = "http://ar.gov.afip.dif.FEV1/";
+
+// Events close every answer but FECAESolicitar's, where they come before Errors.
+void agregarEventos(pugi::xml_node result, const std::string& operacion, const Mensajes& eventos)
+{
+    if (eventos.empty())
+        return;
+    if (operacion == "FECAESolicitar" && result.child("Errors"))
+        result.insert_child_before("Events", result.child("Errors"));
+    for (const auto& [code, msg] : eventos)
+        agregarError(result, code, msg, "Events", "Evt");
+}
 
 Respuesta pagina(int status, const char* texto)
 {
@@ -100,7 +112,7 @@ Respuesta Simulador::atender(const Solicitud& s)
 Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const std::string& envNs)
 {
     static const std::set<std::string> kOperaciones = {"FEDummy", "FECompUltimoAutorizado", "FECompConsultar",
-                                                       "FECAESolicitar"};
+                                                       "FECAESolicitar", "FECompTotXRequest"};
     std::string accion = s.soapAction;
     if (envNs == authlib::xml::kSoap12) {
         const auto p = s.contentType.find("action=\"");
@@ -108,11 +120,12 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
             accion = s.contentType.substr(p + 8, s.contentType.find('"', p + 8) - p - 8);
     }
     const std::string nombre = op ? std::string(localName(op)) : std::string();
-    if (accion.rfind(kSoapActionPrefix, 0) != 0 || !kOperaciones.count(accion.substr(std::string(kSoapActionPrefix).size())))
+    const std::string pedida =
+        accion.rfind(kSoapActionPrefix, 0) == 0 ? accion.substr(std::string(kSoapActionPrefix).size()) : std::string();
+    if (!kOperaciones.count(pedida) && !esConsultaDeParametros(pedida))
         return falla(envNs, "soap:Client", "Server did not recognize the value of HTTP Header SOAPAction: " + accion + ".",
                      false);
-    if (!op || nombre != accion.substr(std::string(kSoapActionPrefix).size()) ||
-        namespaceUri(op) != authlib::xml::kWsfeNs)
+    if (!op || nombre != pedida || namespaceUri(op) != authlib::xml::kWsfeNs)
         return falla(envNs, "soap:Client",
                      "Server was unable to read request. ---> El elemento del cuerpo no corresponde a la operacion " +
                          accion + ".",
@@ -142,7 +155,9 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
         msg = "ValidacionDeToken: Error al verificar hash: VerificadorHash.validarHash";
     }
     if (code != 0) {
-        if (nombre == "FECompUltimoAutorizado") {
+        if (nombre == "FECompTotXRequest") {
+            result.append_child("RegXReq").text() = 0;
+        } else if (nombre == "FECompUltimoAutorizado") {
             result.append_child("PtoVta").text() = 0;
             result.append_child("CbteTipo").text() = 0;
             result.append_child("CbteNro").text() = 0;
@@ -157,9 +172,14 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
             cab.append_child("Reproceso").text() = "N";
         }
         agregarError(result, code, msg);
+        agregarEventos(result, nombre, op_.fallas.eventos);
         return ok(*d, envNs);
     }
-    if (nombre == "FECompUltimoAutorizado") {
+    if (esConsultaDeParametros(nombre)) {
+        consultarParametros(nombre, op, result, comprobantes_.puntosDeVenta());
+    } else if (nombre == "FECompTotXRequest") {
+        result.append_child("RegXReq").text() = kRegistrosPorPedido;
+    } else if (nombre == "FECompUltimoAutorizado") {
         comprobantes_.ultimoAutorizado(op, result);
     } else if (nombre == "FECompConsultar") {
         comprobantes_.consultar(op, result);
@@ -172,6 +192,7 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
             return perdida;
         }
     }
+    agregarEventos(result, nombre, op_.fallas.eventos);
     return ok(*d, envNs);
 }
 
