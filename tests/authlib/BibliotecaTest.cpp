@@ -388,6 +388,27 @@ TEST_F(BibliotecaTest, SendsTheVoucherCurrencyAndItsRate)
     EXPECT_EQ(sim_->contador("authorized"), 4);
 }
 
+// The authority's announcements reach the program in the next lot's answer, each once, also
+// those of the calls made between lots.
+TEST_F(BibliotecaTest, ReportsTheAuthoritysEventsInTheLotsAnswer)
+{
+    const Resultado sin = autorizar(lote(30, {factura(1)}));
+    ASSERT_TRUE(sin.ok) << sin.error;
+    EXPECT_EQ(sin.xml.find("EVENTOS"), std::string::npos) << sin.xml;
+
+    sim_->control("events=39%3AA%20partir%20del%2001%2F07%2F2025%20sera%20obligatorio%2C41%3AOtro%20%3Caviso%3E");
+    ASSERT_TRUE(ultimo().ok);
+    const Resultado r = autorizar(lote(31, {factura(2)}));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(valor(r.xml, "EVENTOS"), "39: A partir del 01/07/2025 sera obligatorio\n41: Otro &lt;aviso&gt;") << r.xml;
+    EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A");
+
+    sim_->control("events=");
+    const Resultado despues = autorizar(lote(32, {factura(3)}));
+    ASSERT_TRUE(despues.ok) << despues.error;
+    EXPECT_EQ(despues.xml.find("EVENTOS"), std::string::npos) << despues.xml;
+}
+
 TEST_F(BibliotecaTest, ReportsRejectionsWithTheirObservations)
 {
     Resultado r = autorizar(lote(3, {factura(5)}));
