@@ -105,7 +105,7 @@ std::string lote(long long numero)
                     " <FECHACAE></FECHACAE>\r\n <MOTIVO></MOTIVO>\r\n <IDLOT>" + n + "</IDLOT>\r\n<NvProof TYPE=\"TNvProof\">\r\n";
     for (size_t i = 0; i < 21; ++i)
         s += std::string(" <") + campos[i] + ">" + valores[i] + "</" + campos[i] + ">\r\n";
-    return s + "</NvProof>\r\n</NvLotProof>\r\n";
+    return s + " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>\r\n</NvProof>\r\n</NvLotProof>\r\n";
 }
 
 size_t descartar(char*, size_t s, size_t n, void*) { return s * n; }
@@ -209,7 +209,9 @@ int main(int argc, char** argv)
         total += authlib::wsfe::sobreSolicitar({"token", "sign", 20111111112LL}, p).size();
         pugi::xml_document d;
         d.load_buffer(respuesta.data(), respuesta.size());
-        authlib::aplicarRespuesta(lt, authlib::wsfe::leerRespuesta("", authlib::xml::firstElement(authlib::xml::soapBody(d))));
+        authlib::wsfe::Eventos eventos;
+        authlib::aplicarRespuesta(
+            lt, authlib::wsfe::leerRespuesta("", authlib::xml::firstElement(authlib::xml::soapBody(d)), eventos));
         total += authlib::escribirLote(lt).size();
     }
     const double cpuXml = (cpu() - c0) / vueltas;

@@ -52,6 +52,14 @@ Configuracion Configuracion::leer(const std::string& carpeta)
                     (r ? std::string("falta el elemento <configuracion>") : std::string(r.description())) + ".");
     c.certificado = raiz.child_value("certificado");
     c.clavePrivada = raiz.child_value("clavePrivada");
+    c.contrasenaClave = raiz.child_value("contrasenaClave");
+    c.archivoClave = raiz.child_value("archivoClave");
+    c.certificadoAlterno = raiz.child_value("certificadoAlterno");
+    c.clavePrivadaAlterna = raiz.child_value("clavePrivadaAlterna");
+    c.contrasenaClaveAlterna = raiz.child_value("contrasenaClaveAlterna");
+    if (c.certificadoAlterno.empty() != c.clavePrivadaAlterna.empty())
+        throw Error("El archivo de configuración " + archivo +
+                    " debe indicar el certificado alterno y su clave privada, o ninguno de los dos.");
     c.origen = raiz.child_value("origen");
     if (const std::string a = raiz.child_value("ambiente"); !a.empty())
         c.ambiente = a;
@@ -79,6 +87,16 @@ void Configuracion::guardar(const std::string& carpeta) const
     auto raiz = doc.append_child("configuracion");
     raiz.append_child("certificado").text() = certificado.c_str();
     raiz.append_child("clavePrivada").text() = clavePrivada.c_str();
+    raiz.append_child(pugi::node_comment)
+        .set_value(" contraseña de la clave privada protegida con el archivo de clave de la instalación "
+                   "(fear-acceso proteger); vacía: clave sin contraseña ");
+    raiz.append_child("contrasenaClave").text() = contrasenaClave.c_str();
+    raiz.append_child("archivoClave").text() = archivoClave.c_str();
+    raiz.append_child(pugi::node_comment)
+        .set_value(" segundo certificado de la misma CUIT, para cuando la A.F.I.P. retiene un ticket perdido ");
+    raiz.append_child("certificadoAlterno").text() = certificadoAlterno.c_str();
+    raiz.append_child("clavePrivadaAlterna").text() = clavePrivadaAlterna.c_str();
+    raiz.append_child("contrasenaClaveAlterna").text() = contrasenaClaveAlterna.c_str();
     raiz.append_child("origen").text() = origen.c_str();
     raiz.append_child(pugi::node_comment).set_value(" homologacion o produccion ");
     raiz.append_child("ambiente").text() = ambiente.c_str();

@@ -10,6 +10,14 @@ inline constexpr const char* kArchivoConfiguracion = "RaDavivaruriZaradOrEvezode
 struct Configuracion {
     std::string certificado;
     std::string clavePrivada;
+    // The key's password, protected as the installation's connection strings under its key file.
+    std::string contrasenaClave;
+    std::string archivoClave;
+    // A second certificate of the same CUIT, for when the authority holds a ticket of the first
+    // one that this installation lost; it has its own ticket.
+    std::string certificadoAlterno;
+    std::string clavePrivadaAlterna;
+    std::string contrasenaClaveAlterna;
     std::string origen;                 // source identification of the login ticket request
     std::string ambiente = "homologacion";  // or "produccion"
     std::string urlWsaa;                // empty: the environment's

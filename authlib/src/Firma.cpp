@@ -25,8 +25,15 @@ struct Archivo {
     FILE* f;
 };
 
-// Never asks for a password: a protected key is reported instead.
-int sinClave(char*, int, int, void*) { return 0; }
+// Never asks for a password: the configured one, if any, else a protected key is reported.
+int contrasenaDada(char* buf, int tam, int, void* dato)
+{
+    const auto* c = static_cast<const std::string*>(dato);
+    if (!c || c->empty() || c->size() > static_cast<size_t>(tam))
+        return 0;
+    c->copy(buf, c->size());
+    return static_cast<int>(c->size());
+}
 
 // dd/mm/aaaa in local time, as the user reads dates.
 std::string fecha(const ASN1_TIME* t)
@@ -59,7 +66,8 @@ void exigirVigencia(X509* cert, const std::string& certificado)
 
 }  // namespace
 
-std::string firmarCms(const std::string& contenido, const std::string& certificado, const std::string& clavePrivada)
+std::string firmarCms(const std::string& contenido, const std::string& certificado, const std::string& clavePrivada,
+                      const std::string& contrasena)
 {
     if (certificado.empty() || clavePrivada.empty())
         throw Error("Faltan el certificado o la clave privada en los parámetros de conexión con la A.F.I.P.");
@@ -68,7 +76,7 @@ std::string firmarCms(const std::string& contenido, const std::string& certifica
         Archivo a(certificado);
         if (!a.f)
             throw Error("No se puede abrir el certificado " + certificado + ".");
-        cert.reset(PEM_read_X509(a.f, nullptr, sinClave, nullptr));
+        cert.reset(PEM_read_X509(a.f, nullptr, contrasenaDada, nullptr));
         if (!cert) {
             std::rewind(a.f);
             cert.reset(d2i_X509_fp(a.f, nullptr));
@@ -82,7 +90,7 @@ std::string firmarCms(const std::string& contenido, const std::string& certifica
         Archivo a(clavePrivada);
         if (!a.f)
             throw Error("No se puede abrir la clave privada " + clavePrivada + ".");
-        clave.reset(PEM_read_PrivateKey(a.f, nullptr, sinClave, nullptr));
+        clave.reset(PEM_read_PrivateKey(a.f, nullptr, contrasenaDada, const_cast<std::string*>(&contrasena)));
         if (!clave) {
             std::rewind(a.f);
             clave.reset(d2i_PrivateKey_fp(a.f, nullptr));
@@ -91,7 +99,10 @@ std::string firmarCms(const std::string& contenido, const std::string& certifica
     ERR_clear_error();
     if (!clave)
         throw Error("El archivo " + clavePrivada +
-                    " no contiene una clave privada legible sin contraseña (PEM o DER).");
+                    (contrasena.empty() ? " no contiene una clave privada legible sin contraseña (PEM o DER); si está "
+                                          "protegida, indique su contraseña protegida en la configuración."
+                                        : " no contiene una clave privada (PEM o DER) que se abra con la contraseña "
+                                          "configurada."));
     if (X509_check_private_key(cert.get(), clave.get()) != 1) {
         ERR_clear_error();
         throw Error("La clave privada " + clavePrivada + " no corresponde al certificado " + certificado + ".");

@@ -140,7 +140,7 @@ Lote leerLote(const std::string& xml)
 std::string escribirLote(const Lote& lote)
 {
     std::string out;
-    escribir(out, "NvLotProof", "TNvLotProof", Lote::kNombres, lote.valor);
+    escribir(out, "NvLotProof", "TNvLotProof", Lote::kNombres, lote.valor, Lote::kOriginales);
     for (const auto& c : lote.comprobantes) {
         escribir(out, "NvProof", "TNvProof", Comprobante::kNombres, c.valor, Comprobante::kOriginales);
         out += "</NvProof>\r\n";

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <sstream>
 
 namespace authlib {
 namespace {
@@ -23,6 +24,23 @@ constexpr struct {
     int id;
     long long centesimos;
 } kAlicuotas[] = {{3, 0}, {9, 250}, {8, 500}, {4, 1050}, {5, 2100}, {6, 2700}};
+
+// The receiver's VAT conditions and the class of voucher each receives.
+constexpr struct {
+    int id;
+    bool claseA;
+    const char* nombre;
+} kCondiciones[] = {{1, true, "IVA Responsable Inscripto"},
+                    {4, false, "IVA Sujeto Exento"},
+                    {5, false, "Consumidor Final"},
+                    {6, true, "Responsable Monotributo"},
+                    {7, false, "Sujeto No Categorizado"},
+                    {8, false, "Proveedor del Exterior"},
+                    {9, false, "Cliente del Exterior"},
+                    {10, false, "IVA Liberado - Ley N° 19.640"},
+                    {13, true, "Monotributista Social"},
+                    {15, false, "IVA No Alcanzado"},
+                    {16, true, "Monotributo Trabajador Independiente Promovido"}};
 
 std::optional<int64_t> entero(const std::string& s)
 {
@@ -143,6 +161,80 @@ public:
         return *v;
     }
 
+    // ALICUOTAS_IVA: bases adding up to the net and amounts to the VAT, each its rate's share.
+    std::vector<wsfe::AlicIva> alicuotas(long long neto, long long iva)
+    {
+        std::vector<wsfe::AlicIva> r;
+        long long bases = 0, importes = 0;
+        std::istringstream lista(c_[C::AlicuotasIva]);
+        for (std::string item; std::getline(lista, item, ';');) {
+            const auto p1 = item.find(':'), p2 = p1 == std::string::npos ? p1 : item.find(':', p1 + 1);
+            const auto id = p2 == std::string::npos ? std::nullopt : authlib::entero(item.substr(0, p1));
+            const auto base = id ? importe(item.substr(p1 + 1, p2 - p1 - 1)) : std::nullopt;
+            const auto monto = base ? importe(item.substr(p2 + 1)) : std::nullopt;
+            if (!monto || *base < 0 || *monto < 0)
+                rechazar("ALICUOTAS_IVA debe detallar Id:BaseImp:Importe por alícuota, separados por \";\", con "
+                         "importes no negativos, y tiene \"" + item + "\".");
+            const auto* a = std::find_if(std::begin(kAlicuotas), std::end(kAlicuotas),
+                                         [&](const auto& x) { return x.id == *id; });
+            if (a == std::end(kAlicuotas))
+                rechazar("ALICUOTAS_IVA nombra la alícuota " + std::to_string(*id) +
+                         ", que la A.F.I.P. no conoce (3 = 0 %, 4 = 10,5 %, 5 = 21 %, 6 = 27 %, 8 = 5 %, 9 = 2,5 %).");
+            if (std::any_of(r.begin(), r.end(), [&](const wsfe::AlicIva& x) { return x.id == *id; }))
+                rechazar("ALICUOTAS_IVA repite la alícuota " + std::to_string(*id) + ".");
+            if (std::llabs(*base * a->centesimos / 10000 - *monto) > 100)
+                rechazar("el IVA " + decimal(*monto) + " de la alícuota " + std::to_string(*id) +
+                         " no es su porcentaje sobre la base " + decimal(*base) + ".");
+            bases += *base;
+            importes += *monto;
+            r.push_back({a->id, decimal(*base), decimal(*monto)});
+        }
+        if (bases != neto)
+            rechazar("las bases de ALICUOTAS_IVA suman " + decimal(bases) + " y el neto gravado es " +
+                     c_[C::ImpNeto] + ".");
+        if (importes != iva)
+            rechazar("los importes de ALICUOTAS_IVA suman " + decimal(importes) + " y el IVA es " + c_[C::ImptoLiq] +
+                     ".");
+        return r;
+    }
+
+    // Without ALICUOTAS_IVA: the one rate that the VAT makes on the net.
+    wsfe::AlicIva unaAlicuota(long long neto, long long iva) const
+    {
+        const auto* mejor = &kAlicuotas[0];
+        long long diferencia = -1;
+        for (const auto& a : kAlicuotas) {
+            const long long d = std::llabs(neto * a.centesimos / 10000 - iva);
+            if (diferencia < 0 || d < diferencia) {
+                diferencia = d;
+                mejor = &a;
+            }
+        }
+        if (diferencia > 100)
+            rechazar("el IVA " + c_[C::ImptoLiq] + " no corresponde a una sola alícuota sobre el neto gravado " +
+                     c_[C::ImpNeto] + ", y el lote no detalla sus alícuotas (ALICUOTAS_IVA).");
+        return {mejor->id, c_[C::ImpNeto], c_[C::ImptoLiq]};
+    }
+
+    // The receiver's condition that the lot states, of the voucher's class.
+    int condicionReceptor(bool claseA) const
+    {
+        if (c_[C::CondIvaReceptor].empty())
+            rechazar("no informa la condición frente al IVA del receptor (COND_IVA_RECEPTOR), que la A.F.I.P. exige "
+                     "desde la RG 5616.");
+        const auto v = authlib::entero(c_[C::CondIvaReceptor]);
+        const auto* k = v ? std::find_if(std::begin(kCondiciones), std::end(kCondiciones),
+                                         [&](const auto& x) { return x.id == *v; })
+                          : std::end(kCondiciones);
+        if (k == std::end(kCondiciones))
+            rechazar("COND_IVA_RECEPTOR \"" + c_[C::CondIvaReceptor] +
+                     "\" no es una condición frente al IVA de la A.F.I.P.");
+        if (k->claseA != claseA)
+            rechazar(std::string("el receptor es ") + k->nombre + " y no recibe comprobantes de clase " +
+                     (claseA ? "A" : "B") + ".");
+        return k->id;
+    }
+
     // Empty for the program's null date.
     std::string fecha(C::Campo campo) const
     {
@@ -223,23 +315,10 @@ wsfe::Pedido armarPedido(Lote& lote)
         d.impIva = c[C::ImptoLiq];
         if (neto == 0 && iva != 0)
             r.rechazar("informa IVA " + c[C::ImptoLiq] + " sin neto gravado.");
-        if (neto > 0) {
-            const auto* mejor = &kAlicuotas[0];
-            long long diferencia = -1;
-            for (const auto& a : kAlicuotas) {
-                long long d2 = neto * a.centesimos / 10000 - iva;
-                d2 = d2 < 0 ? -d2 : d2;
-                if (diferencia < 0 || d2 < diferencia) {
-                    diferencia = d2;
-                    mejor = &a;
-                }
-            }
-            if (diferencia > 100)
-                r.rechazar("el IVA " + c[C::ImptoLiq] + " no corresponde a una sola alícuota sobre el neto gravado " +
-                           c[C::ImpNeto] + ", y el lote no puede detallar varias alícuotas.");
-            d.iva.push_back({mejor->id, c[C::ImpNeto], c[C::ImptoLiq]});
-        }
-
+        if (!c[C::AlicuotasIva].empty())
+            d.iva = r.alicuotas(neto, iva);
+        else if (neto > 0)
+            d.iva.push_back(r.unaAlicuota(neto, iva));
         d.cbteFch = r.fecha(C::FechaCbte);
         const std::string servDesde = r.fecha(C::FechaServDesde), servHasta = r.fecha(C::FechaServHasta),
                           vtoPago = r.fecha(C::FechaVencPago);
@@ -268,8 +347,7 @@ wsfe::Pedido armarPedido(Lote& lote)
             if (d.canMisMonExt != "S" && d.canMisMonExt != "N")
                 r.rechazar("CAN_MIS_MON_EXT debe ser S (se cancela en la misma moneda) o N y es \"" + d.canMisMonExt + "\".");
         }
-        const bool claseA = tipo <= 3;
-        d.condicionIvaReceptorId = claseA ? 1 : d.docTipo == 80 ? 4 : 5;
+        d.condicionIvaReceptorId = r.condicionReceptor(tipo <= 3);
         if (tipo == 2 || tipo == 3 || tipo == 7 || tipo == 8) {
             // A note refers to the operations of its period: the service period, else its month.
             const std::string dia = d.cbteFch.empty() ? yyyymmdd(std::time(nullptr)) : d.cbteFch;

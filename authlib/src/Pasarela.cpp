@@ -89,7 +89,7 @@ int64_t Pasarela::ultimo(int ptoVta, int cbteTipo)
 {
     const Configuracion cfg = preparar();
     return conTicket(cfg, [&](const wsfe::Auth& a) {
-        return wsfe::ultimoAutorizado(transporte_, cfg.wsfe(), a, ptoVta, cbteTipo);
+        return wsfe::ultimoAutorizado(transporte_, cfg.wsfe(), a, ptoVta, cbteTipo, eventos_);
     });
 }
 
@@ -99,10 +99,13 @@ std::string Pasarela::autorizar(const std::string& xml)
     Lote lote = leerLote(xml);
     const wsfe::Pedido pedido = armarPedido(lote);
     const wsfe::Respuesta r = conTicket(cfg, [&](const wsfe::Auth& a) {
-        return wsfe::solicitar(transporte_, cfg.wsfe(), a, pedido);
+        return wsfe::solicitar(transporte_, cfg.wsfe(), a, pedido, eventos_);
     });
     aplicarRespuesta(lote, r);
     recuperarPerdidos(cfg, pedido, r, lote);
+    for (const auto& e : eventos_)
+        lote[Lote::Eventos] += (lote[Lote::Eventos].empty() ? "" : "\n") + std::to_string(e.codigo) + ": " + e.texto;
+    eventos_.clear();
     return escribirLote(lote);
 }
 
@@ -118,12 +121,13 @@ void Pasarela::recuperarPerdidos(const Configuracion& cfg, const wsfe::Pedido& p
             continue;
         if (!ultimo)
             ultimo = conTicket(cfg, [&](const wsfe::Auth& a) {
-                return wsfe::ultimoAutorizado(transporte_, cfg.wsfe(), a, pedido.ptoVta, pedido.cbteTipo);
+                return wsfe::ultimoAutorizado(transporte_, cfg.wsfe(), a, pedido.ptoVta, pedido.cbteTipo, eventos_);
             });
         if (enviado.cbteHasta > *ultimo)
             continue;
         const auto guardado = conTicket(cfg, [&](const wsfe::Auth& a) {
-            return wsfe::consultar(transporte_, cfg.wsfe(), a, pedido.ptoVta, pedido.cbteTipo, enviado.cbteDesde);
+            return wsfe::consultar(transporte_, cfg.wsfe(), a, pedido.ptoVta, pedido.cbteTipo, enviado.cbteDesde,
+                                   eventos_);
         });
         if (guardado && guardado->resultado == "A" && mismoComprobante(enviado, guardado->detalle)) {
             c[Comprobante::Resultado] = "A";

@@ -40,6 +40,8 @@ private:
     int64_t cuit_ = 0;
     Transporte transporte_;
     Wsaa wsaa_;
+    // Seen since the last lot's answer, which reports them.
+    wsfe::Eventos eventos_;
 };
 
 }  // namespace authlib

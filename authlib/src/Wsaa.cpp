@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Firma.h"
+#include "Protegido.h"
 #include "SoapXml.h"
 #include "Transporte.h"
 #include "XsdTime.h"
@@ -99,7 +100,7 @@ const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::s
 {
     const std::string archivo = archivoCache(cfg, carpeta, cuit);
     const std::time_t ahora = std::time(nullptr);
-    // Once the authority has refused an early renewal, the ticket is used to its end.
+    // Once a renewal has failed, the ticket is used to its end.
     const long margen = renovacionRechazada_ ? 0 : kMargenSegundos;
     if (memoria_ && archivoMemoria_ == archivo && memoria_->url == cfg.wsaa() && ahora < memoria_->vence - margen)
         return *memoria_;
@@ -113,19 +114,12 @@ const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::s
         memoria_ = std::move(guardado);
     } else {
         try {
-            Ticket nuevo = pedir(cfg, t, carpeta);
+            Ticket nuevo = pedirConAlguna(cfg, t, carpeta, archivo, cuit);
             escribirCache(archivo, nuevo);
             memoria_ = std::move(nuevo);
-        } catch (const FallaSoap& f) {
-            if (f.codigo().find("alreadyAuthenticated") == std::string::npos)
-                throw;
+        } catch (const Error&) {
             if (!guardado)
-                throw Error("La A.F.I.P. ya entregó un ticket de acceso vigente para la CUIT " + std::to_string(cuit) +
-                            " y el servicio " + kServicio +
-                            ", pero esta instalación no lo tiene guardado (fue pedido por otro programa con el mismo "
-                            "certificado o se borró " + archivo +
-                            "). La A.F.I.P. no entrega otro hasta que ese venza, a lo sumo 12 horas después de "
-                            "pedido: el inconveniente se resuelve solo entonces; vuelva a intentar más tarde.");
+                throw;
             memoria_ = std::move(guardado);  // still valid, only inside the safety margin
             renovacionRechazada_ = true;
         }
@@ -134,7 +128,78 @@ const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::s
     return *memoria_;
 }
 
-Ticket Wsaa::pedir(const Configuracion& cfg, Transporte& t, const std::string& carpeta)
+namespace {
+
+bool yaAutenticado(const FallaSoap& f) { return f.codigo().find("alreadyAuthenticated") != std::string::npos; }
+
+// A login in flight leaves the time it was sent, until its answer arrives: a ticket the
+// authority issued to a lost answer lasts at most 12 hours from then.
+std::string marcaPedido(const std::string& archivo, const Wsaa::Credencial& c)
+{
+    return archivo + (c.alterna ? ".pedido-alterno" : ".pedido");
+}
+
+// When the ticket of a lost login expires at the latest, if one is pending.
+std::optional<std::time_t> libreDesde(const std::string& marca)
+{
+    std::FILE* f = std::fopen(marca.c_str(), "r");
+    long long enviado = 0;
+    const bool hay = f && std::fscanf(f, "%lld", &enviado) == 1;
+    if (f)
+        std::fclose(f);
+    const std::time_t libre = static_cast<std::time_t>(enviado) + 12 * 3600;
+    if (!hay || libre <= std::time(nullptr))
+        return std::nullopt;
+    return libre;
+}
+
+std::string cuandoSeLibera(const std::string& marca)
+{
+    const auto libre = libreDesde(marca);
+    if (!libre)
+        return "a más tardar 12 horas después de pedido";
+    std::tm local{};
+    localtime_r(&*libre, &local);
+    char texto[64];
+    std::strftime(texto, sizeof texto, "a más tardar el %d/%m/%Y a las %H:%M", &local);
+    return texto;
+}
+
+}  // namespace
+
+Ticket Wsaa::pedirConAlguna(const Configuracion& cfg, Transporte& t, const std::string& carpeta,
+                            const std::string& archivo, int64_t cuit)
+{
+    const Credencial primera{cfg.certificado, cfg.clavePrivada, cfg.contrasenaClave, false};
+    try {
+        return pedir(cfg, primera, t, carpeta, archivo);
+    } catch (const FallaSoap& f) {
+        if (!yaAutenticado(f))
+            throw;
+        const std::string perdido =
+            "La A.F.I.P. ya entregó un ticket de acceso vigente para la CUIT " + std::to_string(cuit) +
+            " y el certificado " + cfg.certificado +
+            " que esta instalación no recibió (se interrumpió un ingreso anterior, o lo pidió otro programa con el "
+            "mismo certificado) y no entrega otro a ese certificado hasta que venza: se resuelve solo, " +
+            cuandoSeLibera(marcaPedido(archivo, primera)) + ".";
+        if (cfg.certificadoAlterno.empty())
+            throw Error(perdido + " Para no esperar, configure un segundo certificado de la misma CUIT "
+                                  "(<certificadoAlterno> y <clavePrivadaAlterna> en " + kArchivoConfiguracion + ").");
+        const Credencial segunda{cfg.certificadoAlterno, cfg.clavePrivadaAlterna, cfg.contrasenaClaveAlterna, true};
+        try {
+            return pedir(cfg, segunda, t, carpeta, archivo);
+        } catch (const FallaSoap& g) {
+            if (!yaAutenticado(g))
+                throw;
+            throw Error(perdido + " El segundo certificado " + cfg.certificadoAlterno +
+                        " también tiene un ticket que esta instalación no recibió; se resuelve solo, " +
+                        cuandoSeLibera(marcaPedido(archivo, segunda)) + ".");
+        }
+    }
+}
+
+Ticket Wsaa::pedir(const Configuracion& cfg, const Credencial& c, Transporte& t, const std::string& carpeta,
+                   const std::string& archivo)
 {
     const std::time_t ahora = std::time(nullptr);
     pugi::xml_document tra;
@@ -152,8 +217,11 @@ Ticket Wsaa::pedir(const Configuracion& cfg, Transporte& t, const std::string& c
     header.append_child("expirationTime").text() = xsdDateTime(ahora + 600).c_str();
     req.append_child("service").text() = kServicio;
 
-    const std::string cms = firmarCms(xml::print(tra), Configuracion::ruta(carpeta, cfg.certificado),
-                                      Configuracion::ruta(carpeta, cfg.clavePrivada));
+    const std::string contrasena =
+        c.contrasena.empty() ? std::string()
+                             : descifrarProtegido(c.contrasena, Configuracion::ruta(carpeta, cfg.archivoClave));
+    const std::string cms = firmarCms(xml::print(tra), Configuracion::ruta(carpeta, c.certificado),
+                                      Configuracion::ruta(carpeta, c.clavePrivada), contrasena);
     const std::string sobre =
         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"") + xml::kSoap11 +
         "\" xmlns:wsaa=\"" + xml::kWsaaNs + "\"><soapenv:Header/><soapenv:Body><wsaa:loginCms><wsaa:in0>" + cms +
@@ -161,6 +229,13 @@ Ticket Wsaa::pedir(const Configuracion& cfg, Transporte& t, const std::string& c
 
     pugi::xml_document doc;
     const std::string url = cfg.wsaa();
+    const std::string marca = marcaPedido(archivo, c);
+    // A lost login still pending keeps its time: its ticket is the one that blocks.
+    if (!libreDesde(marca))
+        if (std::FILE* f = std::fopen(marca.c_str(), "w")) {
+            std::fprintf(f, "%lld\n", static_cast<long long>(ahora));
+            std::fclose(f);
+        }
     const pugi::xml_node resp = t.llamar(url, "", sobre, doc);
     pugi::xml_document ltr;
     const std::string texto = xml::childText(resp, "loginCmsReturn");
@@ -175,6 +250,7 @@ Ticket Wsaa::pedir(const Configuracion& cfg, Transporte& t, const std::string& c
     if (xml::localName(resp) != "loginCmsResponse" || nuevo.token.empty() || nuevo.sign.empty() || !vence)
         throw Error("La respuesta de " + url + " no contiene un ticket de acceso legible. Reintente más tarde.");
     nuevo.vence = *vence;
+    std::remove(marca.c_str());
     return nuevo;
 }
 

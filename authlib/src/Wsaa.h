@@ -32,8 +32,19 @@ public:
 
     static std::string archivoCache(const Configuracion& cfg, const std::string& carpeta, int64_t cuit);
 
+    // One certificate the installation logs in with.
+    struct Credencial {
+        std::string certificado, clavePrivada, contrasena;
+        bool alterna = false;
+    };
+
 private:
-    Ticket pedir(const Configuracion& cfg, Transporte& t, const std::string& carpeta);
+    Ticket pedir(const Configuracion& cfg, const Credencial& c, Transporte& t, const std::string& carpeta,
+                 const std::string& archivo);
+    // Asks with the first certificate and, when the authority holds a ticket of it that we lost,
+    // with the second one.
+    Ticket pedirConAlguna(const Configuracion& cfg, Transporte& t, const std::string& carpeta,
+                          const std::string& archivo, int64_t cuit);
 
     std::optional<Ticket> memoria_;
     std::string archivoMemoria_;

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace authlib::wsfe {
@@ -63,6 +64,14 @@ std::vector<Mensaje> mensajes(const pugi::xml_node& lista)
         if (m.type() == pugi::node_element)
             r.push_back({static_cast<int>(entero(m, "Code")), xml::childText(m, "Msg")});
     return r;
+}
+
+void juntar(const pugi::xml_node& resultado, Eventos& eventos)
+{
+    for (auto& e : mensajes(xml::child(resultado, "Events")))
+        if (std::none_of(eventos.begin(), eventos.end(),
+                         [&](const Mensaje& x) { return x.codigo == e.codigo && x.texto == e.texto; }))
+            eventos.push_back(std::move(e));
 }
 
 std::string unir(const std::vector<Mensaje>& ms)
@@ -157,7 +166,8 @@ Estado dummy(Transporte& t, const std::string& url)
     return {xml::childText(r, "AppServer"), xml::childText(r, "DbServer"), xml::childText(r, "AuthServer")};
 }
 
-int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& a, int ptoVta, int cbteTipo)
+int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& a, int ptoVta, int cbteTipo,
+                         Eventos& eventos)
 {
     Sobre s;
     sobre(s, "FECompUltimoAutorizado");
@@ -166,6 +176,7 @@ int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& a, i
     agregar(s.op, "CbteTipo", cbteTipo);
     pugi::xml_document doc;
     const pugi::xml_node r = resultado(t, url, "FECompUltimoAutorizado", s, doc);
+    juntar(r, eventos);
     errores(url, "FECompUltimoAutorizado", mensajes(xml::child(r, "Errors")));
     return entero(r, "CbteNro");
 }
@@ -186,11 +197,12 @@ std::string sobreSolicitar(const Auth& a, const Pedido& p)
     return xml::print(s.doc);
 }
 
-Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta)
+Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta, Eventos& eventos)
 {
     const pugi::xml_node r = xml::child(respuesta, "FECAESolicitarResult");
     if (xml::localName(respuesta) != "FECAESolicitarResponse" || !r)
         throw Error("La respuesta de " + url + " a FECAESolicitar no tiene la forma esperada. Reintente más tarde.");
+    juntar(r, eventos);
     const std::vector<Mensaje> errs = mensajes(xml::child(r, "Errors"));
     for (const auto& e : errs)
         if (e.codigo == 600 || e.codigo == 601)
@@ -217,14 +229,15 @@ Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta)
     return resp;
 }
 
-Respuesta solicitar(Transporte& t, const std::string& url, const Auth& a, const Pedido& p)
+Respuesta solicitar(Transporte& t, const std::string& url, const Auth& a, const Pedido& p, Eventos& eventos)
 {
     pugi::xml_document doc;
-    return leerRespuesta(url, t.llamar(url, std::string(xml::kWsfeNs) + "FECAESolicitar", sobreSolicitar(a, p), doc));
+    return leerRespuesta(url, t.llamar(url, std::string(xml::kWsfeNs) + "FECAESolicitar", sobreSolicitar(a, p), doc),
+                         eventos);
 }
 
 std::optional<Consultado> consultar(Transporte& t, const std::string& url, const Auth& a, int ptoVta, int cbteTipo,
-                                    int64_t nro)
+                                    int64_t nro, Eventos& eventos)
 {
     Sobre s;
     sobre(s, "FECompConsultar");
@@ -235,6 +248,7 @@ std::optional<Consultado> consultar(Transporte& t, const std::string& url, const
     agregar(req, "PtoVta", ptoVta);
     pugi::xml_document doc;
     const pugi::xml_node r = resultado(t, url, "FECompConsultar", s, doc);
+    juntar(r, eventos);
     std::vector<Mensaje> errs = mensajes(xml::child(r, "Errors"));
     const pugi::xml_node g = xml::child(r, "ResultGet");
     if (!g) {

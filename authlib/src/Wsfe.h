@@ -64,6 +64,9 @@ struct Mensaje {
     std::string texto;
 };
 
+// The authority's announcements (Events) of the answers, each once.
+using Eventos = std::vector<Mensaje>;
+
 struct DetalleRespuesta {
     int64_t cbteDesde = 0;
     int64_t cbteHasta = 0;
@@ -95,13 +98,15 @@ struct Estado {
 std::string sobreSolicitar(const Auth& auth, const Pedido& p);
 
 Estado dummy(Transporte& t, const std::string& url);
-int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& auth, int ptoVta, int cbteTipo);
-Respuesta solicitar(Transporte& t, const std::string& url, const Auth& auth, const Pedido& p);
+// The operations below add the answer's events to `eventos`.
+int64_t ultimoAutorizado(Transporte& t, const std::string& url, const Auth& auth, int ptoVta, int cbteTipo,
+                         Eventos& eventos);
+Respuesta solicitar(Transporte& t, const std::string& url, const Auth& auth, const Pedido& p, Eventos& eventos);
 // Empty when the authority has no such voucher.
 std::optional<Consultado> consultar(Transporte& t, const std::string& url, const Auth& auth, int ptoVta, int cbteTipo,
-                                    int64_t nro);
+                                    int64_t nro, Eventos& eventos);
 // Reads the FECAESolicitarResponse element of an answer.
-Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta);
+Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta, Eventos& eventos);
 
 }  // namespace wsfe
 }  // namespace authlib

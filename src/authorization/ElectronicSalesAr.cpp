@@ -102,6 +102,7 @@ void Combinar(TNvLotProof& lote, const TNvLotProof& respuesta)
     lote.set_Resultado(respuesta.Resultado());
     lote.set_Motivo(respuesta.Motivo());
     lote.set_IdLot(respuesta.IdLot());
+    lote.set_Eventos(respuesta.Eventos());
     for (int i = 0; i < respuesta.Count(); ++i) {
         const TNvProof& devuelto = *respuesta.ProofAt(i);
         TNvProof* enviado = lote.FindProof(devuelto.punto_vta(), devuelto.cbt_desde());

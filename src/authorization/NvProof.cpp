@@ -65,6 +65,7 @@ const std::vector<TPropiedad>& TNvLotProof::Propiedades() const
         Publicar("FechaCae", tkWString, &L::FechaCae, &L::set_FechaCae),
         Publicar("Motivo", tkWString, &L::Motivo, &L::set_Motivo),
         Publicar("IdLot", tkInt64, &L::IdLot, &L::set_IdLot),
+        Publicar("Eventos", tkWString, &L::Eventos, &L::set_Eventos),
     };
     return propiedades;
 }

@@ -139,6 +139,9 @@ public:
     void set_Motivo(const QString& v) { motivo_ = v; }
     qint64 IdLot() const { return idLot_; }
     void set_IdLot(qint64 v) { idLot_ = v; }
+    // The authority's announcements in an answer, one "code: text" per line.
+    QString Eventos() const { return eventos_; }
+    void set_Eventos(const QString& v) { eventos_ = v; }
 
     TNvProof& AddProof();
     // Null when `indice` is out of range.
@@ -160,6 +163,7 @@ private:
     QString fechaCae_;
     QString motivo_;
     qint64 idLot_ = 0;
+    QString eventos_;
     std::vector<std::unique_ptr<TNvProof>> items_;
 };
 

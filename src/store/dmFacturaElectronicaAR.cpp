@@ -6,6 +6,7 @@
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
 #include "platform/CertificadoX509.h"
+#include "store/EventosAfip.h"
 #include "store/Tablas.h"
 
 #include <QCoreApplication>
@@ -652,6 +653,8 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
                     if (TNvElectronicSalesAr::FEAutRequest(lote, errorDll)) {
                         Escribir(logfile::ltAudit,
                                  kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
+                        for (const QString& e : EventosAfip(directorioSalida_).Registrar(lote.Eventos()))
+                            Escribir(logfile::ltForced, kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
                         estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir);
                     } else {
                         estado = rechazar(errorDll);
@@ -772,6 +775,9 @@ bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
         const QString aviso = AvisoCertificado();
         if (!aviso.isEmpty())
             texto += (texto.isEmpty() ? QString() : salto) + aviso;
+        if (const QStringList eventos = EventosAfip(directorioSalida_).Conocidos(); !eventos.isEmpty())
+            texto += (texto.isEmpty() ? QString() : salto) + QStringLiteral("Avisos de la A.F.I.P.:") + salto +
+                     eventos.join(salto);
         return ok;
     });
 }

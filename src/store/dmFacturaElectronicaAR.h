@@ -199,7 +199,8 @@ public:
 
     // The three servers' states, one per line (line feed, then carriage return), or the
     // library's error text; the library's answer. A line more when the configured client
-    // certificate expires within kDiasAvisoCertificado days or has expired.
+    // certificate expires within kDiasAvisoCertificado days or has expired, and the
+    // authority's announcements seen so far (each logged once when first seen).
     bool EstadoServidorAfip(QString& texto);
     static constexpr int kDiasAvisoCertificado = 30;
     // Refills dxMDUltimosComprobantes with the last number of every electronic book.

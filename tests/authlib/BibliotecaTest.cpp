@@ -8,13 +8,18 @@
 #include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
 
+#include "platform/CifradoCadenas.h"
+
 #include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <openssl/pem.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -100,7 +105,7 @@ protected:
     // `ca` empty: the system's authorities only; absent: the simulator's test CA.
     static void configurar(const std::string& dir, const SimuladorAfip& sim, std::optional<std::string> ca = {},
                            const std::string& certificados = pki(), const std::string& ambiente = "homologacion",
-                           const std::string& tlsWsfe = {}, std::string urlWsfe = {})
+                           const std::string& tlsWsfe = {}, std::string urlWsfe = {}, const std::string& extra = {})
     {
         if (urlWsfe.empty())
             urlWsfe = sim.urlWsfe();
@@ -114,7 +119,8 @@ protected:
             << "  <urlWsaa>" << sim.urlWsaa() << "</urlWsaa>\n  <urlWsfe>" << urlWsfe << "</urlWsfe>\n"
             << "  <tlsWsfe>" << tlsWsfe << "</tlsWsfe>\n"
             << "  <autoridadCertificante>" << *ca << "</autoridadCertificante>\n"
-            << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n</configuracion>\n";
+            << "  <segundosConexion>3</segundosConexion>\n  <segundosTotal>3</segundosTotal>\n"
+            << extra << "</configuracion>\n";
     }
 
     static void inicializar(const std::string& dir)
@@ -216,7 +222,7 @@ TEST_F(BibliotecaTest, AuthorizesALotAndAnswersInTheLotsOwnForm)
     std::vector<std::string> lineas;
     for (size_t p = 0, q; (q = r.xml.find("\r\n", p)) != std::string::npos; p = q + 2)
         lineas.push_back(r.xml.substr(p, q - p));
-    ASSERT_EQ(lineas.size(), 30u) << r.xml;
+    ASSERT_EQ(lineas.size(), 31u) << r.xml;
     EXPECT_EQ(r.xml.substr(r.xml.size() - 2), "\r\n");
     EXPECT_EQ(lineas[0], "<NvLotProof TYPE=\"TNvLotProof\">");
     EXPECT_EQ(lineas[1], " <PRESTA_SERV>0</PRESTA_SERV>");
@@ -227,8 +233,10 @@ TEST_F(BibliotecaTest, AuthorizesALotAndAnswersInTheLotsOwnForm)
     EXPECT_EQ(lineas[6], "<NvProof TYPE=\"TNvProof\">");
     for (size_t i = 0; i < kCampos.size(); ++i)
         EXPECT_EQ(lineas[7 + i].rfind(std::string(" <") + kCampos[i] + ">", 0), 0u) << lineas[7 + i];
-    EXPECT_EQ(lineas[28], "</NvProof>");
-    EXPECT_EQ(lineas[29], "</NvLotProof>");
+    // A later property the lot carried comes back after the original ones.
+    EXPECT_EQ(lineas[28], " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>");
+    EXPECT_EQ(lineas[29], "</NvProof>");
+    EXPECT_EQ(lineas[30], "</NvLotProof>");
 
     EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A");
     EXPECT_TRUE(std::regex_match(valor(r.xml, "CAE"), std::regex("[0-9]{14}"))) << r.xml;
@@ -255,19 +263,31 @@ TEST_F(BibliotecaTest, AuthorizesServicesNotesAndConsumerVouchers)
     const Caso casos[] = {
         {"servicios", con(factura(1), {{"FECHA_SERV_DESDE", ayer}, {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(10)}}), 1},
         {"nota de crédito A", con(factura(1), {{"TIPO_CBTE", "3"}}), 0},
-        {"factura B a consumidor final", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"}}), 0},
+        {"factura B a consumidor final", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"},
+                                                          {"COND_IVA_RECEPTOR", "5"}}), 0},
         {"factura B exenta de IVA", con(factura(2), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                                     {"COND_IVA_RECEPTOR", "5"},
                                                      {"IMP_TOTAL", "150.25"}, {"IMP_TOT_CONC", "50.25"}, {"IMPTO_LIQ", "0"}}), 0},
         {"factura A al 10,5 %", con(factura(2), {{"IMP_TOTAL", "221"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "21"}}), 0},
         {"factura A con centavos", con(factura(3), {{"IMP_TOTAL", "149.3745"}, {"IMP_NETO", "123.45"}, {"IMPTO_LIQ", "25.9245"}}), 0},
+        {"factura A a un monotributista", con(factura(4), {{"COND_IVA_RECEPTOR", "6"}}), 0},
+        {"factura A al 21 % y al 10,5 %", con(factura(5), {{"IMP_TOTAL", "182.05"}, {"IMP_NETO", "160"}, {"IMPTO_LIQ", "22.05"},
+                                                           {"ALICUOTAS_IVA", "5:50:10.5;4:110:11.55"}}), 0},
     };
     for (const Caso& c : casos) {
         const Resultado r = autorizar(lote(5, {c.item}, c.prestaServ));
         ASSERT_TRUE(r.ok) << c.nombre << ": " << r.error;
         EXPECT_EQ(valor(r.xml, "RESULTADO"), "A") << c.nombre << "\n" << r.xml;
         EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A") << c.nombre;
+        const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+        EXPECT_EQ(valor(pedido.cuerpo, "CondicionIVAReceptorId"), c.item.at("COND_IVA_RECEPTOR")) << c.nombre;
     }
-    EXPECT_EQ(sim_->contador("authorized"), 6);
+    EXPECT_EQ(sim_->contador("authorized"), 8);
+    const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+    EXPECT_NE(pedido.cuerpo.find("<Iva><AlicIva><Id>5</Id><BaseImp>50</BaseImp><Importe>10.5</Importe></AlicIva>"
+                                 "<AlicIva><Id>4</Id><BaseImp>110</BaseImp><Importe>11.55</Importe></AlicIva></Iva>"),
+              std::string::npos)
+        << pedido.cuerpo;
 }
 
 TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
@@ -284,6 +304,7 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
         {"IVA a no inscriptos y percepción", con(factura(2), {{"IMP_TOTAL", "136.5"}, {"IMPTO_LIQ_RNI", "10.5"}}), "15.5",
          "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>15.50</Alic><Importe>15.5</Importe></Tributo>"},
         {"sin neto gravado", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                              {"COND_IVA_RECEPTOR", "4"},
                                               {"IMP_TOTAL", "51.5"}, {"IMP_TOT_CONC", "50"}, {"IMP_NETO", "0"},
                                               {"IMPTO_LIQ", "0"}}), "1.5",
          "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>51.5</BaseImp><Alic>2.91</Alic><Importe>1.5</Importe></Tributo>"},
@@ -365,6 +386,27 @@ TEST_F(BibliotecaTest, SendsTheVoucherCurrencyAndItsRate)
         EXPECT_EQ(valor(pedido.cuerpo, "CanMisMonExt"), c.mismaMoneda);
     }
     EXPECT_EQ(sim_->contador("authorized"), 4);
+}
+
+// The authority's announcements reach the program in the next lot's answer, each once, also
+// those of the calls made between lots.
+TEST_F(BibliotecaTest, ReportsTheAuthoritysEventsInTheLotsAnswer)
+{
+    const Resultado sin = autorizar(lote(30, {factura(1)}));
+    ASSERT_TRUE(sin.ok) << sin.error;
+    EXPECT_EQ(sin.xml.find("EVENTOS"), std::string::npos) << sin.xml;
+
+    sim_->control("events=39%3AA%20partir%20del%2001%2F07%2F2025%20sera%20obligatorio%2C41%3AOtro%20%3Caviso%3E");
+    ASSERT_TRUE(ultimo().ok);
+    const Resultado r = autorizar(lote(31, {factura(2)}));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(valor(r.xml, "EVENTOS"), "39: A partir del 01/07/2025 sera obligatorio\n41: Otro &lt;aviso&gt;") << r.xml;
+    EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A");
+
+    sim_->control("events=");
+    const Resultado despues = autorizar(lote(32, {factura(3)}));
+    ASSERT_TRUE(despues.ok) << despues.error;
+    EXPECT_EQ(despues.xml.find("EVENTOS"), std::string::npos) << despues.xml;
 }
 
 TEST_F(BibliotecaTest, ReportsRejectionsWithTheirObservations)
@@ -452,6 +494,116 @@ TEST_F(BibliotecaTest, KeepsAValidTicketTheAuthorityRefused)
     // Once the authority's error is gone the same ticket serves, with no new login.
     const Resultado r = ultimo();
     EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+TEST_F(BibliotecaTest, KeepsUsingATicketWhenItsRenewalFails)
+{
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-corto.xml",
+                                           std::vector<std::string>{"--ticket-seconds", "300"});
+    configurar(trabajo_, *sim_);
+    ASSERT_TRUE(ultimo().ok);
+    // The renewal inside the margin meets a server error; the ticket still valid serves.
+    sim_->control("http500=1");
+    const Resultado r = ultimo();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+}
+
+// The authority keeps one ticket per certificate: a login whose answer is lost blocks that
+// certificate until the ticket expires, and a second certificate of the CUIT gets in.
+TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
+{
+    const std::string dir = carpeta("cortada");
+    configurar(dir, *sim_);
+    sim_->control("delay=5000");
+    authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit),
+                                            "ultimo", "1", "1"});
+    for (int i = 0; i < 200 && sim_->control().find("requests.loginCms=1") == std::string::npos; ++i)
+        ::usleep(25000);
+    ASSERT_NE(sim_->control().find("requests.loginCms=1"), std::string::npos) << sim_->control();
+    ::kill(p.pid, SIGKILL);
+    EXPECT_EQ(authtest::esperar(p), -1);
+    sim_->control("delay=0");
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+
+    inicializar(dir);
+    const Resultado bloqueada = ultimo();
+    EXPECT_FALSE(bloqueada.ok);
+    for (const char* parte : {"ya entregó un ticket de acceso vigente para la CUIT 20111111112 y el certificado",
+                              "se interrumpió un ingreso anterior", "se resuelve solo, a más tardar el ",
+                              "configure un segundo certificado de la misma CUIT (<certificadoAlterno>"})
+        EXPECT_NE(bloqueada.error.find(parte), std::string::npos) << parte << "\n" << bloqueada.error;
+
+    configurar(dir, *sim_, {}, pki(), "homologacion", {}, {},
+               "  <certificadoAlterno>" + pki() + "/client2.pem</certificadoAlterno>\n"
+               "  <clavePrivadaAlterna>" + pki() + "/client2.key</clavePrivadaAlterna>\n");
+    for (int i = 0; i < 2; ++i) {
+        authtest::Proceso otro = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir,
+                                                   std::to_string(kCuit), "ultimo", "1", "1"});
+        std::string salida;
+        EXPECT_EQ(authtest::esperar(otro, &salida), 0) << salida;
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+}
+
+// The key's password is stored as the installation stores its connection strings.
+TEST_F(BibliotecaTest, SignsWithAPasswordProtectedKey)
+{
+    const std::string dir = carpeta("con-contrasena");
+    const std::string archivoClave = dir + "/clave.bin", otraClave = dir + "/otra.bin";
+    platform::CrearArchivoClave(QString::fromStdString(archivoClave));
+    platform::CrearArchivoClave(QString::fromStdString(otraClave));
+    const std::string contrasena = "contraseña de prueba";
+    {
+        std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen((pki() + "/client.key").c_str(), "r"), std::fclose);
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> k(PEM_read_PrivateKey(in.get(), nullptr, nullptr, nullptr),
+                                                             EVP_PKEY_free);
+        std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen((dir + "/protegida.key").c_str(), "w"), std::fclose);
+        ASSERT_TRUE(k && out);
+        ASSERT_EQ(PEM_write_PrivateKey(out.get(), k.get(), EVP_aes_256_cbc(),
+                                       reinterpret_cast<const unsigned char*>(contrasena.data()),
+                                       static_cast<int>(contrasena.size()), nullptr, nullptr), 1);
+    }
+    const auto proteger = [](const std::string& texto, const std::string& clave) {
+        return platform::Proteger(QString::fromStdString(texto), QString::fromStdString(clave)).toStdString();
+    };
+    const auto con = [&](const std::string& protegida, const std::string& clave) {
+        std::ofstream(dir + "/RaDavivaruriZaradOrEvezode.xml")
+            << "<configuracion><certificado>" << pki() << "/client.pem</certificado><clavePrivada>" << dir
+            << "/protegida.key</clavePrivada><contrasenaClave>" << protegida << "</contrasenaClave><archivoClave>"
+            << clave << "</archivoClave><urlWsaa>" << sim_->urlWsaa() << "</urlWsaa><urlWsfe>" << sim_->urlWsfe()
+            << "</urlWsfe><autoridadCertificante>" << pki() << "/ca.pem</autoridadCertificante></configuracion>";
+    };
+    inicializar(dir);
+    const std::string buena = proteger(contrasena, archivoClave);
+    struct Caso {
+        std::string protegida, clave;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"", archivoClave, "no contiene una clave privada legible sin contraseña (PEM o DER); si está protegida"},
+        {proteger("otra", archivoClave), archivoClave, "que se abra con la contraseña configurada"},
+        {buena, "", "no indica el archivo de clave de la instalación (<archivoClave>)"},
+        {buena, otraClave, "no corresponde al archivo de clave de la instalación"},
+        {buena.substr(0, 20), archivoClave, "no es un texto protegido válido"},
+    };
+    for (const Caso& c : casos) {
+        con(c.protegida, c.clave);
+        const Resultado r = autenticar();
+        EXPECT_FALSE(r.ok) << c.motivo;
+        EXPECT_NE(r.error.find(c.motivo), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find(contrasena), std::string::npos) << r.error;
+    }
+    ::chmod(archivoClave.c_str(), 0644);
+    con(buena, archivoClave);
+    EXPECT_NE(autenticar().error.find("no debe ser accesible por otros usuarios"), std::string::npos);
+    ::chmod(archivoClave.c_str(), 0600);
+    EXPECT_EQ(sim_->contador("requests"), 0);
+
+    const Resultado r = autenticar();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(leer(dir + "/RaDavivaruriZaradOrEvezode.xml").find(contrasena), std::string::npos);
     EXPECT_EQ(sim_->contador("tickets"), 1);
 }
 

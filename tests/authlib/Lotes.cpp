@@ -17,7 +17,7 @@ Item factura(long long numero)
             {"CBT_DESDE", std::to_string(numero)}, {"CBT_HASTA", std::to_string(numero)}, {"IMP_TOTAL", "121"},
             {"IMP_TOT_CONC", "0"}, {"IMP_NETO", "100"}, {"IMPTO_LIQ", "21"}, {"IMPTO_LIQ_RNI", "0"},
             {"IMP_OP_EX", "0"}, {"FECHA_CBTE", hoy()}, {"FECHA_SERV_DESDE", "18991230"},
-            {"FECHA_SERV_HASTA", "18991230"}, {"FECHA_VENC_PAGO", "18991230"}};
+            {"FECHA_SERV_HASTA", "18991230"}, {"FECHA_VENC_PAGO", "18991230"}, {"COND_IVA_RECEPTOR", "1"}};
 }
 
 Item con(Item i, const std::map<std::string, std::string>& cambios)

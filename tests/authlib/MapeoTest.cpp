@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using authtest::con;
@@ -29,6 +31,7 @@ TEST(Mapeo, SendsWhatTheTotalLeavesOverAsOneOtherTax)
         const char* alic;
     };
     const Item exenta = con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
+                                         {"COND_IVA_RECEPTOR", "4"},
                                          {"IMP_TOT_CONC", "50"}, {"IMP_NETO", "0"}, {"IMPTO_LIQ", "0"}});
     const Caso casos[] = {
         {"sin otros tributos", factura(1), "0", nullptr, nullptr},
@@ -109,6 +112,89 @@ TEST(Mapeo, ALostAnswerMatchesOnlyWithTheSameOtherTaxes)
         authlib::wsfe::Detalle guardado = enviado;
         guardado.impTrib = c.impTrib;
         EXPECT_EQ(authlib::mismoComprobante(enviado, guardado), c.mismo) << "ImpTrib \"" << c.impTrib << "\"";
+    }
+}
+
+// Each rate of ALICUOTAS_IVA is one AlicIva; without it one rate is inferred from the amounts.
+TEST(Mapeo, SendsOneVatLinePerRate)
+{
+    struct Caso {
+        const char* nombre;
+        Item item;
+        std::vector<std::tuple<int, std::string, std::string>> iva;
+    };
+    const Caso casos[] = {
+        {"una alícuota inferida", factura(1), {{5, "100", "21"}}},
+        {"sin IVA, inferida al 0 %", con(factura(1), {{"IMP_TOTAL", "100"}, {"IMPTO_LIQ", "0"}}), {{3, "100", "0"}}},
+        {"21 % y 10,5 %", con(factura(1), {{"IMP_TOTAL", "182.05"}, {"IMP_NETO", "160"}, {"IMPTO_LIQ", "22.05"},
+                                           {"ALICUOTAS_IVA", "5:50:10.5;4:110:11.55"}}),
+         {{5, "50", "10.5"}, {4, "110", "11.55"}}},
+        {"redondeo por línea", con(factura(1), {{"IMP_TOTAL", "1.72"}, {"IMP_NETO", "1.5"}, {"IMPTO_LIQ", "0.22"},
+                                                {"ALICUOTAS_IVA", "5:0.55:0.12;4:0.95:0.10"}}),
+         {{5, "0.55", "0.12"}, {4, "0.95", "0.1"}}},
+        {"con una línea al 0 %", con(factura(1), {{"IMP_TOTAL", "230"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "27"},
+                                                  {"ALICUOTAS_IVA", "6:100:27;3:100:0"}}),
+         {{6, "100", "27"}, {3, "100", "0"}}},
+        {"una alícuota declarada", con(factura(1), {{"ALICUOTAS_IVA", "5:100.00:21.00"}}), {{5, "100", "21"}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const authlib::wsfe::Detalle d = detalle(c.item);
+        ASSERT_EQ(d.iva.size(), c.iva.size());
+        for (size_t i = 0; i < c.iva.size(); ++i) {
+            EXPECT_EQ(d.iva[i].id, std::get<0>(c.iva[i]));
+            EXPECT_EQ(d.iva[i].baseImp, std::get<1>(c.iva[i]));
+            EXPECT_EQ(d.iva[i].importe, std::get<2>(c.iva[i]));
+        }
+    }
+}
+
+// The receiver's condition goes as the lot states it, when it is one of the voucher's class.
+TEST(Mapeo, SendsTheReceiversConditionOfTheVouchersClass)
+{
+    const Item b = con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"}});
+    const std::pair<Item, int> casos[] = {
+        {factura(1), 1},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", "6"}}), 6},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", "13"}}), 13},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", "16"}}), 16},
+        {con(b, {{"COND_IVA_RECEPTOR", "4"}}), 4},
+        {con(b, {{"COND_IVA_RECEPTOR", "5"}}), 5},
+        {con(b, {{"COND_IVA_RECEPTOR", "7"}}), 7},
+        {con(b, {{"COND_IVA_RECEPTOR", "15"}}), 15},
+    };
+    for (const auto& [item, id] : casos)
+        EXPECT_EQ(detalle(item).condicionIvaReceptorId, id) << item.at("COND_IVA_RECEPTOR");
+}
+
+TEST(Mapeo, RefusesVatLinesAndConditionsTheAuthorityWouldRefuse)
+{
+    const Item dos = con(factura(1), {{"IMP_TOTAL", "182.05"}, {"IMP_NETO", "160"}, {"IMPTO_LIQ", "22.05"}});
+    const std::pair<Item, const char*> casos[] = {
+        {con(dos, {{"ALICUOTAS_IVA", "5:50:10.5;4:100:10.5"}}), "las bases de ALICUOTAS_IVA suman 150 y el neto"},
+        {con(dos, {{"ALICUOTAS_IVA", "5:50:10.5;4:110:11.50"}}), "el IVA 11.5 de la alícuota 4 no es su porcentaje"},
+        {con(dos, {{"ALICUOTAS_IVA", "5:50:10.5;4:110:12.55"}}), "no es su porcentaje sobre la base 110"},
+        {con(factura(1), {{"ALICUOTAS_IVA", "5:50:10.5;5:50:10.5"}}), "repite la alícuota 5"},
+        {con(factura(1), {{"ALICUOTAS_IVA", "7:100:21"}}), "nombra la alícuota 7, que la A.F.I.P. no conoce"},
+        {con(factura(1), {{"ALICUOTAS_IVA", "5;100;21"}}), "debe detallar Id:BaseImp:Importe"},
+        {con(factura(1), {{"ALICUOTAS_IVA", "5:100:-21"}}), "debe detallar Id:BaseImp:Importe"},
+        {con(dos, {{"ALICUOTAS_IVA", "5:160:33.6"}}), "los importes de ALICUOTAS_IVA suman 33.6 y el IVA es 22.05"},
+        {con(factura(1), {{"IMP_TOTAL", "131"}, {"IMPTO_LIQ", "31"}}), "no detalla sus alícuotas (ALICUOTAS_IVA)"},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", ""}}), "no informa la condición frente al IVA del receptor"},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", "2"}}), "COND_IVA_RECEPTOR \"2\" no es una condición"},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", "RI"}}), "COND_IVA_RECEPTOR \"RI\" no es una condición"},
+        {con(factura(1), {{"COND_IVA_RECEPTOR", "5"}}), "es Consumidor Final y no recibe comprobantes de clase A"},
+        {con(factura(1), {{"TIPO_CBTE", "6"}, {"COND_IVA_RECEPTOR", "6"}}),
+         "es Responsable Monotributo y no recibe comprobantes de clase B"},
+    };
+    for (const auto& [item, motivo] : casos) {
+        authlib::Lote l = authlib::leerLote(authtest::lote(1, {item}));
+        try {
+            authlib::armarPedido(l);
+            ADD_FAILURE() << "accepted: " << motivo;
+        } catch (const authlib::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(motivo), std::string::npos) << e.what();
+        }
     }
 }
 

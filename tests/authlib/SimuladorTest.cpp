@@ -1,5 +1,6 @@
 // The simulator on its own: spoken to with hand-written SOAP, as a third-party client would.
 #include "SimuladorAfip.h"
+#include "ValidadorWsdl.h"
 
 #include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
@@ -10,8 +11,10 @@
 #include <pugixml.hpp>
 
 #include <ctime>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 
@@ -57,10 +60,10 @@ std::string sobreWsfe(const std::string& op, const std::string& interior)
            "></soap:Body></soap:Envelope>";
 }
 
-// One Tributo "Otros" of an amount on a base of 100.
-std::string tributo(const std::string& importe)
+// One Tributo (99: "Otro") of an amount on a base of 100.
+std::string tributo(const std::string& importe, const std::string& id = "99")
 {
-    return "<ar:Tributo><ar:Id>99</ar:Id><ar:Desc>Percepciones</ar:Desc><ar:BaseImp>100</ar:BaseImp><ar:Alic>3</ar:Alic>"
+    return "<ar:Tributo><ar:Id>" + id + "</ar:Id><ar:Desc>Percepciones</ar:Desc><ar:BaseImp>100</ar:BaseImp><ar:Alic>3</ar:Alic>"
            "<ar:Importe>" + importe + "</ar:Importe></ar:Tributo>";
 }
 
@@ -78,7 +81,7 @@ struct Detalle {
     std::string serv;             // FchServDesde/Hasta/VtoPago when not empty
     std::string monId = "PES", monCotiz = "1";
     std::string mismaMoneda;      // CanMisMonExt when not empty
-    int condicion = 1;            // 0: absent
+    std::string condicion = "1";  // CondicionIVAReceptorId, absent when empty
     std::string tributos;         // Tributos content
     std::string alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>21</ar:Importe></ar:AlicIva>";
     std::string periodo;          // PeriodoAsoc content
@@ -96,8 +99,8 @@ struct Detalle {
         s += e("MonId", monId) + e("MonCotiz", monCotiz);
         if (!mismaMoneda.empty())
             s += e("CanMisMonExt", mismaMoneda);
-        if (condicion)
-            s += e("CondicionIVAReceptorId", std::to_string(condicion));
+        if (!condicion.empty())
+            s += e("CondicionIVAReceptorId", condicion);
         if (!tributos.empty())
             s += e("Tributos", tributos);
         if (!alicuotas.empty())
@@ -143,9 +146,14 @@ protected:
         return authtest::post(sim_->urlWsfe(), sobreWsfe(op, interior), pki() + "/ca.pem",
                               {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"" + accion + "\""}, 5);
     }
-    Ticket ticket()
+    // A login signed with one of the client certificates of the test PKI ("client", "client2").
+    authtest::RespuestaHttp login(const std::string& cliente = "client")
     {
-        const auto r = wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/client.pem", pki() + "/client.key"));
+        return wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/" + cliente + ".pem", pki() + "/" + cliente + ".key"));
+    }
+    Ticket ticket(const std::string& cliente = "client")
+    {
+        const auto r = login(cliente);
         EXPECT_EQ(r.status, 200) << r.cuerpo;
         pugi::xml_document d, t;
         d.load_string(r.cuerpo.c_str());
@@ -177,6 +185,22 @@ protected:
         d.load_string(xml.c_str());
         return d.select_node(("//*[local-name()='" + local + "']").c_str()).node().child_value();
     }
+    // The texts of the Code children of every item of a list (Err, Evt, Obs).
+    static std::vector<std::string> codigos(const std::string& xml, const std::string& item)
+    {
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        std::vector<std::string> r;
+        for (const auto& n : d.select_nodes(("//*[local-name()='" + item + "']/*[local-name()='Code']").c_str()))
+            r.push_back(n.node().child_value());
+        return r;
+    }
+    static void conformeAlEsquema(const authtest::RespuestaHttp& r, const std::string& nombre)
+    {
+        EXPECT_EQ(r.status, 200) << nombre << ": " << r.error << r.cuerpo;
+        for (const auto& e : authtest::validarSobre(authtest::wsdlWsfe(), r.cuerpo))
+            ADD_FAILURE() << nombre << ": " << e << "\n" << r.cuerpo;
+    }
     long long ultimo(const Ticket& t, int tipo = 1)
     {
         return std::stoll(valor(wsfe("FECompUltimoAutorizado", auth(t) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>" +
@@ -192,16 +216,44 @@ protected:
 
 QTemporaryDir* SimuladorTest::pkis_ = nullptr;
 
-TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCuitAndService)
+TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCertificateAndService)
 {
     const Ticket t = ticket();
     EXPECT_FALSE(t.token.empty());
     EXPECT_FALSE(t.sign.empty());
-    const auto segunda = wsaa(authtest::firmarCms(tra("wsfe"), pki() + "/client.pem", pki() + "/client.key"));
-    EXPECT_EQ(segunda.status, 500);
-    EXPECT_EQ(valor(segunda.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated");
-    EXPECT_EQ(valor(segunda.cuerpo, "faultstring"), "El CEE ya posee un TA valido para el acceso al WSN solicitado");
-    EXPECT_EQ(sim_->contador("tickets"), 1);
+    // The second computer of the same company, with its own certificate, is not locked out.
+    const Ticket otro = ticket("client2");
+    EXPECT_FALSE(otro.token.empty());
+    EXPECT_NE(otro.token, t.token);
+    for (const char* cliente : {"client", "client2"}) {
+        const auto segunda = login(cliente);
+        EXPECT_EQ(segunda.status, 500) << cliente;
+        EXPECT_EQ(valor(segunda.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated") << cliente;
+        EXPECT_EQ(valor(segunda.cuerpo, "faultstring"), "El CEE ya posee un TA valido para el acceso al WSN solicitado");
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+
+    // Either ticket speaks for the CUIT.
+    const auto r = solicitar(otro, {Detalle{}});
+    EXPECT_EQ(valor(r.cuerpo, "Resultado"), "A") << r.cuerpo;
+    EXPECT_EQ(ultimo(t), 1);
+}
+
+TEST_F(SimuladorTest, KeepsServingTicketsOfAStateWithoutCertificates)
+{
+    sim_.reset();
+    const std::string viejo = "<afipSim><ticket cuit=\"20111111112\" service=\"wsfe\" token=\"dG9rZW4=\" sign=\"c2lnbg==\" "
+                              "generado=\"" + std::to_string(std::time(nullptr) - 60) + "\" vence=\"" +
+                              std::to_string(std::time(nullptr) + 3600) + "\"/></afipSim>";
+    FILE* f = std::fopen(estado().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(viejo.c_str(), f);
+    std::fclose(f);
+    iniciar();
+    const auto r = wsfe("FECompUltimoAutorizado", auth({"dG9rZW4=", "c2lnbg=="}) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>");
+    EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{}) << "the old ticket still authorizes calls";
+    EXPECT_EQ(valor(r.cuerpo, "CbteTipo"), "1");
+    EXPECT_EQ(login().status, 200) << "but it does not lock a certificate out";
 }
 
 TEST_F(SimuladorTest, RefusesBadLoginRequests)
@@ -245,6 +297,8 @@ TEST_F(SimuladorTest, RefusesALoginSignedWithAnExpiredCertificateOfItsAuthority)
     const Caso casos[] = {
         {"vencido de la CA", vencidaPki() + "/client.pem", vencidaPki() + "/client.key", "ns1:cms.cert.expired",
          "Certificado expirado"},
+        {"el segundo, vencido de la CA", vencidaPki() + "/client2.pem", vencidaPki() + "/client2.key",
+         "ns1:cms.cert.expired", "Certificado expirado"},
         {"vencido de otra CA", ajena + ".pem", ajena + ".key", "ns1:cms.sign.invalid",
          "Firma inválida o algoritmo no soportado"},
     };
@@ -362,8 +416,6 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
         d.monId = "DOL";
         d.monCotiz = "1050";
     });
-    agregar("sin condición del receptor", 1, "10242", [](Detalle& d) { d.condicion = 0; });
-    agregar("condición de otra clase", 6, "10243", [](Detalle& d) { d.condicion = 1; });
     agregar("nota sin comprobante asociado", 3, "10197", [](Detalle&) {});
     agregar("fecha lejana", 1, "10016", [](Detalle& d) { d.fecha = hoy(-30); });
     agregar("otros tributos sin detalle", 1, "10050", [](Detalle& d) { d.total = "124"; d.trib = "3"; });
@@ -377,6 +429,11 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
         d.total = "124";
         d.trib = "3";
         d.tributos = tributo("tres");
+    });
+    agregar("tributo de tipo desconocido", 1, "10054", [](Detalle& d) {
+        d.total = "124";
+        d.trib = "3";
+        d.tributos = tributo("3", "50");
     });
     for (const auto& c : casos) {
         const auto r = solicitar(t, {c.det}, c.tipo);
@@ -405,6 +462,233 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     const auto enDolares = solicitar(t, {dolares});
     EXPECT_EQ(valor(enDolares.cuerpo, "Resultado"), "A") << enDolares.cuerpo;
     EXPECT_EQ(sim_->contador("authorized"), 4);
+}
+
+TEST_F(SimuladorTest, RequiresTheReceiversVatConditionOfTheVouchersClass)
+{
+    const Ticket t = ticket();
+    const std::string falta = "Campo Condicion Frente al IVA del receptor es obligatorio conforme a lo reglamentado por la "
+                              "Resolucion General Nro 5616. Para mas informacion consular metodo "
+                              "FEParamGetCondicionIvaReceptor";
+    const std::string invalida = "El campo Condicion IVA receptor no es un valor valido. Consular metodo "
+                                 "FEParamGetCondicionIvaReceptor";
+    struct Caso {
+        std::string nombre;
+        int tipo;
+        std::string condicion;
+        std::string codigo;  // empty: authorized
+    };
+    std::vector<Caso> casos = {
+        {"sin condición, clase A", 1, "", "10246"},
+        {"sin condición, clase B", 6, "", "10246"},
+        {"condición 0", 6, "0", "10246"},
+        {"condición que no existe", 1, "2", "10242"},
+        {"condición que no existe, clase B", 6, "99", "10242"},
+        {"condición que no es un número", 6, "CF", "10242"},
+        {"Responsable Inscripto en clase B", 6, "1", "10242"},
+        {"Monotributo en clase B", 6, "6", "10242"},
+        {"Consumidor Final en clase A", 1, "5", "10242"},
+        {"Exento en clase A", 1, "4", "10242"},
+    };
+    // RG 5616's classes.
+    for (const char* c : {"1", "6", "13", "16"})
+        casos.push_back({std::string("condición ") + c + " en clase A", 1, c, ""});
+    for (const char* c : {"4", "5", "7", "8", "9", "10", "15"})
+        casos.push_back({std::string("condición ") + c + " en clase B", 6, c, ""});
+
+    std::map<int, long long> siguiente = {{1, 1}, {6, 1}};
+    for (const Caso& c : casos) {
+        Detalle d;
+        d.condicion = c.condicion;
+        d.desde = d.hasta = siguiente[c.tipo];
+        const auto r = solicitar(t, {d}, c.tipo);
+        EXPECT_TRUE(codigos(r.cuerpo, "Err").empty()) << c.nombre << r.cuerpo;
+        if (c.codigo.empty()) {
+            EXPECT_EQ(valor(r.cuerpo, "Resultado"), "A") << c.nombre << r.cuerpo;
+            ++siguiente[c.tipo];
+            continue;
+        }
+        EXPECT_EQ(valor(r.cuerpo, "Resultado"), "R") << c.nombre;
+        EXPECT_EQ(codigos(r.cuerpo, "Obs"), std::vector<std::string>{c.codigo}) << c.nombre;
+        EXPECT_EQ(valor(r.cuerpo, "Msg"), c.codigo == "10246" ? falta : invalida) << c.nombre;
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 11);
+}
+
+TEST_F(SimuladorTest, AnswersTheParameterTablesAsTheSchemaDescribes)
+{
+    const Ticket t = ticket();
+    const auto fila = [](const std::string& item, const std::string& id, const std::string& campo) {
+        return "//*[local-name()='" + item + "'][*[local-name()='Id']='" + id + "']/*[local-name()='" + campo + "']";
+    };
+    const auto cotizacion = [](const std::string& campo) {
+        return "//*[local-name()='ResultGet']/*[local-name()='" + campo + "']";
+    };
+    const std::string euroHaceTres = "<ar:MonId>060</ar:MonId><ar:FchCotiz>" + hoy(-3) + "</ar:FchCotiz>";
+    struct Caso {
+        std::string operacion, interior, ruta, esperado;
+    };
+    const Caso casos[] = {
+        {"FEParamGetTiposCbte", "", fila("CbteTipo", "6", "Desc"), "Factura B"},
+        {"FEParamGetTiposCbte", "", fila("CbteTipo", "3", "Desc"), "Nota de Crédito A"},
+        {"FEParamGetTiposDoc", "", fila("DocTipo", "80", "Desc"), "CUIT"},
+        {"FEParamGetTiposDoc", "", fila("DocTipo", "96", "Desc"), "DNI"},
+        {"FEParamGetTiposIva", "", fila("IvaTipo", "4", "Desc"), "10.5%"},
+        {"FEParamGetTiposIva", "", fila("IvaTipo", "5", "Desc"), "21%"},
+        {"FEParamGetTiposMonedas", "", fila("Moneda", "DOL", "Desc"), "Dólar Estadounidense"},
+        {"FEParamGetTiposMonedas", "", fila("Moneda", "PES", "FchDesde"), "20100917"},
+        {"FEParamGetTiposTributos", "", fila("TributoTipo", "99", "Desc"), "Otro"},
+        {"FEParamGetTiposConcepto", "", fila("ConceptoTipo", "2", "Desc"), "Servicios"},
+        {"FEParamGetTiposOpcional", "", fila("OpcionalTipo", "27", "FchHasta"), "NULL"},
+        {"FEParamGetCotizacion", "<ar:MonId>DOL</ar:MonId>", cotizacion("MonCotiz"), "1050"},
+        {"FEParamGetCotizacion", "<ar:MonId>DOL</ar:MonId>", cotizacion("FchCotiz"), hoy()},
+        {"FEParamGetCotizacion", euroHaceTres, cotizacion("MonCotiz"), "1130"},
+        {"FEParamGetCotizacion", euroHaceTres, cotizacion("FchCotiz"), hoy(-3)},
+        {"FEParamGetCotizacion", "<ar:MonId>012</ar:MonId>", cotizacion("MonId"), "012"},
+        {"FEParamGetCotizacion", "<ar:MonId>012</ar:MonId>", cotizacion("MonCotiz"), "190"},
+        {"FEParamGetCondicionIvaReceptor", "<ar:ClaseCmp>A</ar:ClaseCmp>", fila("CondicionIvaReceptor", "6", "Desc"),
+         "Responsable Monotributo"},
+        {"FEParamGetCondicionIvaReceptor", "", fila("CondicionIvaReceptor", "5", "Cmp_Clase"), "B/C"},
+        {"FEParamGetCondicionIvaReceptor", "", fila("CondicionIvaReceptor", "16", "Cmp_Clase"), "A/C"},
+    };
+    for (const Caso& c : casos) {
+        const std::string nombre = c.operacion + " " + c.interior;
+        const auto r = wsfe(c.operacion, auth(t) + c.interior);
+        conformeAlEsquema(r, nombre);
+        EXPECT_TRUE(codigos(r.cuerpo, "Err").empty()) << nombre << r.cuerpo;
+        pugi::xml_document d;
+        d.load_string(r.cuerpo.c_str());
+        EXPECT_EQ(d.select_node(c.ruta.c_str()).node().child_value(), c.esperado) << nombre;
+    }
+
+    // What has no rows is answered 602, as FECompConsultar answers a voucher that is not there.
+    const std::pair<std::string, std::string> vacios[] = {
+        {"FEParamGetCotizacion", "<ar:MonId>XYZ</ar:MonId>"},
+        {"FEParamGetCotizacion", "<ar:MonId>DOL</ar:MonId><ar:FchCotiz>" + hoy(2) + "</ar:FchCotiz>"},
+        {"FEParamGetCotizacion", "<ar:MonId>DOL</ar:MonId><ar:FchCotiz>ayer</ar:FchCotiz>"},
+        {"FEParamGetCondicionIvaReceptor", "<ar:ClaseCmp>X</ar:ClaseCmp>"},
+        {"FEParamGetPtosVenta", ""},
+    };
+    for (const auto& [operacion, interior] : vacios) {
+        const auto r = wsfe(operacion, auth(t) + interior);
+        conformeAlEsquema(r, operacion + " " + interior);
+        EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{"602"}) << operacion << " " << interior;
+        EXPECT_EQ(valor(r.cuerpo, "ResultGet"), "") << operacion;
+    }
+    // The points of sale are those that have authorized vouchers.
+    ASSERT_EQ(valor(solicitar(t, {Detalle{}}, 1, 3).cuerpo, "Resultado"), "A");
+    const auto puntos = wsfe("FEParamGetPtosVenta", auth(t));
+    conformeAlEsquema(puntos, "FEParamGetPtosVenta");
+    EXPECT_EQ(valor(puntos.cuerpo, "Nro"), "3");
+    EXPECT_EQ(valor(puntos.cuerpo, "Bloqueado"), "N");
+
+    // Auth is checked as for the voucher operations.
+    for (const char* operacion : {"FEParamGetTiposCbte", "FEParamGetTiposDoc", "FEParamGetTiposIva", "FEParamGetTiposMonedas",
+                                  "FEParamGetCotizacion", "FEParamGetCondicionIvaReceptor", "FEParamGetPtosVenta",
+                                  "FEParamGetTiposTributos", "FEParamGetTiposConcepto", "FEParamGetTiposOpcional",
+                                  "FECompTotXRequest"}) {
+        const auto r = wsfe(operacion, auth({"otro", t.sign}));
+        conformeAlEsquema(r, operacion);
+        EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{"600"}) << operacion;
+        EXPECT_EQ(valor(r.cuerpo, "ResultGet"), "") << operacion;
+        EXPECT_EQ(valor(wsfe(operacion, auth(t, 30500010912LL)).cuerpo, "Code"), "601") << operacion;
+    }
+}
+
+TEST_F(SimuladorTest, ListsTheReceiverVatConditionsOfEachVoucherClass)
+{
+    const Ticket t = ticket();
+    const std::set<std::string> a = {"1", "6", "13", "16"};
+    const std::set<std::string> b = {"4", "5", "7", "8", "9", "10", "15"};
+    std::set<std::string> todas = a;
+    todas.insert(b.begin(), b.end());
+    const std::pair<std::string, std::set<std::string>> casos[] = {{"A", a}, {"B", b}, {"C", todas}, {"", todas}};
+    for (const auto& [clase, ids] : casos) {
+        const auto r = wsfe("FEParamGetCondicionIvaReceptor",
+                            auth(t) + (clase.empty() ? "" : "<ar:ClaseCmp>" + clase + "</ar:ClaseCmp>"));
+        conformeAlEsquema(r, "clase " + clase);
+        pugi::xml_document d;
+        d.load_string(r.cuerpo.c_str());
+        std::set<std::string> respondidas;
+        for (const auto& n : d.select_nodes("//*[local-name()='CondicionIvaReceptor']")) {
+            respondidas.insert(n.node().select_node("*[local-name()='Id']").node().child_value());
+            const std::string cmpClase = n.node().select_node("*[local-name()='Cmp_Clase']").node().child_value();
+            if (clase == "A" || clase == "B") {
+                EXPECT_NE(cmpClase.find(clase), std::string::npos) << "clase " << clase << ": " << cmpClase;
+            }
+        }
+        EXPECT_EQ(respondidas, ids) << "clase " << clase;
+    }
+}
+
+TEST_F(SimuladorTest, AnswersHowManyVouchersARequestMayCarry)
+{
+    const Ticket t = ticket();
+    const auto r = wsfe("FECompTotXRequest", auth(t));
+    conformeAlEsquema(r, "FECompTotXRequest");
+    ASSERT_EQ(valor(r.cuerpo, "RegXReq"), "250");
+
+    std::vector<Detalle> demasiados(251);
+    for (size_t i = 0; i < demasiados.size(); ++i)
+        demasiados[i].desde = demasiados[i].hasta = static_cast<long long>(i + 1);
+    const auto lote = solicitar(t, demasiados);
+    EXPECT_EQ(codigos(lote.cuerpo, "Err"), std::vector<std::string>{"10001"}) << lote.cuerpo.substr(0, 2000);
+    EXPECT_EQ(valor(lote.cuerpo, "Resultado"), "R");
+    EXPECT_EQ(ultimo(t), 0);
+}
+
+TEST_F(SimuladorTest, SendsEventsInEveryAnswerThatHasThem)
+{
+    iniciar({"--events", "41:Desde el 01/07 se rechazaran los comprobantes sin condicion,39"});
+    const Ticket t = ticket();
+    long long numero = 0;
+    // Every kind of WSFEv1 answer: with and without Errors, before and after Auth.
+    const auto llamadas = [&] {
+        Detalle d;
+        d.desde = d.hasta = ++numero;
+        const std::string consulta = "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1</ar:CbteNro>"
+                                     "<ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>";
+        const std::string pedido = "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>";
+        return std::vector<std::pair<std::string, authtest::RespuestaHttp>>{
+            {"FECAESolicitar", solicitar(t, {d})},
+            {"FECAESolicitar de un tipo desconocido", solicitar(t, {d}, 4)},
+            {"FECAESolicitar sin ticket", solicitar({"otro", t.sign}, {d})},
+            {"FECompUltimoAutorizado", wsfe("FECompUltimoAutorizado", auth(t) + pedido)},
+            {"FECompUltimoAutorizado sin ticket", wsfe("FECompUltimoAutorizado", pedido)},
+            {"FECompConsultar", wsfe("FECompConsultar", auth(t) + consulta)},
+            {"FECompTotXRequest", wsfe("FECompTotXRequest", auth(t))},
+            {"FEParamGetTiposCbte", wsfe("FEParamGetTiposCbte", auth(t))},
+            {"FEParamGetPtosVenta", wsfe("FEParamGetPtosVenta", auth(t))},
+        };
+    };
+    const auto eventos = [](const std::string& xml) {
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        std::vector<std::string> r;
+        for (const auto& n : d.select_nodes("//*[local-name()='Evt']"))
+            r.push_back(std::string(n.node().child_value("Code")) + ":" + n.node().child_value("Msg"));
+        return r;
+    };
+    const std::vector<std::string> anunciados = {"41:Desde el 01/07 se rechazaran los comprobantes sin condicion",
+                                                 "39:Evento simulado con el codigo 39."};
+    for (const auto& [nombre, r] : llamadas()) {
+        conformeAlEsquema(r, nombre);
+        EXPECT_EQ(eventos(r.cuerpo), anunciados) << nombre;
+    }
+    EXPECT_EQ(valor(llamadas()[0].second.cuerpo, "Resultado"), "A") << "events do not reject";
+    EXPECT_TRUE(eventos(wsfe("FEDummy", "").cuerpo).empty()) << "FEDummy's answer has no Events";
+
+    sim_->control("events=");
+    for (const auto& [nombre, r] : llamadas())
+        EXPECT_TRUE(eventos(r.cuerpo).empty()) << nombre << " after clearing";
+
+    sim_->control("events=7%3AMantenimiento%20el%20domingo");
+    for (const auto& [nombre, r] : llamadas()) {
+        conformeAlEsquema(r, nombre);
+        EXPECT_EQ(eventos(r.cuerpo), std::vector<std::string>{"7:Mantenimiento el domingo"}) << nombre;
+    }
+    sim_->control("reset=1");
+    EXPECT_TRUE(eventos(wsfe("FECompTotXRequest", auth(t)).cuerpo).empty()) << "reset clears the events";
 }
 
 TEST_F(SimuladorTest, RefusesADetailOutOfTheSchemasOrder)

@@ -114,15 +114,20 @@ void crearPki(const std::string& dir, int64_t cuit, long diasCliente)
                          "DNS:localhost,IP:127.0.0.1");
     X509_NAME_free(serverName);
 
-    Key clientKey = nuevaClave();
-    X509_NAME* clientName =
-        nombre({{"C", "AR"}, {"O", "Empresa de prueba"}, {"CN", "facturacion"}, {"serialNumber", "CUIT " + std::to_string(cuit)}});
-    Cert client = emitir(clientKey.get(), clientName, ca.get(), caKey.get(), 3, false, nullptr, diasCliente);
-    X509_NAME_free(clientName);
-
     guardar(dir, "ca", ca.get(), caKey.get());
     guardar(dir, "server", server.get(), serverKey.get());
-    guardar(dir, "client", client.get(), clientKey.get());
+
+    // Two computers of the same company, each with its own certificate.
+    const std::pair<const char*, const char*> clientes[] = {{"client", "facturacion"}, {"client2", "facturacion 2"}};
+    long serie = 3;
+    for (const auto& [archivo, cn] : clientes) {
+        Key clientKey = nuevaClave();
+        X509_NAME* clientName =
+            nombre({{"C", "AR"}, {"O", "Empresa de prueba"}, {"CN", cn}, {"serialNumber", "CUIT " + std::to_string(cuit)}});
+        Cert client = emitir(clientKey.get(), clientName, ca.get(), caKey.get(), serie++, false, nullptr, diasCliente);
+        X509_NAME_free(clientName);
+        guardar(dir, archivo, client.get(), clientKey.get());
+    }
 }
 
 }  // namespace afipsim

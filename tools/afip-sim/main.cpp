@@ -17,16 +17,18 @@ const char* kUso =
     "Uso:\n"
     "  afip-sim pki CARPETA [--cuit CUIT] [--client-days N]\n"
     "      crea una CA de prueba, el certificado del servidor (127.0.0.1, localhost)\n"
-    "      y un certificado de cliente con su clave para la CUIT dada, que vence en\n"
-    "      N dias (3650; negativo: vencido hace N dias)\n"
+    "      y dos certificados de cliente con sus claves para la CUIT dada (client y\n"
+    "      client2), que vencen en N dias (3650; negativo: vencidos hace N dias)\n"
     "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
     "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
-    "                 [--malformed N] [--oversize N] [--reject COD[:MENSAJE],...]\n"
+    "                 [--malformed N] [--oversize N] [--token600 N]\n"
+    "                 [--reject COD[:MENSAJE],...] [--events COD[:MENSAJE],...]\n"
     "                 [--tls moderno|dhe1024]\n"
     "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
     "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
-    "      delay=, drop=, http500=, malformed=, oversize=, reject=, reset=1 cambia\n"
-    "      las fallas; GET /control informa tickets=, authorized= y requests=;\n"
+    "      delay=, drop=, http500=, malformed=, oversize=, token600=, reject=, events=,\n"
+    "      reset=1 cambia las fallas y los eventos; GET /control informa tickets=,\n"
+    "      authorized= y requests=;\n"
     "      GET /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
 
 std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
@@ -68,13 +70,7 @@ int main(int argc, char** argv)
             op.pkiDir = o.at("pki");
             op.estado = o.at("state");
             op.segundosTicket = entero(o, "ticket-seconds", 12 * 3600);
-            op.fallas.demoraMs = entero(o, "delay", 0);
-            op.fallas.descartar = entero(o, "drop", 0);
-            op.fallas.error500 = entero(o, "http500", 0);
-            op.fallas.malformado = entero(o, "malformed", 0);
-            op.fallas.enorme = entero(o, "oversize", 0);
-            if (o.count("reject"))
-                op.fallas.rechazos = afipsim::rechazosDe(o.at("reject"));
+            afipsim::aplicar(op.fallas, o);
             afipsim::Simulador sim(op);
             const std::string tls = o.count("tls") ? o.at("tls") : "moderno";
             if (tls != "moderno" && tls != "dhe1024")

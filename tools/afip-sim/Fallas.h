@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Sobre.h"
+
+#include <map>
+#include <string>
+
+namespace afipsim {
+
+// Faults that the command line or a control request switch on.
+struct Fallas {
+    int demoraMs = 0;
+    int descartar = 0;   // FECAESolicitar answers to drop after authorizing
+    int error500 = 0;    // SOAP calls to answer with HTTP 500
+    int malformado = 0;  // SOAP calls to answer with broken XML
+    int enorme = 0;      // SOAP calls to answer with a body larger than any client should accept
+    int hash600 = 0;     // WSFEv1 calls with a valid ticket to answer 600, as the authority's hash errors
+    Mensajes rechazos;   // observations every voucher is rejected with
+    Mensajes eventos;    // Events/Evt of every WSFEv1 answer that has them, as the authority announces changes
+};
+
+// "CODE" or "CODE:message" items separated by commas; an item without a message gets
+// "<clase> simulado con el codigo CODE.".
+Mensajes mensajesDe(const std::string& lista, const char* clase);
+
+// Applies the fields that name a fault (delay, drop, http500, malformed, oversize, token600,
+// reject, events, reset); others are left alone. The command line names them the same.
+void aplicar(Fallas& f, const std::map<std::string, std::string>& campos);
+// The same from a control request ("delay=50&reject=10015", values percent-encoded).
+void aplicarControl(Fallas& f, const std::string& formulario);
+
+// A SOAP call answered by a fault on the way (HTTP 500, broken or oversized XML) instead of
+// the service; false when none is due.
+bool fallaDeTransporte(Fallas& f, Respuesta& r);
+
+}  // namespace afipsim
