@@ -43,10 +43,12 @@ TEST(NvProof, PublishesTheTwentyOnePropertiesInDeclarationOrderWithTheirKindsThe
             << propiedades[i].nombre.toStdString();
 }
 
-TEST(NvProof, TheLotPublishesItsFivePropertiesAndTheirAccessorsWork)
+// The original five, then the authority's events of an answer.
+TEST(NvProof, TheLotPublishesItsFivePropertiesThenTheEventsAndTheirAccessorsWork)
 {
     TNvLotProof lote;
-    EXPECT_EQ(Nombres(lote.Propiedades()), (QStringList{"presta_serv", "Resultado", "FechaCae", "Motivo", "IdLot"}));
+    EXPECT_EQ(Nombres(lote.Propiedades()),
+              (QStringList{"presta_serv", "Resultado", "FechaCae", "Motivo", "IdLot", "Eventos"}));
     lote.Propiedades()[4].asignar(lote, qlonglong(9876543210LL));
     lote.Propiedades()[3].asignar(lote, QStringLiteral("motivo"));
     EXPECT_EQ(lote.IdLot(), 9876543210LL);

@@ -59,6 +59,7 @@ const QStringList kLineasLote{
     " <FECHACAE></FECHACAE>",
     " <MOTIVO></MOTIVO>",
     " <IDLOT>123456789012</IDLOT>",
+    " <EVENTOS></EVENTOS>",
     "<NvProof TYPE=\"TNvProof\">",
     " <TIPO_DOC>80</TIPO_DOC>",
     " <NRO_DOC>20111111112</NRO_DOC>",
@@ -90,9 +91,10 @@ const QStringList kLineasLote{
     "</NvLotProof>",
 };
 
-// The original 21 voucher properties, then the currency's three, the receiver's VAT condition
-// and the VAT rates, which a library that does not know them ignores.
-TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyFiveLinesEndedByCrLf)
+// The lot's events after its original five; the original 21 voucher properties, then the
+// currency's three, the receiver's VAT condition and the VAT rates, which a library that does
+// not know them ignores.
+TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtySixLinesEndedByCrLf)
 {
     TNvLotProof lote;
     LlenarLote(lote);
@@ -100,7 +102,7 @@ TEST(ObjectToXml, WritesTheOneVoucherLotAsThirtyFiveLinesEndedByCrLf)
 
     ASSERT_TRUE(xml.endsWith(kCrLf));
     const QStringList lineas = xml.chopped(2).split(kCrLf);
-    ASSERT_EQ(lineas.size(), 35);
+    ASSERT_EQ(lineas.size(), 36);
     for (qsizetype i = 0; i < lineas.size(); ++i)
         EXPECT_EQ(lineas[i], kLineasLote[i]) << "line " << i + 1;
     EXPECT_FALSE(xml.contains(QStringLiteral("71"))) << "row ids never reach the XML";
@@ -111,10 +113,11 @@ TEST(ObjectToXml, WritesAnItemAloneWithItsOwnTag)
 {
     TNvLotProof lote;
     LlenarLote(lote);
-    EXPECT_EQ(ObjectToXml(*lote.ProofAt(0)), Texto(kLineasLote.mid(6, 28)));
+    EXPECT_EQ(ObjectToXml(*lote.ProofAt(0)), Texto(kLineasLote.mid(7, 28)));
     EXPECT_EQ(ObjectToXml(TNvLotProof()),
               Texto({"<NvLotProof TYPE=\"TNvLotProof\">", " <PRESTA_SERV>0</PRESTA_SERV>", " <RESULTADO></RESULTADO>",
-                     " <FECHACAE></FECHACAE>", " <MOTIVO></MOTIVO>", " <IDLOT>0</IDLOT>", "</NvLotProof>"}));
+                     " <FECHACAE></FECHACAE>", " <MOTIVO></MOTIVO>", " <IDLOT>0</IDLOT>", " <EVENTOS></EVENTOS>",
+                     "</NvLotProof>"}));
 }
 
 TEST(ObjectToXml, EscapesAmpersandThenLessThanThenGreaterThanAndReadsThemBack)
