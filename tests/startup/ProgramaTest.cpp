@@ -162,7 +162,7 @@ TEST_F(ProgramaDemo, AMalformedVatSettingStopsTheStart)
 }
 
 // The demo installation served by the simulator, which already authorized FAC A 0001 up to 4,
-// FAC A 0002 up to 3 and FAC B 0001 up to 1. The demo company renders services, so only
+// FAC A 0002 up to 3 and FAC B 0001 and 0002 up to 1. The demo company renders services, so only
 // vouchers with service dates can be sent.
 class ProgramaSimulador : public ProgramaDemo {
 protected:
@@ -171,7 +171,8 @@ protected:
         auto instalada = startuptest::InstalarConSimulador(
             dir_.path(), QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/>"
                                         "<ultimo ptoVta=\"2\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"
-                                        "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>"));
+                                        "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/>"
+                                        "<ultimo ptoVta=\"2\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>"));
         sim_ = std::move(instalada.sim);
         inst_ = std::move(instalada.inst);
     }
@@ -259,6 +260,44 @@ TEST_F(ProgramaSimulador, AForeignCurrencyVoucherIsAuthorized)
                                        (dir_.path() + QStringLiteral("/pki/ca.pem")).toStdString());
     for (const char* esperado : {"MonId>DOL<", "MonCotiz>1048.75<", "CanMisMonExt>N<"})
         EXPECT_NE(pedido.cuerpo.find(esperado), std::string::npos) << esperado << "\n" << pedido.cuerpo;
+}
+
+// Each customer's VAT condition and each VAT rate of a voucher reach the authority; a voucher
+// whose customer has no condition never does, and says why.
+TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
+{
+    const std::string ca = (dir_.path() + QStringLiteral("/pki/ca.pem")).toStdString();
+    const struct {
+        const char* nComp;
+        std::vector<const char*> pedido;  // pieces of the request the authority receives
+    } casos[] = {
+        {"A000200000004", {"CondicionIVAReceptorId>1<", "BaseImp>101000<", "Importe>21210<"}},
+        {"A000200000005", {"CondicionIVAReceptorId>6<", "BaseImp>42000<", "Importe>8820<", "BaseImp>185000<",
+                           "Importe>19425<"}},
+        {"A000200000006", {"CondicionIVAReceptorId>1<", "MonId>DOL<", "MonCotiz>1052.5<"}},
+        {"B000200000002", {"CondicionIVAReceptorId>4<"}},
+        {"B000200000003", {"CondicionIVAReceptorId>7<"}},
+        {"B000100000002", {"CondicionIVAReceptorId>5<"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nComp);
+        const Ejecucion e = autorizar({"FAC", QString::fromLatin1(c.nComp)});
+        EXPECT_EQ(e.estado, 0) << e;
+        const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", ca);
+        for (const char* esperado : c.pedido)
+            EXPECT_NE(pedido.cuerpo.find(esperado), std::string::npos) << esperado << "\n" << pedido.cuerpo;
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 6);
+
+    const int pedidos = sim_->contador("requests");
+    const Ejecucion e = autorizar({"FAC", "B000100000004"});
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante FAC B000100000004 no autorizado.\n(El cliente 000000 no "
+                                                   "tiene cargada su condición frente al IVA")))
+        << e;
+    EXPECT_EQ(sim_->contador("requests"), pedidos);
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000004"), QStringLiteral("B000100000004")),
+              QStringLiteral("R"));
 }
 
 // The command line may name the voucher in any case, as the pending filter matches it; a
