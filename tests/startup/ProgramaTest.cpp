@@ -13,7 +13,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +85,33 @@ TEST(Programa, WithoutADisplayOnlyTheCommandLineAuthorizationRuns)
     EXPECT_TRUE(e.error.contains(QStringLiteral("posición 7"))) << e;
 }
 
+// The settings store of an installation, pointed at while the object lives, to write the
+// installation's own settings.
+class ParametrosInstalacion {
+public:
+    explicit ParametrosInstalacion(const instalacion::Demo& demo)
+        : rama_(QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\") + demo.clave)
+    {
+        platform::SettingsStore::setRoot(demo.settingsDir);
+    }
+    ~ParametrosInstalacion() { platform::SettingsStore::setRoot(QString()); }
+    ParametrosInstalacion(const ParametrosInstalacion&) = delete;
+    ParametrosInstalacion& operator=(const ParametrosInstalacion&) = delete;
+
+    void escribir(const char* nombre, const QString& valor)
+    {
+        ASSERT_TRUE(platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, rama_,
+                                                                    QLatin1String(nombre), valor));
+    }
+    void borrar(const char* nombre)
+    {
+        platform::SettingsStore::instance().deleteValue(platform::Raiz::Maquina, rama_, QLatin1String(nombre));
+    }
+
+private:
+    QString rama_;
+};
+
 class ProgramaDemo : public ::testing::Test {
 protected:
     testsupport::EntornoAislado entorno_;
@@ -130,7 +156,6 @@ TEST_F(ProgramaDemo, ADataVersionMismatchStopsStartUp)
 TEST_F(ProgramaDemo, AMalformedVatSettingStopsTheStart)
 {
     InstalacionPrueba inst;
-    const QString rama = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\") + inst.demo().clave;
     const struct {
         const char* nombre;
         const char* valor;
@@ -143,14 +168,10 @@ TEST_F(ProgramaDemo, AMalformedVatSettingStopsTheStart)
         {"AlicuotasIvaAfip", "1=5:21;2=4", "El parámetro AlicuotasIvaAfip de la instalación no es válido en \"2=4\""},
     };
     const QString comprobantes = inst.consultar(QStringLiteral("SELECT count(*) FROM gva12"));
-    platform::SettingsStore::setRoot(inst.demo().settingsDir);
-    const auto raiz = qScopeGuard([] { platform::SettingsStore::setRoot(QString()); });
+    ParametrosInstalacion parametros(inst.demo());
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        for (const auto& otro : casos)
-            platform::SettingsStore::instance().deleteValue(platform::Raiz::Maquina, rama, QLatin1String(otro.nombre));
-        ASSERT_TRUE(platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, rama,
-                                                                    QLatin1String(c.nombre), QString::fromUtf8(c.valor)));
+        ASSERT_NO_FATAL_FAILURE(parametros.escribir(c.nombre, QString::fromUtf8(c.valor)));
         const Ejecucion e = correr(inst.argumentos(QStringLiteral("2949"), {"FAC", "A000100000004"}), &inst.demo());
         EXPECT_EQ(e.estado, 2) << e;
         EXPECT_TRUE(e.error.startsWith(QString::fromUtf8(c.mensaje))) << e;
@@ -158,6 +179,7 @@ TEST_F(ProgramaDemo, AMalformedVatSettingStopsTheStart)
         EXPECT_EQ(inst.consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE N_COMP = 'A000100000004' AND "
                                                 "T_COMP = 'FAC'")),
                   QString());
+        parametros.borrar(c.nombre);
     }
 }
 
@@ -297,6 +319,25 @@ TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
         << e;
     EXPECT_EQ(sim_->contador("requests"), pedidos);
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000004"), QStringLiteral("B000100000004")),
+              QStringLiteral("R"));
+}
+
+// The installation's codes are the ones sent: one that gives a customer a condition of the
+// other class is refused by the library, before the authority is asked.
+TEST_F(ProgramaSimulador, TheInstallationsConditionCodesAreTheOnesSent)
+{
+    {
+        ParametrosInstalacion parametros(inst_->demo());
+        parametros.escribir("CondicionesIvaAfip", QStringLiteral("RI=1;CF=1"));
+    }
+    const Ejecucion e = autorizar({"FAC", "B000100000003"});
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante FAC B000100000003 no autorizado.\n(")) &&
+                e.salida.contains(QStringLiteral("el receptor es IVA Responsable Inscripto y no recibe comprobantes de "
+                                                 "clase B")))
+        << e;
+    EXPECT_EQ(sim_->contador("authorized"), 0);
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000003"), QStringLiteral("B000100000003")),
               QStringLiteral("R"));
 }
 
