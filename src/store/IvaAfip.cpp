@@ -147,7 +147,8 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
     for (const LineaIva& l : lineas) {
         const auto a = alicuotas_.constFind(l.codigo);
         if (a == alicuotas_.cend())
-            return problema(QStringLiteral("la alícuota %1 no figura en AlicuotasIvaAfip de la instalación").arg(l.codigo));
+            return problema(
+                QStringLiteral("la alícuota %1 no figura en AlicuotasIvaAfip de la instalación").arg(l.codigo));
         auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& x) { return x.alicuota.id == a->id; });
         if (g == grupos.end())
             g = grupos.insert(grupos.end(), Grupo{*a});
@@ -157,7 +158,8 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
     if (grupos.empty())
         return {};
     if (std::llabs(suma - iva) >= kCentavo)
-        return problema(QStringLiteral("suman %1 y el IVA del comprobante es %2").arg(TextoImporte(suma), TextoImporte(iva)));
+        return problema(
+            QStringLiteral("suman %1 y el IVA del comprobante es %2").arg(TextoImporte(suma), TextoImporte(iva)));
 
     // What the library checks: each amount is its rate on its base within a cent.
     const auto cuadra = [](const Grupo& g) {
@@ -183,8 +185,9 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
         const Diezmilesimos diferencia = neto - bases;
         if (resto) {
             if (diferencia < 0)
-                return problema(QStringLiteral("las bases de las demás alícuotas suman %1 y superan el neto gravado %2")
-                                    .arg(TextoImporte(bases), TextoImporte(neto)));
+                return problema(
+                    QStringLiteral("las bases de las demás alícuotas suman %1 y superan el neto gravado %2")
+                        .arg(TextoImporte(bases), TextoImporte(neto)));
             resto->base = diferencia;
         } else {
             // Amounts rounded to the cent give bases a few cents off; the largest base takes the

@@ -49,7 +49,8 @@ QString lineaCabecera(const Comprobante& c)
                 numero(c.total(), 15) + numero(0, 15) + numero(c.neto(), 15) +
                 numero(c.iva(kAlicuota21) + c.iva(kAlicuota105), 15) + numero(0, 15) + numero(c.exento(), 15) +
                 numero(0, 15) + numero(c.percepcion, 15) + numero(0, 15) + numero(0, 15) + numero(0, 15) +
-                numero(condicionIvaAfip(c.cliente.condicionIva), 2) + (c.monedaLocal ? QStringLiteral("PES") : QStringLiteral("DOL")) +
+                numero(condicionIvaAfip(c.cliente.condicionIva), 2) +
+                (c.monedaLocal ? QStringLiteral("PES") : QStringLiteral("DOL")) +
                 numero(cotizacion, 10) + numero(alicuotas, 1) + QLatin1Char(' ') + texto(c.cliente.domicilio, 40) +
                 texto(descripcionCondicionIva(c.cliente.condicionIva), 30) + texto(QStringLiteral("Cta. Cte."), 16);
     Q_ASSERT(l.size() == kPosicionCae - 1);
