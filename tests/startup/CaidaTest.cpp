@@ -265,33 +265,69 @@ class CaidaTicket : public Caida {
 protected:
     static constexpr int kSegundosTicket = 10;
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar({"--ticket-seconds", std::to_string(kSegundosTicket)})); }
+
+    // Kills a run while its login is in flight, after the authority issued the ticket.
+    void matarDuranteElIngreso(QElapsedTimer& desdeTicket)
+    {
+        sim_->control("delay=1000");
+        const Corrida muerta = correrHastaEntrar([&](const QMap<QString, int>& antes, qint64) {
+            const bool pedido = contadores().value(QStringLiteral("tickets")) > antes.value(QStringLiteral("tickets"));
+            if (pedido)
+                desdeTicket.start();
+            return pedido;
+        });
+        ASSERT_TRUE(muerta.muerto) << muerta;
+        sim_->control("reset=1");
+
+        const Corrida rechazada = correrHastaEntrar();
+        EXPECT_EQ(rechazada.estado, 1) << rechazada;
+        EXPECT_EQ(contadores().value(QStringLiteral("authorized")), 0);
+        const QString motivo = inst_->consultar(
+            QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE N_COMP = '%1' AND T_COMP = 'FAC'").arg(numero(kPrimero)));
+        EXPECT_TRUE(motivo.contains(QStringLiteral("que esta instalación no recibió"))) << motivo.toStdString();
+        EXPECT_TRUE(motivo.contains(QStringLiteral("configure un segundo certificado"))) << motivo.toStdString();
+    }
 };
 
 TEST_F(CaidaTicket, AKillWhileAskingForTheTicketHoldsRunsBackUntilItExpires)
 {
-    sim_->control("delay=1000");
     QElapsedTimer desdeTicket;
-    const Corrida muerta = correrHastaEntrar([&](const QMap<QString, int>& antes, qint64) {
-        const bool pedido = contadores().value(QStringLiteral("tickets")) > antes.value(QStringLiteral("tickets"));
-        if (pedido)
-            desdeTicket.start();
-        return pedido;
-    });
-    ASSERT_TRUE(muerta.muerto) << muerta;
-    sim_->control("reset=1");
-
-    const Corrida rechazada = correrHastaEntrar();
-    EXPECT_EQ(rechazada.estado, 1) << rechazada;
-    EXPECT_EQ(contadores().value(QStringLiteral("authorized")), 0);
-    EXPECT_TRUE(inst_->consultar(QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE N_COMP = '%1' AND T_COMP = 'FAC'")
-                                     .arg(numero(kPrimero)))
-                    .contains(QStringLiteral("no lo tiene guardado")));
+    ASSERT_NO_FATAL_FAILURE(matarDuranteElIngreso(desdeTicket));
 
     // The simulator counts whole seconds.
     const qint64 resta = kSegundosTicket * 1000 + 1500 - desdeTicket.elapsed();
     if (resta > 0)
         QThread::msleep(ulong(resta));
     terminar();
+    verificarFinal();
+}
+
+// The authority keeps one ticket per certificate: a second certificate of the company's CUIT
+// lets the next run through while the lost ticket still holds the first one.
+class CaidaTicketLargo : public CaidaTicket {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar({"--ticket-seconds", "3600"})); }
+};
+
+TEST_F(CaidaTicketLargo, ASecondCertificateLetsTheNextRunThroughAtOnce)
+{
+    QElapsedTimer desdeTicket;
+    ASSERT_NO_FATAL_FAILURE(matarDuranteElIngreso(desdeTicket));
+    const QString archivo = inst_->demo().directorioTrabajo + QStringLiteral("/RaDavivaruriZaradOrEvezode.xml");
+    QString config = logfile::readTextFile(archivo);
+    ASSERT_TRUE(config.contains(QStringLiteral("</configuracion>")));
+    config.replace(QStringLiteral("</configuracion>"),
+                   QStringLiteral("<certificadoAlterno>%1/pki/client2.pem</certificadoAlterno><clavePrivadaAlterna>%1/"
+                                  "pki/client2.key</clavePrivadaAlterna></configuracion>")
+                       .arg(dir_.path()));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(config.toUtf8());
+    f.close();
+
+    const Corrida c = correrHastaEntrar();
+    EXPECT_EQ(c.estado, 0) << c;
+    EXPECT_EQ(contadores().value(QStringLiteral("tickets")), 2);
     verificarFinal();
 }
 

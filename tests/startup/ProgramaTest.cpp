@@ -9,6 +9,7 @@
 #include "store/BloqueoCae.h"
 #include "support/Entorno.h"
 
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -268,6 +269,27 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000002"), QStringLiteral("B000100000003")),
               QStringLiteral("R,R"));
+}
+
+// The authority's announcements are logged once, when first seen, and kept for the server status.
+TEST_F(ProgramaSimulador, TheAuthoritysEventsAreLoggedOnceAndKept)
+{
+    sim_->control("events=39%3AA%20partir%20del%2001%2F07%2F2025%20sera%20obligatoria%20la%20condicion");
+    for (const char* numero : {"A000100000005", "A000100000006"}) {
+        const Ejecucion e = autorizar({"FAC", numero});
+        EXPECT_EQ(e.estado, 0) << e;
+    }
+    const QString evento = QStringLiteral("39: A partir del 01/07/2025 sera obligatoria la condicion");
+    const QString guardados = logfile::readTextFile(inst_->demo().directorioTrabajo + QStringLiteral("/EventosAfip.txt"));
+    EXPECT_EQ(guardados, QDate::currentDate().toString(Qt::ISODate) + u'\t' + evento + u'\n');
+    int avisos = 0, logs = 0;
+    for (QDirIterator it(inst_->demo().commonDataDir, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        ++logs;
+        avisos += logfile::readTextFile(it.next()).count(QStringLiteral("Aviso de la A.F.I.P. ") + evento);
+    }
+    EXPECT_GT(logs, 0);
+    EXPECT_EQ(avisos, 1);
 }
 
 // A voucher in foreign currency goes to the authority in dollars (the installation's default)

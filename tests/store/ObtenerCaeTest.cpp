@@ -7,6 +7,7 @@
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
+#include "store/EventosAfip.h"
 #include "support/CertificadoPrueba.h"
 
 #include <QDateTime>
@@ -943,6 +944,16 @@ TEST_F(CaeSqlite, ServerStatusLinesEndInLineFeedThenCarriageReturn)
     EXPECT_FALSE(dm_->EstadoServidorAfip(texto));
     EXPECT_EQ(texto, "Sin conexión con la A.F.I.P.");
     EXPECT_EQ(log().last(), "SALIDA | TdmFacturaElectronicaAR.EstadoServidorAfip");
+
+    // The authority's announcements seen so far follow, each with the day it was first seen.
+    QDir().mkpath(entorno_.raiz() + "/trabajo");
+    store::EventosAfip(entorno_.raiz() + "/trabajo").Registrar("39: Condicion obligatoria\n41: Otro aviso");
+    guion_->FEDummy(true, "OK app", "OK db", "OK auth");
+    EXPECT_TRUE(dm_->EstadoServidorAfip(texto));
+    const QString hoy = QDate::currentDate().toString("dd/MM/yyyy");
+    EXPECT_EQ(texto, "Servidor de Aplicaciones: OK app\n\rServidor de Autenticación: OK auth\n\rServidor de Base de "
+                     "Datos: OK db\n\rAvisos de la A.F.I.P.:\n\r" + hoy + " 39: Condicion obligatoria\n\r" + hoy +
+                         " 41: Otro aviso");
 
     TNvElectronicSalesAr::ReiniciarParaPruebas();
     dm_->Inicializar(entorno_.raiz() + "/sin_biblioteca", entorno_.raiz(), "Empresa");
