@@ -70,16 +70,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(agregarPendientes());
     }
 
-    // Copies of the demo's last pending FAC A 0001 (dated yesterday, so the dates never go back).
+    // Copies of the demo's last pending FAC A 0001 (dated today, so the dates never go back).
     void agregarPendientes()
     {
         demodb::Comprobante modelo;
         for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
-            if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero == 6)
+            if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
                 modelo = c;
-        ASSERT_EQ(modelo.numero, 6);
+        ASSERT_LT(modelo.numero, kUltimo);
         QList<demodb::Fila> filas;
-        for (int n = 7; n <= kUltimo; ++n) {
+        for (int n = modelo.numero + 1; n <= kUltimo; ++n) {
             demodb::Comprobante c = modelo;
             c.numero = n;
             c.estado = QString();

@@ -316,9 +316,11 @@ TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
         std::vector<const char*> pedido;  // pieces of the request the authority receives
     } casos[] = {
         {"A000200000004", {"CondicionIVAReceptorId>1<", "BaseImp>101000<", "Importe>21210<"}},
-        {"A000200000005", {"CondicionIVAReceptorId>6<", "BaseImp>42000<", "Importe>8820<", "BaseImp>185000<",
+        {"A000100000005", {"CondicionIVAReceptorId>1<"}},
+        {"A000100000006", {"CondicionIVAReceptorId>1<"}},
+        {"A000100000007", {"CondicionIVAReceptorId>6<", "BaseImp>42000<", "Importe>8820<", "BaseImp>185000<",
                            "Importe>19425<"}},
-        {"A000200000006", {"CondicionIVAReceptorId>1<", "MonId>DOL<", "MonCotiz>1052.5<"}},
+        {"A000100000008", {"CondicionIVAReceptorId>1<", "MonId>DOL<", "MonCotiz>1052.5<"}},
         {"B000200000002", {"CondicionIVAReceptorId>4<"}},
         {"B000200000003", {"CondicionIVAReceptorId>7<"}},
         {"B000100000002", {"CondicionIVAReceptorId>5<"}},
@@ -331,7 +333,7 @@ TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
         for (const char* esperado : c.pedido)
             EXPECT_NE(pedido.cuerpo.find(esperado), std::string::npos) << esperado << "\n" << pedido.cuerpo;
     }
-    EXPECT_EQ(sim_->contador("authorized"), 6);
+    EXPECT_EQ(sim_->contador("authorized"), 8);
 
     const int pedidos = sim_->contador("requests");
     const Ejecucion e = autorizar({"FAC", "B000100000004"});

@@ -730,7 +730,7 @@ TEST_F(CaeSqlite, TheReceiverVatConditionGoesInTheLotOrTheVoucherIsNotSent)
         QString motivo;
     } casos[] = {
         {"responsable inscripto", "FAC", "A000100000004", "", 1, {}},
-        {"monotributo, letra A", "FAC", "A000200000005", "", 6, {}},
+        {"monotributo, letra A", "FAC", "A000100000007", "", 6, {}},
         {"exento", "FAC", "B000200000002", "", 4, {}},
         {"consumidor final", "FAC", "B000100000003", "", 5, {}},
         {"no categorizado", "FAC", "B000200000003", "", 7, {}},
@@ -858,7 +858,7 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         TNvLotProof lote;
         QString rechazo;
         const autorizacion::TNvProof& p =
-            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000200000005"), &rechazo);
+            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000007"), &rechazo);
         EXPECT_TRUE(autorizacion::ObjectToXml(p).endsWith(
             " <ALICUOTAS_IVA>5:42000:8820;4:185000:19425</ALICUOTAS_IVA>\r\n</NvProof>\r\n"));
         EXPECT_EQ(rechazo, "");

@@ -35,7 +35,7 @@ TEST_F(Listados, ElRangoPendienteEsElGrupoMayorDeUnTipoYPuntoDeVenta)
     const RangoPendiente r = rangoPendiente(archivo_);
     EXPECT_EQ(r.tComp, QStringLiteral("FAC"));
     EXPECT_EQ(r.desde, QStringLiteral("A000100000004"));
-    EXPECT_EQ(r.hasta, QStringLiteral("A000100000006"));
+    EXPECT_EQ(r.hasta, QStringLiteral("A000100000008"));
     ejecutar(QStringLiteral("UPDATE gva12de SET ESTADO_DE = 'A'"));
     EXPECT_TRUE(rangoPendiente(archivo_).tComp.isEmpty());
 }
@@ -78,7 +78,7 @@ TEST_F(Listados, LaHerramientaImprimeElRango)
     p.start(QStringLiteral(DEMO_DB_EXE), {QStringLiteral("--sqlite"), archivo_, QStringLiteral("--pending-range")});
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("FAC A000100000004 A000100000006\n"));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("FAC A000100000004 A000100000008\n"));
     p.start(QStringLiteral(DEMO_DB_EXE), {QStringLiteral("--sqlite"), archivo_, QStringLiteral("--pending-range"),
                                           QStringLiteral("--list-vouchers")});
     ASSERT_TRUE(p.waitForFinished());

@@ -449,6 +449,17 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000001"), 1, "01", items);
         enviar(v);
     }
+    // Next in the book, so that a run of its pending vouchers reaches them: a monotributista
+    // receives letter A, and the motor is a capital good at 10.5 %; then a licence in dollars.
+    nuevo("FAC", 'A', 1, cliente("000007"), 0, "01",
+          {{"Reparacion de tablero electrico", 1, 4200000, kAlicuota21},
+           {"Motor trifasico 3 HP", 1, 18500000, kAlicuota105}});
+    {
+        Comprobante& v = nuevo("FAC", 'A', 1, cliente("000001"), 0, "02",
+                               {{"Licencia anual de software de monitoreo", 1, 240000, kAlicuota21}});
+        v.monedaLocal = false;
+        v.cotizacion = QStringLiteral("1052.5");
+    }
     {
         Comprobante& v = nuevo("FAC", 'B', 1, cliente("000003"), 21, "02",
                                {{"Service de aire acondicionado", 1, 3800000, kAlicuota21}});
@@ -513,16 +524,6 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
           {{"Instalación eléctrica domiciliaria", 1, 12000000, kAlicuota21},
            {"Materiales eléctricos varios", 1, 3450000, kAlicuota21}});
     nuevo("N/C", 'A', 2, cliente("000006"), 0, "02", {{"Ajuste abono de monitoreo", 1, 640000, kAlicuota21}});
-    // A monotributista receives letter A; the motor is a capital good at 10.5 %.
-    nuevo("FAC", 'A', 2, cliente("000007"), 0, "01",
-          {{"Reparacion de tablero electrico", 1, 4200000, kAlicuota21},
-           {"Motor trifasico 3 HP", 1, 18500000, kAlicuota105}});
-    {
-        Comprobante& v = nuevo("FAC", 'A', 2, cliente("000001"), 0, "02",
-                               {{"Licencia anual de software de monitoreo", 1, 240000, kAlicuota21}});
-        v.monedaLocal = false;
-        v.cotizacion = QStringLiteral("1052.5");
-    }
     nuevo("FAC", 'B', 2, cliente("000009"), 0, "03", {{"Reparacion de bomba de agua", 1, 2850000, kAlicuota21}});
 
     // A manual invoice of a pre-printed book: it has no electronic extension.
