@@ -151,6 +151,9 @@ int main(int argc, char** argv)
     dm.ObtenerCAE(false, rechazados);
     const Costo comprobante = reloj.por(n);
     dm.OnProgreso = nullptr;
+    // The run authorized every voucher and reloaded an empty list; the parts need the rows.
+    db.ejecutar(QStringLiteral("UPDATE GVA12DE SET ESTADO_DE = 'P'"));
+    dm.AbrirPendientes();
 
     // The parts, each measured alone on the same database and rows.
     const int m = std::min(n, 2000);
