@@ -218,7 +218,17 @@ void TRC_Preview::BeginCopy()
     SetPenPos(QPoint(Destino->GetLeftOffset(), Destino->GetTopOffset()));
     if (!recortar(ImagenFondo).isEmpty())
         Destino->DrawPicture(ImagenFondo, QRect(QPoint(0, 0), QPoint(-1, -1)));
+    if (!Qr.texto.isEmpty())
+        DibujarQr(*Destino->GetCanvas(),
+                  QRectF(Unidades(Qr.lugar.izquierda), Unidades(Qr.lugar.arriba), Unidades(Qr.lugar.lado),
+                         Unidades(Qr.lugar.lado)),
+                  Qr.texto);
     UpdateLineHeight();
+}
+
+double TRC_Preview::Unidades(double mm)
+{
+    return mm * Destino->GetCanvas()->device()->logicalDpiX() / 25.4;
 }
 
 void TRC_Preview::EndLine()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emission/CodigoQr.h"
+
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -107,6 +109,8 @@ class TRC_Preview : public TCustom_GraphicRC {
 public:
     TRC_Preview() = default;
     TPrntDestPreview* Destino = nullptr;
+    // The authority's QR, drawn on every copy.
+    QrComprobante Qr;
 
 protected:
     QPoint GetPenPos() override;
@@ -131,6 +135,8 @@ protected:
 
 private:
     void DibujarCodigoBarras(int x, int y, int& separacion);
+    // Device units of `mm` millimetres across.
+    double Unidades(double mm);
 };
 
 // The statement of ArmarVariables for one voucher, as the SQL Server text.

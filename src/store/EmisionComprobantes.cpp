@@ -11,6 +11,7 @@
 #include "log/LogFile.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -76,6 +77,7 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
     const QString nombrePdf = NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
     QStringList variables;
     emision::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
+    const emision::QrComprobante qr = QrComprobante(talonario, idGva12);
 
     int libro = -1;
     for (int i = 0; i < talonarios_.filas() && libro < 0; ++i)
@@ -95,7 +97,7 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
                                                  QStringLiteral(" en pantalla no tiene asignado un destino"));
     } else {
         AuditarImpresion(idGva12, idGva12DE);
-        EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables);
+        EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables, qr);
     }
 
     if (!v("Mail").toBool()) {
@@ -122,7 +124,7 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
     const QString pdf = carpeta + nombrePdf;
     const emision::ArchivosAnexos anexos = emision::ArmarAnexos(anexo, variables, carpeta);
     // A voucher is counted as mailed only with a whole PDF; otherwise "Enviar a" sends it later.
-    if (!EmitirComprobante(kPdf, pdf, emision::ExtraerPrimeraCopia(imagen), fondo, destino, variables)) {
+    if (!EmitirComprobante(kPdf, pdf, emision::ExtraerPrimeraCopia(imagen), fondo, destino, variables, qr)) {
         logfile::Escribir(logfile::ltForced,
                           QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante %1 %2 porque "
                                          "no se pudo generar su PDF")
@@ -135,12 +137,13 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
 
 bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
                                                 const QString& imagenTalonario, const QString& destino,
-                                                const QStringList& variables)
+                                                const QStringList& variables, const emision::QrComprobante& qr)
 {
     bool completo = false;
     // A voucher that cannot be printed must not stop the others of the run.
     try {
         emision::TRC_Preview renderer;
+        renderer.Qr = qr;
         std::unique_ptr<emision::TPrntDestPreview> salida;
         if (tipo == kImprimir) {
             salida = std::make_unique<emision::TPrntDestPrnt>();
@@ -163,6 +166,31 @@ bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
     if (!completo && tipo == kPdf)
         BorrarArchivo(archivo);
     return completo;
+}
+
+emision::QrComprobante TdmFacturaElectronicaAR::QrComprobante(int talonario, qint64 idGva12)
+{
+    emision::QrComprobante qr{QString(), ubicacionesQr_.De(talonario)};
+    QSqlQuery q = conexion_.consultar(Sentencias().datosQr(idGva12));
+    if (!q.next() || q.value(QStringLiteral("caicae")).toString().trimmed().isEmpty())
+        return qr;
+    const auto v = [&](const char* campo) { return q.value(QLatin1String(campo)); };
+    const auto importe = [&](const char* campo) { return TextoImporte(LeerImporte(TextoDecimal(v(campo))).value_or(0)); };
+    const bool pesos = v("mon_cte").toString() == u"Local";
+    emision::DatosQrAfip d;
+    d.fecha = QDate::fromString(FechaAfip(v("fecha_emis")), QStringLiteral("yyyyMMdd"));
+    d.cuit = cuit_;
+    d.ptoVta = v("punto_vta").toString().toInt();
+    d.tipoCmp = v("tipo_cbte").toInt();
+    d.nroCmp = v("numero").toString().toLongLong();
+    d.importe = importe("importe");
+    d.moneda = pesos ? QStringLiteral("PES") : monedaExtranjera_;
+    d.ctz = pesos ? QStringLiteral("1") : importe("cotiz");
+    d.tipoDocRec = v("tipo_doc").toInt();
+    d.nroDocRec = SoloDigitos(v("nro_doc").toString()).toLongLong();
+    d.cae = SoloDigitos(v("caicae").toString());
+    qr.texto = emision::TextoQrAfip(d);
+    return qr;
 }
 
 int TdmFacturaElectronicaAR::ContarSeleccionados() const

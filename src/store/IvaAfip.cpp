@@ -15,10 +15,16 @@ namespace {
 
 constexpr Diezmilesimos kCentavo = 100;
 
-// The "code=value" elements of a list setting; raises naming the setting and the element when
-// one has no code or no value.
-QList<std::pair<QString, QString>> elementos(const QString& texto, const char* parametro, const char* ejemplo,
-                                             const std::function<bool(const QString&)>& valorValido)
+// a / b rounded half away from zero, for b > 0.
+qint64 dividir(qint64 a, qint64 b)
+{
+    return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
+}
+
+}  // namespace
+
+QList<std::pair<QString, QString>> ElementosParametro(const QString& texto, const char* parametro, const char* ejemplo,
+                                                      const std::function<bool(const QString&)>& valorValido)
 {
     QList<std::pair<QString, QString>> r;
     for (const QString& elemento : texto.split(u';', Qt::SkipEmptyParts)) {
@@ -35,14 +41,6 @@ QList<std::pair<QString, QString>> elementos(const QString& texto, const char* p
     }
     return r;
 }
-
-// a / b rounded half away from zero, for b > 0.
-qint64 dividir(qint64 a, qint64 b)
-{
-    return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
-}
-
-}  // namespace
 
 QString LeerColumnaCondicionIva(const QString& nombre)
 {
@@ -64,7 +62,7 @@ CondicionesIva::CondicionesIva(const QString& texto)
         return ok && id > 0 && id < 100;
     };
     for (const auto& [codigo, id] :
-         elementos(texto, "CondicionesIvaAfip", "condición de la A.F.I.P. (por ejemplo RI=1)", entero))
+         ElementosParametro(texto, "CondicionesIvaAfip", "condición de la A.F.I.P. (por ejemplo RI=1)", entero))
         ids_.insert(codigo.toUpper(), id.toInt());
 }
 
@@ -113,7 +111,7 @@ AlicuotasIva::AlicuotasIva(const QString& texto)
             return std::nullopt;
         return Alicuota{id, int(*tasa / 100)};
     };
-    for (const auto& [codigo, valor] : elementos(texto, "AlicuotasIvaAfip",
+    for (const auto& [codigo, valor] : ElementosParametro(texto, "AlicuotasIvaAfip",
                                                   "alícuota de la A.F.I.P.:porcentaje (por ejemplo 1=5:21)",
                                                   [&](const QString& v) { return leer(v).has_value(); })) {
         bool ok = false;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace store {
@@ -13,6 +16,12 @@ namespace store {
 inline constexpr char kColumnaCondicionIva[] = "COND_IVA";
 inline constexpr char kCondicionesIvaAfip[] = "RI=1;EX=4;CF=5;MT=6;NC=7;PE=8;CE=9;LI=10;MS=13;NA=15;MP=16";
 inline constexpr char kAlicuotasIvaAfip[] = "1=5:21;2=4:10.5;3=6:27;4=8:5;5=9:2.5;6=3:0";
+
+// The "code=value" elements of the list setting `parametro`, joined by ";"; raises
+// infra::Exception naming the setting and the element when one has no code, or a value that
+// `valorValido` refuses (`ejemplo` shows the right form).
+QList<std::pair<QString, QString>> ElementosParametro(const QString& texto, const char* parametro, const char* ejemplo,
+                                                      const std::function<bool(const QString&)>& valorValido);
 
 // The customer column that holds the VAT condition (ColumnaCondicionIva), the same in gva14
 // and gva38. It goes into the pending statement, so only a plain name is taken: letters,

@@ -24,6 +24,17 @@ QString conSigno(const char* columna, const char* alias)
         .arg(QLatin1String(columna), QLatin1String(alias));
 }
 
+// The authority's voucher type from the suite's type and the number's letter, in four lines.
+const QString kTipoCbte[] = {
+    QStringLiteral("case when gva12.t_comp = 'FAC' then (case substring(gva12.n_comp,1,1) when 'A' then 01 "
+                   "when 'B' then 06 end)"),
+    QStringLiteral("     when gva15.tipo_comp = 'D' then (case substring(gva12.n_comp,1,1) when 'A' then 02 "
+                   "when 'B' then 07 end)"),
+    QStringLiteral("     when gva15.tipo_comp = 'C' then (case substring(gva12.n_comp,1,1) when 'A' then 03 "
+                   "when 'B' then 08 end)"),
+    QStringLiteral("end as tipo_cbte"),
+};
+
 const QString kMoneda = QStringLiteral("case when gva12.mon_cte = 1 then 'Local' else 'Extranjera' end as mon_cte");
 
 }  // namespace
@@ -62,13 +73,10 @@ QString SentenciasComprobantes::pendientes(const QString& columnaCondicionIva) c
         cliente("razon_soci", "razon_soci", "razon_soci") + u',',
         cliente("tipo_doc", "tipo_doc", "tipo_doc") + u',',
         cliente("n_cuit", "cuit", "nro_doc") + u',',
-        QStringLiteral("case when gva12.t_comp = 'FAC' then (case substring(gva12.n_comp,1,1) when 'A' then 01 "
-                       "when 'B' then 06 end)"),
-        QStringLiteral("     when gva15.tipo_comp = 'D' then (case substring(gva12.n_comp,1,1) when 'A' then 02 "
-                       "when 'B' then 07 end)"),
-        QStringLiteral("     when gva15.tipo_comp = 'C' then (case substring(gva12.n_comp,1,1) when 'A' then 03 "
-                       "when 'B' then 08 end)"),
-        QStringLiteral("end as tipo_cbte,"),
+        kTipoCbte[0],
+        kTipoCbte[1],
+        kTipoCbte[2],
+        kTipoCbte[3] + u',',
         QStringLiteral("substring(gva12.n_comp,2,4) as punto_vta,"),
         QStringLiteral("substring(gva12.n_comp,6,8) as cbt_desde,"),
         QStringLiteral("substring(gva12.n_comp,6,8) as cbt_hasta,"),
@@ -169,6 +177,27 @@ QString SentenciasComprobantes::talonarios() const
         QStringLiteral("from gva43"),
         QStringLiteral("where doc_electr = 1 and"),
         QStringLiteral("Comprob in ('FAC','CRE','DEB')"),
+    }.join(kSalto);
+}
+
+QString SentenciasComprobantes::datosQr(qint64 idGva12) const
+{
+    return QStringList{
+        QStringLiteral("select gva12.fecha_emis as fecha_emis, substring(gva12.n_comp,2,4) as punto_vta, "
+                       "substring(gva12.n_comp,6,8) as numero,"),
+        kTipoCbte[0],
+        kTipoCbte[1],
+        kTipoCbte[2],
+        kTipoCbte[3] + u',',
+        QStringLiteral("gva12.importe as importe, ") + kMoneda + QStringLiteral(", gva12.cotiz as cotiz,"),
+        cliente("tipo_doc", "tipo_doc", "tipo_doc") + u',',
+        cliente("n_cuit", "cuit", "nro_doc") + u',',
+        QStringLiteral("gva12.caicae as caicae"),
+        QStringLiteral("from gva12"),
+        QStringLiteral("left join gva14 on (gva12.cod_client=gva14.cod_client)"),
+        QStringLiteral("left join gva38 on (gva12.T_Comp = gva38.T_Comp and gva12.N_Comp = Gva38.N_Comp)"),
+        QStringLiteral("join gva15 on (gva15.ident_comp = gva12.t_comp)"),
+        QStringLiteral("where gva12.id_gva12 = %1").arg(idGva12),
     }.join(kSalto);
 }
 

@@ -35,6 +35,8 @@ public:
     QString filtroProcesadas(const FiltroProcesadas& f) const;
     QString procesadas(const QString& condiciones) const;
     QString talonarios() const;
+    // What the authority's QR of voucher `idGva12` carries, the issuer aside.
+    QString datosQr(qint64 idGva12) const;
     QString empresa() const;
     QString lookupCliente() const;
     QString lookupVendedor() const;

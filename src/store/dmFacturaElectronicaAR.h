@@ -8,6 +8,7 @@
 #include "store/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
+#include "store/QrAfip.h"
 #include "store/SentenciasComprobantes.h"
 
 #include <QDateTime>
@@ -158,13 +159,17 @@ public:
     virtual void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
                                          const QString& tComp, const QString& nComp, const QString& imagen,
                                          const QString& anexo);
-    // Renders `imagen` on the printer (kImprimir; `destino` chooses the queue) or into the PDF
-    // file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged, never
-    // raised; the result says whether the whole image was rendered (a failed PDF is removed).
+    // Renders `imagen` with the QR `qr` on the printer (kImprimir; `destino` chooses the queue) or
+    // into the PDF file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged,
+    // never raised; the result says whether the whole image was rendered (a failed PDF is removed).
     static constexpr int kImprimir = 1;
     static constexpr int kPdf = 2;
     virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
-                           const QString& destino, const QStringList& variables);
+                                   const QString& destino, const QStringList& variables,
+                                   const emision::QrComprobante& qr);
+    // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
+    // voucher has no CAE. Database errors reach the caller.
+    emision::QrComprobante QrComprobante(int talonario, qint64 idGva12);
     // Emits every selected row of dxMDProcesados in table order, reporting through OnProgreso.
     // Refuses to start while a run or an emission is going on here or in another process.
     bool EmitirSeleccionados();
@@ -184,6 +189,9 @@ public:
     // an installation setting ("MonedaExtranjeraAfip"), dollars unless it says otherwise.
     void setMonedaExtranjeraAfip(const QString& codigo) { monedaExtranjera_ = codigo; }
     const QString& MonedaExtranjeraAfip() const { return monedaExtranjera_; }
+    // Where each book prints the authority's QR: an installation setting ("UbicacionQrAfip").
+    // A malformed value raises infra::Exception.
+    void setUbicacionQrAfip(const QString& texto) { ubicacionesQr_ = UbicacionesQr(texto); }
     // The VAT data as the authority takes it, from installation settings that default to
     // IvaAfip.h: the customer column of the VAT condition ("ColumnaCondicionIva"), its values as
     // the authority's ids ("CondicionesIvaAfip") and the suite's rate codes as the authority's
@@ -264,6 +272,7 @@ private:
     QString columnaCondicionIva_ = QString::fromLatin1(kColumnaCondicionIva);
     CondicionesIva condiciones_;
     AlicuotasIva alicuotas_;
+    UbicacionesQr ubicacionesQr_;
     QString directorioSalida_;
     QString errorBiblioteca_;
     QString enProceso_;  // what a second start is told while a run or an emission goes on

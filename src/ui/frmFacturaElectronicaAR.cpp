@@ -329,6 +329,7 @@ void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectroni
     parametro("ColumnaCondicionIva", [&](const QString& v) { dm.setColumnaCondicionIva(v); });
     parametro("CondicionesIvaAfip", [&](const QString& v) { dm.setCondicionesIvaAfip(v); });
     parametro("AlicuotasIvaAfip", [&](const QString& v) { dm.setAlicuotasIvaAfip(v); });
+    parametro("UbicacionQrAfip", [&](const QString& v) { dm.setUbicacionQrAfip(v); });
     dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
 

@@ -3,12 +3,12 @@
 #include "emission/ReimpresionComprobante.h"
 #include "infra/Conexion.h"
 #include "support/Entorno.h"
+#include "support/Escaneo.h"
 #include "DemoDb.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -16,43 +16,21 @@
 #include <gtest/gtest.h>
 
 using namespace emision;
+using testsupport::Ejecutar;
+using testsupport::RasterizarPdf;
 
 namespace {
-
-QString ejecutar(const QString& programa, const QStringList& args)
-{
-    QProcess p;
-    p.start(programa, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 int paginasPdf(const QString& pdf)
 {
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(ejecutar(QStringLiteral("pdfinfo"), {pdf}));
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Ejecutar(QStringLiteral("pdfinfo"), {pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 QString textoPdf(const QString& pdf)
 {
-    return ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
-
-// Pages rendered to PNG at `dpi`, one path per page.
-QStringList rasterizar(const QString& pdf, int dpi, const QString& prefijo)
-{
-    ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefijo});
-    QStringList paginas;
-    for (int i = 1;; ++i) {
-        QString ruta;
-        for (const QString& forma : {QStringLiteral("%1-%2.png"), QStringLiteral("%1-0%2.png")})
-            if (QFile::exists(forma.arg(prefijo).arg(i)))
-                ruta = forma.arg(prefijo).arg(i);
-        if (ruta.isEmpty())
-            return paginas;
-        paginas << ruta;
-    }
+    return Ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 int corridaMasLarga(const QImage& img, bool horizontal)
@@ -90,7 +68,8 @@ protected:
         ASSERT_GE(paginas, 1);
     }
 
-    bool renderizarPdf(const QString& salida, const QString& imagen, const QString& fondo = QString())
+    bool renderizarPdf(const QString& salida, const QString& imagen, const QString& fondo = QString(),
+                       const QrComprobante& qr = {})
     {
         TPrntDestPDF pdf;
         pdf.FileName = salida;
@@ -98,6 +77,7 @@ protected:
         TRC_Preview rc;
         rc.Destino = &pdf;
         rc.ImagenFondo = fondo;
+        rc.Qr = qr;
         return rc.Imprimir(imagen, variables.join(QStringLiteral("\r\n")));
     }
 
@@ -155,9 +135,9 @@ TEST_F(SalidaPdf, TextoBuscableCopiasComoPaginasYCodigoLegible)
     EXPECT_FALSE(texto.contains(QChar(0xDA)));  // the frame is lines, not letters
     EXPECT_FALSE(texto.contains(QChar(0x250C)));
 
-    const QStringList png = rasterizar(salida, 300, dir.filePath(QStringLiteral("pag")));
+    const QStringList png = RasterizarPdf(salida, 300, dir.filePath(QStringLiteral("pag")));
     ASSERT_EQ(png.size(), paginas * 2);
-    const QString codigo = ejecutar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), png[0]});
+    const QString codigo = Ejecutar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), png[0]});
     EXPECT_EQ(codigo.trimmed(), cae);
     const QImage pagina(png[0]);
     EXPECT_GT(corridaMasLarga(pagina, true), 1500);  // the frame's top line, about 5 inches
@@ -187,7 +167,7 @@ TEST_F(SalidaPdf, TextoCourierEnCeldasFijas)
         }
         pdf.EndDoc();
     }
-    const QString bbox = ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), salida, QStringLiteral("-")});
+    const QString bbox = Ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), salida, QStringLiteral("-")});
     const QRegularExpression palabra(
         QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"));
     QStringList palabras;
@@ -218,6 +198,44 @@ TEST_F(SalidaPdf, PrimeraCopiaParaElCorreo)
     EXPECT_FALSE(texto.contains(QStringLiteral("DUPLICADO")));
 }
 
+// The authority's QR on every copy, where the default place leaves every demo layout untouched.
+TEST_F(SalidaPdf, QrEnCadaCopiaFueraDelDisenio)
+{
+    const UbicacionQr lugar;
+    // Observation lines as long as the longest one.
+    for (const char* o : {"@O1=", "@O2=", "@O3="})
+        variables << QLatin1String(o) + QString(120, u'X');
+    QSqlQuery q = conexion.consultar(QStringLiteral("select d.img_typ from gva12de d where d.img_typ <> ''"));
+    int imagenes = 0;
+    while (q.next()) {
+        const QString salida = dir.filePath(QStringLiteral("sinqr.pdf"));
+        ASSERT_TRUE(renderizarPdf(salida, q.value(0).toString()));
+        const int dpi = 50;
+        for (const QString& png : RasterizarPdf(salida, dpi, dir.filePath(QStringLiteral("sq")))) {
+            const QImage pagina(png);
+            const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
+            for (int y = px(lugar.arriba); y <= px(lugar.arriba + lugar.lado); ++y)
+                for (int x = px(lugar.izquierda); x <= px(lugar.izquierda + lugar.lado); ++x)
+                    ASSERT_EQ(pagina.pixelColor(x, y), QColor(Qt::white)) << png.toStdString() << " " << x << "," << y;
+        }
+        ++imagenes;
+    }
+    ASSERT_GT(imagenes, 3);
+
+    DatosQrAfip d{QDate(2024, 3, 15), 30712345678, 1, 1, 123, QStringLiteral("12100.5"), QStringLiteral("PES"),
+                  QStringLiteral("1"), 80, 20123456786, cae};
+    const QString texto = TextoQrAfip(d);
+    const QString salida = dir.filePath(QStringLiteral("qr.pdf"));
+    ASSERT_TRUE(renderizarPdf(salida, img, QString(), {texto, lugar}));
+    const QStringList png = RasterizarPdf(salida, 300, dir.filePath(QStringLiteral("qr")));
+    ASSERT_EQ(png.size(), paginas * 2);
+    for (const QString& p : png) {
+        const QStringList leidos = testsupport::LeerCodigos(p);
+        EXPECT_TRUE(leidos.contains(texto)) << leidos.join(u'|').toStdString();
+        EXPECT_TRUE(leidos.contains(cae)) << leidos.join(u'|').toStdString();
+    }
+}
+
 struct CasoFondo {
     const char* archivo;
     const char* formato;
@@ -233,7 +251,7 @@ TEST_P(Fondo, EnCadaPaginaSobreTodaLaHoja)
     ASSERT_TRUE(fondo.save(ruta, GetParam().formato));
     const QString salida = dir.filePath(QStringLiteral("fondo.pdf"));
     ASSERT_TRUE(renderizarPdf(salida, img, ruta));
-    const QStringList png = rasterizar(salida, 30, dir.filePath(QStringLiteral("f")));
+    const QStringList png = RasterizarPdf(salida, 30, dir.filePath(QStringLiteral("f")));
     ASSERT_EQ(png.size(), paginas * 2);
     for (const QString& p : png) {
         const QImage pagina(p);
@@ -258,7 +276,7 @@ TEST_F(SalidaPdf, FondoReescritoSeLeeDeNuevo)
         fondo.fill(color);
         ASSERT_TRUE(fondo.save(ruta, "PNG"));
         ASSERT_TRUE(renderizarPdf(salida, img, ruta));
-        const QImage pagina(rasterizar(salida, 30, dir.filePath(QStringLiteral("r"))).value(0));
+        const QImage pagina(RasterizarPdf(salida, 30, dir.filePath(QStringLiteral("r"))).value(0));
         ASSERT_FALSE(pagina.isNull());
         const QColor c = pagina.pixelColor(1, pagina.height() - 2);
         EXPECT_NEAR(c.red(), color.red(), 12);
@@ -271,7 +289,7 @@ TEST_F(SalidaPdf, SinFondoOFondoInexistente)
     for (const QString& fondo : {QString(), dir.filePath(QStringLiteral("no_existe.jpg"))}) {
         const QString salida = dir.filePath(QStringLiteral("sin.pdf"));
         ASSERT_TRUE(renderizarPdf(salida, img, fondo));
-        const QImage pagina(rasterizar(salida, 30, dir.filePath(QStringLiteral("s"))).value(0));
+        const QImage pagina(RasterizarPdf(salida, 30, dir.filePath(QStringLiteral("s"))).value(0));
         ASSERT_FALSE(pagina.isNull());
         EXPECT_EQ(pagina.pixelColor(pagina.width() - 2, pagina.height() - 2), QColor(Qt::white));
         EXPECT_EQ(pagina.pixelColor(1, pagina.height() - 2), QColor(Qt::white));

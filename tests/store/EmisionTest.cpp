@@ -9,11 +9,16 @@
 #include "emission/SeleccionImpresora.h"
 #include "infra/Excepciones.h"
 #include "store/BloqueoCae.h"
+#include "store/QrAfip.h"
+#include "support/Escaneo.h"
 #include "support/QtPrint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -346,18 +351,19 @@ TEST_F(Emision, AFailedAuditStopsTheEmission)
 class ModuloObservado : public TdmFacturaElectronicaAR {
 public:
     bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
-                           const QString& destino, const QStringList& variables) override
+                           const QString& destino, const QStringList& variables,
+                           const emision::QrComprobante& qr) override
     {
         if (tipo != kPdf)
             return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
-                                                              variables);
+                                                              variables, qr);
         const QFileInfo info(archivo);
         carpetas << info.absolutePath();
         permisos << QFileInfo(info.absolutePath()).permissions();
         anexos << QDir(info.absolutePath()).entryList(QDir::Files);
         if (!fallarPdf)
             return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
-                                                              variables);
+                                                              variables, qr);
         // What a renderer that stops half-way leaves behind.
         QFile trunco(archivo);
         if (trunco.open(QIODevice::WriteOnly))
@@ -454,13 +460,159 @@ TEST_F(Emision, APdfThatCannotBeWrittenIsReportedAndRemoved)
 {
     const QString imagen = valor("SELECT IMG_TYP FROM gva12de", QStringLiteral("A000100000005"));
     const QString bien = trabajo_ + QStringLiteral("/bien.pdf");
-    EXPECT_TRUE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, bien, imagen, {}, {}, {}));
+    EXPECT_TRUE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, bien, imagen, {}, {}, {}, {}));
     EXPECT_TRUE(QFile::exists(bien));
     const QString mal = trabajo_ + QStringLiteral("/no/existe/mal.pdf");
-    EXPECT_FALSE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, mal, imagen, {}, {}, {}));
+    EXPECT_FALSE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, mal, imagen, {}, {}, {}, {}));
     EXPECT_FALSE(QFile::exists(mal));
     EXPECT_EQ(forzados().filter("#EXCEP").size(), 1) << forzados().join('\n').toStdString();
 }
+
+// The authority's QR of the printed voucher read back from the paper: the JSON behind its URL
+// holds the voucher's stored values, at the place its book is given.
+struct CasoQr {
+    const char* nombre;
+    const char* nComp;  // FAC
+    const char* cambio;  // run on the demo data first with the voucher's condition as %1, or nullptr
+    const char* moneda;  // MonedaExtranjeraAfip, nullptr for the default
+    int tipoCmp;
+    bool receptor;  // tipoDocRec and nroDocRec are present
+    const char* ubicacion = nullptr;  // UbicacionQrAfip
+};
+
+class QrImpreso : public Emision, public ::testing::WithParamInterface<CasoQr> {
+protected:
+    // Share of dark pixels in the square of `lugar` on a page at `dpi`.
+    static double oscuro(const QImage& pagina, const emision::UbicacionQr& lugar, int dpi)
+    {
+        const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
+        int negros = 0, total = 0;
+        for (int y = px(lugar.arriba); y < px(lugar.arriba + lugar.lado); ++y)
+            for (int x = px(lugar.izquierda); x < px(lugar.izquierda + lugar.lado); ++x, ++total)
+                negros += pagina.pixelColor(x, y).lightness() < 128;
+        return double(negros) / total;
+    }
+};
+
+TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
+{
+    const CasoQr& c = GetParam();
+    const QString nComp = QString::fromLatin1(c.nComp);
+    const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
+    if (c.cambio)
+        ejecutar(QString::fromLatin1(c.cambio).arg(donde));
+    if (c.moneda)
+        dm_->setMonedaExtranjeraAfip(QString::fromLatin1(c.moneda));
+    if (c.ubicacion)
+        dm_->setUbicacionQrAfip(QString::fromLatin1(c.ubicacion));
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.tipo = "FAC", .desde = nComp, .hasta = nComp}));
+    dm_->SeleccionarTodos(true);
+    dm_->CargarTalonario(true);
+    store::ModeloDatos& t = dm_->dxMDTalonarios();
+    ASSERT_EQ(t.filas(), 1);
+    const int talonario = t.valor(0, "Talonario").toInt();
+    t.asignar(0, "Imprime", true);
+    t.asignar(0, "Destino", QStringLiteral("EPSON-LX350"));
+    t.asignar(0, "Mail", false);
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+
+    const QStringList png = testsupport::RasterizarPdf(impreso_, 300, entorno_.raiz() + QStringLiteral("/qr"));
+    ASSERT_FALSE(png.isEmpty());
+    const QString prefijo = QStringLiteral("https://www.afip.gob.ar/fe/qr/?p=");
+    QString url;
+    for (const QString& leido : testsupport::LeerCodigos(png[0]))
+        if (leido.startsWith(prefijo))
+            url = leido;
+    ASSERT_FALSE(url.isEmpty());
+    const QJsonObject j = QJsonDocument::fromJson(QByteArray::fromBase64(url.mid(prefijo.size()).toLatin1())).object();
+
+    const QString cliente = "(SELECT COD_CLIENT FROM gva12" + donde + ")";
+    const auto numero = [&](const QString& sql) { return uno(sql).toString().remove(QRegularExpression("\\D")).toDouble(); };
+    const bool pesos = uno("SELECT MON_CTE FROM gva12" + donde).toInt() == 1;
+    EXPECT_EQ(j.value("ver").toInt(), 1);
+    EXPECT_EQ(j.value("fecha").toString(), uno("SELECT FECHA_EMIS FROM gva12" + donde).toString().left(10));
+    EXPECT_EQ(j.value("cuit").toDouble(), numero("SELECT CUIT FROM gva16"));
+    EXPECT_EQ(j.value("ptoVta").toInt(), nComp.mid(1, 4).toInt());
+    EXPECT_EQ(j.value("tipoCmp").toInt(), c.tipoCmp);
+    EXPECT_EQ(j.value("nroCmp").toInt(), nComp.mid(5).toInt());
+    EXPECT_EQ(j.value("importe").toDouble(), uno("SELECT IMPORTE FROM gva12" + donde).toDouble());
+    EXPECT_EQ(j.value("moneda").toString(), pesos ? "PES" : c.moneda ? c.moneda : "DOL");
+    EXPECT_EQ(j.value("ctz").toDouble(), pesos ? 1 : uno("SELECT COTIZ FROM gva12" + donde).toDouble());
+    EXPECT_EQ(j.contains("tipoDocRec"), c.receptor);
+    EXPECT_EQ(j.contains("nroDocRec"), c.receptor);
+    if (c.receptor) {
+        // The occasional customer's data is the voucher's own (gva38).
+        const bool ocasional = uno("SELECT COD_CLIENT FROM gva12" + donde).toString() == "000000";
+        const QString receptor = ocasional ? "SELECT %1 FROM gva38" + donde
+                                           : "SELECT %1 FROM gva14 WHERE COD_CLIENT = " + cliente;
+        EXPECT_EQ(j.value("tipoDocRec").toInt(), uno(receptor.arg("TIPO_DOC")).toInt());
+        EXPECT_EQ(j.value("nroDocRec").toDouble(), numero(receptor.arg(ocasional ? "N_CUIT" : "CUIT")));
+    }
+    EXPECT_EQ(j.value("tipoCodAut").toString(), "E");
+    EXPECT_EQ(j.value("codAut").toDouble(), numero("SELECT CAICAE FROM gva12" + donde));
+    EXPECT_EQ(j.size(), c.receptor ? 13 : 11);
+
+    // At the book's place on every copy.
+    const emision::UbicacionQr lugar = store::UbicacionesQr(QString::fromLatin1(c.ubicacion)).De(talonario);
+    for (const QString& p : png)
+        EXPECT_GT(oscuro(QImage(p), lugar, 300), 0.25) << p.toStdString();
+    if (c.ubicacion) {
+        EXPECT_EQ(oscuro(QImage(png[0]), emision::UbicacionQr(), 300), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, QrImpreso,
+    ::testing::Values(CasoQr{"APesosConCuit", "A000100000001", nullptr, nullptr, 1, true},
+                      CasoQr{"AOcasionalEnMonedaExtranjera", "A000100000003", nullptr, "EUR", 1, true},
+                      CasoQr{"BAConsumidorFinalConDni", "B000100000001", nullptr, nullptr, 6, true,
+                             "1=100:100:20; *=15:215:40"},
+                      CasoQr{"BSinDocumento", "B000100000001",
+                             "UPDATE gva14 SET CUIT = '' WHERE COD_CLIENT = (SELECT COD_CLIENT FROM gva12%1)", nullptr, 6,
+                             false},
+                      CasoQr{"BEnMonedaExtranjera", "B000100000001", "UPDATE gva12 SET MON_CTE = 2, COTIZ = 1052.5%1",
+                             nullptr, 6, true, "2=15:215:40"}),
+    [](const ::testing::TestParamInfo<CasoQr>& info) { return std::string(info.param.nombre); });
+
+TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
+{
+    const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000001'");
+    const int id = uno("SELECT ID_GVA12 FROM gva12" + donde).toInt();
+    EXPECT_FALSE(dm_->QrComprobante(1, id).texto.isEmpty());
+    ejecutar("UPDATE gva12 SET CAICAE = '' " + donde);
+    EXPECT_TRUE(dm_->QrComprobante(1, id).texto.isEmpty());
+}
+
+struct CasoUbicacion {
+    const char* texto;
+    bool valido;
+    emision::UbicacionQr libro1, libro2;
+};
+
+class UbicacionQrAfip : public ::testing::TestWithParam<CasoUbicacion> {};
+
+TEST_P(UbicacionQrAfip, EachBookItsPlaceOrTheOthersOne)
+{
+    const CasoUbicacion& c = GetParam();
+    try {
+        const store::UbicacionesQr u(QString::fromLatin1(c.texto));
+        ASSERT_TRUE(c.valido);
+        EXPECT_EQ(u.De(1), c.libro1);
+        EXPECT_EQ(u.De(2), c.libro2);
+    } catch (const infra::Exception& e) {
+        EXPECT_FALSE(c.valido);
+        EXPECT_TRUE(e.message().contains("UbicacionQrAfip")) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, UbicacionQrAfip,
+    ::testing::Values(CasoUbicacion{"", true, {}, {}},
+                      CasoUbicacion{"1=10:20:30", true, {10, 20, 30}, {}},
+                      CasoUbicacion{" *=5:6:25 ; 2 = 10.5:20:30 ;", true, {5, 6, 25}, {10.5, 20, 30}},
+                      CasoUbicacion{"1=10:20", false, {}, {}}, CasoUbicacion{"1=10:20:10", false, {}, {}},
+                      CasoUbicacion{"x=10:20:30", false, {}, {}}, CasoUbicacion{"10:20:30", false, {}, {}},
+                      CasoUbicacion{"1=a:20:30", false, {}, {}}));
 
 TEST(ImpresoraDeDestino, AQueueItsPortOrItsShareSelectsItAndAnythingElseNothing)
 {
