@@ -15,10 +15,17 @@ struct TCode2of5 {
     int ModuleWidth = 4;
     int BarHeight = 200;
     QPainter* Canvas = nullptr;  // its brush paints the bars
+    int QuietZone = 0;           // modules kept white on each side; the bars start after the first
 
     // Paints the bars at (X, Y); each blank trimmed off the value (leading ones in
     // practice) shifts them right by the width of "L" on the canvas.
     void Draw(int X, int Y, const QString& Code) const;
+
+    // Sizes that scan on paper, in whole units of a device of `dpi` dots per inch: a narrow bar
+    // of at least 0.25 mm and bars at least 10 mm high.
+    static int ModuloPara(int dpi);
+    static int AltoPara(int dpi);
+    static constexpr int kZonaQuieta = 10;
 
     // The digits drawn: trimmed, other characters skipped, "0" prefixed to an odd count.
     static QString Digitos(const QString& code);

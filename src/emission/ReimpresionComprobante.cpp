@@ -1,13 +1,12 @@
 #include "emission/ReimpresionComprobante.h"
 
 #include "emission/CodigoBarras.h"
-#include "emission/PrntDestPrnt.h"
+#include "emission/PrntDestPreview.h"
 #include "infra/Conexion.h"
 #include "log/LogFile.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -250,35 +249,17 @@ void TRC_Preview::ApplyFieldFont()
 
 void TRC_Preview::DibujarCodigoBarras(int x, int y, int& separacion)
 {
-    const QString& valor = Campo.Valor;
-    const QString d = valor.trimmed();
+    // The same physical size on every destination, whatever its resolution.
+    const QPaintDevice* dispositivo = Destino->GetCanvas()->device();
+    const int alto = TCode2of5::AltoPara(dispositivo->logicalDpiY());
+    separacion = alto + int(std::lround(Unidades(1)));
+    if (Campo.Valor.trimmed().isEmpty())
+        return;
     QPainter* canvas = Destino->GetCanvas();
-    if (dynamic_cast<TPrntDestPrnt*>(Destino)) {
-        separacion = 200 + 10;
-        if (d.isEmpty())
-            return;
-        canvas->save();
-        canvas->setBrush(Qt::black);
-        TCode2of5{4, 200, canvas}.Draw(x, y, valor);
-        canvas->restore();
-        return;
-    }
-    separacion = 30 + 3;
-    if (d.isEmpty())
-        return;
-    const int n = int(valor.size()) + (d.size() % 2 ? 1 : 0);
-    // Starts white so that only the bars are dark.
-    QImage mapa(n * 36 + 40, 200, QImage::Format_Mono);
-    mapa.fill(1);
-    {
-        QPainter p(&mapa);
-        p.setBrush(Qt::black);
-        TCode2of5{4, 200, &p}.Draw(0, 0, valor);
-    }
-    const int w = redondeoPar((n * 9 + 10) * 0.6);
     canvas->save();
-    canvas->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    canvas->drawImage(QRect(QPoint(x, y), QPoint(x + w, y + 30)), mapa);
+    canvas->setRenderHint(QPainter::Antialiasing, false);
+    canvas->setBrush(Qt::black);
+    TCode2of5{TCode2of5::ModuloPara(dispositivo->logicalDpiX()), alto, canvas, TCode2of5::kZonaQuieta}.Draw(x, y, Campo.Valor);
     canvas->restore();
 }
 

@@ -102,6 +102,39 @@ TEST(CodigoBarras, BlancoInicialDesplazaPorElAnchoDeL)
     EXPECT_EQ(anchosPintados(con, 20, 2), anchosPintados(sin, 20, 2));
 }
 
+// Whole device units that keep the narrow bar at 0.25 mm or a little more, and 10 mm of height.
+TEST(CodigoBarras, MedidasFisicasEnCadaResolucion)
+{
+    for (int dpi : {72, 96, 300, 600, 1200}) {
+        const double modulo = TCode2of5::ModuloPara(dpi) * 25.4 / dpi;
+        const double alto = TCode2of5::AltoPara(dpi) * 25.4 / dpi;
+        EXPECT_GE(modulo, 0.25) << dpi;
+        EXPECT_LT(modulo, 0.36) << dpi;
+        EXPECT_GE(alto, 10) << dpi;
+        EXPECT_LT(alto, 10.4) << dpi;
+    }
+}
+
+TEST(CodigoBarras, ZonasQuietasBlancasAAmbosLados)
+{
+    QImage img(400, 40, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    {
+        QPainter p(&img);
+        p.setBrush(Qt::black);
+        TCode2of5{2, 30, &p, 10}.Draw(10, 5, QStringLiteral("1234"));
+    }
+    // 20 white units, then the start bar; after the stop bar (45 modules on), 20 white again.
+    for (int x = 10; x < 30; ++x)
+        EXPECT_EQ(img.pixelColor(x, 20), QColor(Qt::white)) << x;
+    EXPECT_EQ(img.pixelColor(30, 20), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(30 + 90 - 1, 20), QColor(Qt::black));
+    for (int x = 30 + 90; x < 30 + 90 + 20; ++x)
+        EXPECT_EQ(img.pixelColor(x, 20), QColor(Qt::white)) << x;
+    EXPECT_EQ(img.pixelColor(9, 20), QColor(Qt::blue));
+    EXPECT_EQ(img.pixelColor(30 + 90 + 20, 20), QColor(Qt::blue));
+}
+
 TEST(CodigoBarras, BarrasDeAltoYOrigenPedidos)
 {
     const QList<QRect> barras = TCode2of5::Barras(100, 50, QStringLiteral("00"), 4, 200);

@@ -236,6 +236,49 @@ TEST_F(SalidaPdf, QrEnCadaCopiaFueraDelDisenio)
     }
 }
 
+// The CAE's barcode reads on paper, printed at 300 and 600 dpi or written as PDF, with bars
+// at least 10 mm high (zbar decodes it on one scan line per pixel row of the bars).
+struct CasoCodigo {
+    const char* nombre;
+    int dpi;
+    bool impresora;
+};
+
+class CodigoEnPapel : public SalidaPdf, public ::testing::WithParamInterface<CasoCodigo> {};
+
+TEST_P(CodigoEnPapel, SeLeeConSuAlto)
+{
+    const CasoCodigo& c = GetParam();
+    const QString salida = dir.filePath(QStringLiteral("codigo.pdf"));
+    if (c.impresora) {
+        QPrinter impresora(QPrinter::HighResolution);
+        impresora.setResolution(c.dpi);
+        impresora.setOutputFormat(QPrinter::PdfFormat);
+        impresora.setOutputFileName(salida);
+        TPrntDestPrnt destino(&impresora);
+        TRC_Preview rc;
+        rc.Destino = &destino;
+        ASSERT_TRUE(rc.Imprimir(ExtraerPrimeraCopia(img), variables.join(QStringLiteral("\r\n"))));
+    } else {
+        ASSERT_TRUE(renderizarPdf(salida, ExtraerPrimeraCopia(img)));
+    }
+    const QStringList png = RasterizarPdf(salida, c.dpi, dir.filePath(QStringLiteral("c")));
+    ASSERT_FALSE(png.isEmpty());
+    const QString xml = Ejecutar(QStringLiteral("zbarimg"), {QStringLiteral("--xml"), QStringLiteral("-q"),
+                                                             QStringLiteral("-Sdisable"), QStringLiteral("-Si25.enable"),
+                                                             png[0]});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("quality='(\\d+)'[^>]*><data><!\\[CDATA\\[(\\d+)\\]\\]>")).match(xml);
+    ASSERT_TRUE(m.hasMatch()) << xml.toStdString();
+    EXPECT_EQ(m.captured(2), cae);
+    EXPECT_GE(m.captured(1).toInt(), int(10 * c.dpi / 25.4 * 0.95)) << xml.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinos, CodigoEnPapel,
+                         ::testing::Values(CasoCodigo{"Impresora300", 300, true}, CasoCodigo{"Impresora600", 600, true},
+                                           CasoCodigo{"Pdf300", 300, false}, CasoCodigo{"Pdf600", 600, false}),
+                         [](const ::testing::TestParamInfo<CasoCodigo>& info) { return std::string(info.param.nombre); });
+
 struct CasoFondo {
     const char* archivo;
     const char* formato;
