@@ -343,17 +343,16 @@ void ArmarVariables(infra::Conexion& conexion, qint64 idGva12, bool prestaServic
         lista << QStringLiteral("@FD=") + fechaVariable(q.value(2));
         lista << QStringLiteral("@FH=") + fechaVariable(q.value(4));
     }
+    // Only the old two-digit codes have a text; today's codes are five digits and may start with them.
     const QString obs = q.value(5).toString().trimmed();
-    if (obs.isEmpty())
-        return;
-    if (obs.contains(QLatin1String("08")))
+    if (obs == QLatin1String("08"))
         lista << QStringLiteral("@Z1=08")
               << QStringLiteral("@O1=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION DEL COMPRADOR ES INVALIDA");
-    if (obs.contains(QLatin1String("09")))
+    if (obs == QLatin1String("09"))
         lista << QStringLiteral("@Z2=09")
               << QStringLiteral("@O2=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION DEL COMPRADOR NO EXISTE EN EL "
                                 "PADRON UNICO DE CONTRIBUYENTES");
-    if (obs.contains(QLatin1String("10")))
+    if (obs == QLatin1String("10"))
         lista << QStringLiteral("@Z3=10")
               << QStringLiteral("@O3=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION DEL COMPRADOR NO CORRESPONDE A "
                                 "UN RESPONSABLE INSCRIPTO EN EL IVA ACTIVO");

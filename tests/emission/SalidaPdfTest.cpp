@@ -103,19 +103,10 @@ TEST_F(SalidaPdf, ArmarVariablesEnAmbosDialectos)
 
     conexion.ejecutar(QStringLiteral("update gva12 set caicae_vto = '2024-01-05 00:00:00', serv_desde = null, "
                                      "serv_hasta = '2024-02-29 00:00:00' where id_gva12 = %1").arg(id));
-    conexion.ejecutar(QStringLiteral("update gva12de set mo_no_cred = ' 08 10 ' where exists (select 1 from gva12 g "
-                                     "where g.id_gva12 = %1 and g.t_comp = gva12de.t_comp and g.n_comp = gva12de.n_comp)").arg(id));
     QStringList lista{QStringLiteral("PREVIA=1")};
     ArmarVariables(conexion, id, true, lista);
-    ASSERT_EQ(lista.size(), 9);
-    EXPECT_EQ(lista[0], QStringLiteral("PREVIA=1"));
-    EXPECT_EQ(lista[2], QStringLiteral("@VO=05/01/2024"));
-    EXPECT_EQ(lista[3], QStringLiteral("@FD=30/12/1899"));
-    EXPECT_EQ(lista[4], QStringLiteral("@FH=29/02/2024"));
-    EXPECT_EQ(lista[5], QStringLiteral("@Z1=08"));
-    EXPECT_TRUE(lista[6].startsWith(QStringLiteral("@O1=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION")));
-    EXPECT_EQ(lista[7], QStringLiteral("@Z3=10"));
-    EXPECT_TRUE(lista[8].endsWith(QStringLiteral("RESPONSABLE INSCRIPTO EN EL IVA ACTIVO")));
+    EXPECT_EQ(lista, (QStringList{QStringLiteral("PREVIA=1"), variables[0], QStringLiteral("@VO=05/01/2024"),
+                                  QStringLiteral("@FD=30/12/1899"), QStringLiteral("@FH=29/02/2024")}));
 
     QStringList nada;
     ArmarVariables(conexion, 999999, true, nada);
@@ -196,6 +187,44 @@ TEST_F(SalidaPdf, PrimeraCopiaParaElCorreo)
     const QString texto = textoPdf(salida);
     EXPECT_TRUE(texto.contains(QStringLiteral("ORIGINAL")));
     EXPECT_FALSE(texto.contains(QStringLiteral("DUPLICADO")));
+}
+
+// The texts of the old observation codes, only for exactly those codes: today's five-digit
+// codes may start with their digits.
+TEST_F(SalidaPdf, TextosDeObservacionSoloParaLosCodigosViejos)
+{
+    const struct {
+        const char* codigo;
+        const char* variable;  // @Zn, or nullptr for none
+        const char* texto;     // the end of @On
+    } casos[] = {
+        {"08", "@Z1=08", "COMPRADOR ES INVALIDA"},
+        {"09", "@Z2=09", "PADRON UNICO DE CONTRIBUYENTES"},
+        {"10", "@Z3=10", "RESPONSABLE INSCRIPTO EN EL IVA ACTIVO"},
+        {" 10 ", "@Z3=10", "RESPONSABLE INSCRIPTO EN EL IVA ACTIVO"},
+        {"10015", nullptr, nullptr},
+        {"10242", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"8", nullptr, nullptr},
+        {"0809", nullptr, nullptr},
+    };
+    for (const auto& c : casos) {
+        conexion.ejecutar(QStringLiteral("update gva12de set mo_no_cred = '%1' where exists (select 1 from gva12 g "
+                                         "where g.id_gva12 = %2 and g.t_comp = gva12de.t_comp and g.n_comp = "
+                                         "gva12de.n_comp)")
+                              .arg(QLatin1String(c.codigo))
+                              .arg(id));
+        QStringList lista;
+        ArmarVariables(conexion, id, false, lista);
+        if (!c.variable) {
+            EXPECT_EQ(lista.size(), 2) << c.codigo;
+            continue;
+        }
+        ASSERT_EQ(lista.size(), 4) << c.codigo;
+        EXPECT_EQ(lista[2], QLatin1String(c.variable));
+        EXPECT_EQ(lista[3].left(4), QStringLiteral("@O") + lista[2][2] + u'=');
+        EXPECT_TRUE(lista[3].endsWith(QLatin1String(c.texto))) << lista[3].toStdString();
+    }
 }
 
 // The authority's QR on every copy, where the default place leaves every demo layout untouched.
