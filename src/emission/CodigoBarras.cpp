@@ -59,7 +59,8 @@ void TCode2of5::Draw(int X, int Y, const QString& Code) const
     const QList<QRect> barras = Barras(X, Y, Code, ModuleWidth, BarHeight, blancos * anchoL + zona);
     // Clear of whatever lies beneath (a book's picture), quiet zones included.
     if (zona > 0)
-        Canvas->fillRect(QRect(QPoint(barras.first().left() - zona, Y), QPoint(barras.last().right() + zona, Y + BarHeight - 1)),
+        Canvas->fillRect(QRect(QPoint(barras.first().left() - zona, Y),
+                               QPoint(barras.last().right() + zona, Y + BarHeight - 1)),
                          Qt::white);
     for (const QRect& r : barras)
         Canvas->fillRect(r, Canvas->brush());

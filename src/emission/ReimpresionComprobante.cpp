@@ -259,7 +259,8 @@ void TRC_Preview::DibujarCodigoBarras(int x, int y, int& separacion)
     canvas->save();
     canvas->setRenderHint(QPainter::Antialiasing, false);
     canvas->setBrush(Qt::black);
-    TCode2of5{TCode2of5::ModuloPara(dispositivo->logicalDpiX()), alto, canvas, TCode2of5::kZonaQuieta}.Draw(x, y, Campo.Valor);
+    const int modulo = TCode2of5::ModuloPara(dispositivo->logicalDpiX());
+    TCode2of5{modulo, alto, canvas, TCode2of5::kZonaQuieta}.Draw(x, y, Campo.Valor);
     canvas->restore();
 }
 
