@@ -329,6 +329,10 @@ void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectroni
     parametro("ColumnaCondicionIva", [&](const QString& v) { dm.setColumnaCondicionIva(v); });
     parametro("CondicionesIvaAfip", [&](const QString& v) { dm.setCondicionesIvaAfip(v); });
     parametro("AlicuotasIvaAfip", [&](const QString& v) { dm.setAlicuotasIvaAfip(v); });
+    emision::OpcionesSmtp smtp;
+    for (const char* nombre : emision::OpcionesSmtp::kNombres)
+        parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
+    dm.setOpcionesSmtp(smtp);
     dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
 
