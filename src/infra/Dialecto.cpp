@@ -172,7 +172,7 @@ QString DialectoSqlServer::textoOem(const QString& leido) const
 {
     QString r = leido;
     for (QChar& c : r) {
-        if (c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF))
+        if (c.unicode() < 0x80)
             continue;
         const auto* hallado = std::find(std::begin(kAnsi80), std::end(kAnsi80), c.unicode());
         if (hallado != std::end(kAnsi80))

@@ -2,8 +2,8 @@
 #include "emission/Correo.h"
 
 #include "LogPrueba.h"
-#include "infra/Excepciones.h"
 #include "ServidorSmtp.h"
+#include "infra/Excepciones.h"
 #include "support/Entorno.h"
 
 #include <QDir>
@@ -241,22 +241,34 @@ TEST_F(Correo, RefusedLoginIsLoggedWithoutThePassword)
     EXPECT_TRUE(s->mensajes().isEmpty());
 }
 
-TEST_F(Correo, UnreachableServerGivesTheConnectionMessage)
+// A server nobody answers on, or one that takes the connection and never says a word: one
+// log line each, within the time-out (made short here).
+TEST_F(Correo, AnUnreachableOrSilentServerCostsOneLogLine)
 {
     const emisiontest::PuertoCerrado cerrado;
-    ASSERT_GT(cerrado.puerto(), 0);
+    const emisiontest::PuertoMudo mudo;
+    const std::pair<int, QString> casos[] = {
+        {cerrado.puerto(), kErrorConexion},
+        {mudo.puerto(), QStringLiteral("El servidor SMTP no respondió a tiempo: ")},
+    };
     parametros_.servidor = QStringLiteral("127.0.0.1");
-    parametros_.puerto = cerrado.puerto();
     parametros_.autentica = true;
-    bool enviado = true;
-    EXPECT_NO_THROW(enviado = enviar());
-    EXPECT_FALSE(enviado);
-    const QStringList lineas = log_.lineas();
-    ASSERT_EQ(lineas.size(), 3);
-    EXPECT_EQ(lineas[0], kInicio);
-    EXPECT_TRUE(lineas[1].startsWith(kExcep + kErrorConexion)) << lineas[1].toStdString();
-    EXPECT_GT(lineas[1].size(), (kExcep + kErrorConexion).size());
-    EXPECT_EQ(lineas[2], kSalida);
+    parametros_.opciones.esperaConexion = 1;
+    for (const auto& [puerto, motivo] : casos) {
+        SCOPED_TRACE(motivo.toStdString());
+        ASSERT_GT(puerto, 0);
+        parametros_.puerto = puerto;
+        const qsizetype antes = log_.lineas().size();
+        bool enviado = true;
+        EXPECT_NO_THROW(enviado = enviar());
+        EXPECT_FALSE(enviado);
+        const QStringList lineas = log_.lineas().mid(antes);
+        ASSERT_EQ(lineas.size(), 3);
+        EXPECT_EQ(lineas[0], kInicio);
+        EXPECT_TRUE(lineas[1].startsWith(kExcep + motivo)) << lineas[1].toStdString();
+        EXPECT_GT(lineas[1].size(), (kExcep + motivo).size());
+        EXPECT_EQ(lineas[2], kSalida);
+    }
     EXPECT_FALSE(log_.completo().contains(kClave));
 }
 
@@ -312,21 +324,6 @@ TEST_F(Correo, PasswordOnlyOverATrustedEncryptedConnectionUnlessAllowed)
         }
     }
     EXPECT_FALSE(log_.completo().contains(kClave));
-}
-
-TEST_F(Correo, AServerThatNeverAnswersFailsWithinTheTimeOut)
-{
-    const emisiontest::PuertoMudo mudo;
-    ASSERT_GT(mudo.puerto(), 0);
-    parametros_.servidor = QStringLiteral("127.0.0.1");
-    parametros_.puerto = mudo.puerto();
-    parametros_.autentica = true;
-    parametros_.opciones.esperaConexion = 1;
-    EXPECT_FALSE(enviar());
-    const QStringList lineas = log_.lineas();
-    ASSERT_EQ(lineas.size(), 3);
-    EXPECT_TRUE(lineas[1].startsWith(kExcep + QStringLiteral("El servidor SMTP no respondió a tiempo: ")))
-        << lineas[1].toStdString();
 }
 
 TEST_F(Correo, RejectsWhatWouldInjectHeadersOrCommands)

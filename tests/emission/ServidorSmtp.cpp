@@ -50,21 +50,6 @@ QString crearCertificados(const QString& carpeta)
     return {};
 }
 
-// A bound loopback socket on a free port, listening or not; its port.
-int socketLocal(int& socket, bool escuchar)
-{
-    socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in dir{};
-    dir.sin_family = AF_INET;
-    dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t largo = sizeof dir;
-    if (socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0 &&
-        (!escuchar || ::listen(socket, 8) == 0) &&
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&dir), &largo) == 0)
-        return ntohs(dir.sin_port);
-    return 0;
-}
-
 }  // namespace
 
 ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir,
@@ -143,19 +128,22 @@ QStringList ServidorSmtp::logins() const
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// Bound but not listening: nobody else gets the port while the test runs.
-PuertoCerrado::PuertoCerrado() { puerto_ = socketLocal(socket_, false); }
-
-PuertoCerrado::~PuertoCerrado()
+// Bound but not listening, nobody else gets the port while the test runs; listening, the
+// kernel completes the connections of the backlog and nobody ever accepts them.
+PuertoCerrado::PuertoCerrado(bool escucha)
 {
-    if (socket_ >= 0)
-        ::close(socket_);
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in dir{};
+    dir.sin_family = AF_INET;
+    dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t largo = sizeof dir;
+    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0 &&
+        (!escucha || ::listen(socket_, 8) == 0) &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&dir), &largo) == 0)
+        puerto_ = ntohs(dir.sin_port);
 }
 
-// The kernel completes the connections of the backlog; nobody ever accepts them.
-PuertoMudo::PuertoMudo() { puerto_ = socketLocal(socket_, true); }
-
-PuertoMudo::~PuertoMudo()
+PuertoCerrado::~PuertoCerrado()
 {
     if (socket_ >= 0)
         ::close(socket_);

@@ -49,9 +49,12 @@ private:
 // A loopback port where nothing listens: the connection is refused.
 class PuertoCerrado {
 public:
-    PuertoCerrado();
+    PuertoCerrado() : PuertoCerrado(false) {}
     ~PuertoCerrado();
     int puerto() const { return puerto_; }
+
+protected:
+    explicit PuertoCerrado(bool escucha);
 
 private:
     int socket_ = -1;
@@ -59,15 +62,9 @@ private:
 };
 
 // A loopback port that takes connections and never says a word.
-class PuertoMudo {
+class PuertoMudo : public PuertoCerrado {
 public:
-    PuertoMudo();
-    ~PuertoMudo();
-    int puerto() const { return puerto_; }
-
-private:
-    int socket_ = -1;
-    int puerto_ = 0;
+    PuertoMudo() : PuertoCerrado(true) {}
 };
 
 }  // namespace emisiontest
