@@ -19,6 +19,7 @@ bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, cons
     try {
         EnvioSmtp envio;
         envio.setPuerto(parametros.puerto);
+        envio.setOpciones(parametros.opciones);
         envio.EnviarMail(parametros.servidor, parametros.usuario, {cabEmisor, pdf, det, cabCbte}, parametros.autentica,
                          email, parametros.cuerpo, parametros.asunto, parametros.origen, parametros.clave);
         enviado = true;

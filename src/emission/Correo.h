@@ -17,6 +17,7 @@ struct ParametrosCorreo {
     QString cuerpo;    // CuerpoMail
     bool autentica = true;                        // AutenticaSmtp
     int puerto = EnvioSmtp::kPuertoPredeterminado;  // not a company setting
+    OpcionesSmtp opciones;                           // installation settings
 };
 
 // True exactly when both the server and the mail user are set.

@@ -1,5 +1,7 @@
 #include "emission/Cp850.h"
 
+#include <algorithm>
+
 namespace emision {
 
 namespace {
@@ -32,6 +34,14 @@ QString Cp850AUnicode(const QString& oem)
     for (qsizetype i = 0; i < oem.size(); ++i)
         r[i] = Cp850AUnicode(oem[i]);
     return r;
+}
+
+int UnicodeACp850(QChar u)
+{
+    if (u.unicode() < 0x80)
+        return u.unicode();
+    const auto* hallado = std::find(std::begin(kAlto), std::end(kAlto), u.unicode());
+    return hallado == std::end(kAlto) ? -1 : int(0x80 + (hallado - std::begin(kAlto)));
 }
 
 bool EsLineaCp850(QChar oem)

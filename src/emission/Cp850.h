@@ -10,6 +10,9 @@ namespace emision {
 QChar Cp850AUnicode(QChar oem);
 QString Cp850AUnicode(const QString& oem);
 
+// The CP850 code of a character, or -1 when the code page lacks it.
+int UnicodeACp850(QChar u);
+
 // A CP850 code whose character is a single or double box-drawing line (U+2500..U+257F).
 bool EsLineaCp850(QChar oem);
 

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <memory>
 #include <mutex>
@@ -124,6 +125,14 @@ void comprobar(CURLUcode codigo, const QString& servidor)
         throw infra::Exception(QStringLiteral("El servidor SMTP \"%1\" no es válido").arg(servidor));
 }
 
+// Adds the installation's CAs to those libcurl already trusts (the system's).
+CURLcode agregarCa(CURL*, void* ssl, void* archivo)
+{
+    X509_STORE* almacen = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl));
+    return X509_STORE_load_file(almacen, static_cast<const char*>(archivo)) == 1 ? CURLE_OK
+                                                                                  : CURLE_SSL_CACERT_BADFILE;
+}
+
 void iniciarCurl()
 {
     static std::once_flag una;
@@ -131,6 +140,32 @@ void iniciarCurl()
 }
 
 }  // namespace
+
+void OpcionesSmtp::asignar(const QString& nombre, const QString& valor)
+{
+    const auto segundos = [&] {
+        bool ok = false;
+        const int n = valor.toInt(&ok);
+        if (!ok || n < 1 || n > 3600)
+            throw infra::Exception(
+                QStringLiteral("El parámetro %1 debe ser una cantidad de segundos de 1 a 3600, no \"%2\"")
+                    .arg(nombre, valor));
+        return n;
+    };
+    if (nombre == u"SmtpClaveSinCifrar") {
+        if (valor != u"0" && valor != u"1")
+            throw infra::Exception(QStringLiteral("El parámetro %1 debe ser 0 o 1, no \"%2\"").arg(nombre, valor));
+        claveSinCifrar = valor == u"1";
+    } else if (nombre == u"SmtpArchivoCa") {
+        archivoCa = valor;
+    } else if (nombre == u"SmtpEsperaConexion") {
+        esperaConexion = segundos();
+    } else if (nombre == u"SmtpEsperaEnvio") {
+        esperaEnvio = segundos();
+    } else {
+        throw infra::Exception(QStringLiteral("El parámetro %1 no es del correo").arg(nombre));
+    }
+}
 
 void EnvioSmtp::EnviarMail(const QString& servidor, const QString& usuario, const QStringList& adjuntos,
                            bool autentica, const QString& para, const QString& cuerpo, const QString& asunto,
@@ -216,10 +251,29 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
               servidor_);
     comprobar(curl_easy_setopt(c, CURLOPT_CURLU, url.get()));
     comprobar(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L));
-    comprobar(curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY)));
+    // An unreachable or silent server must cost seconds, not minutes, per voucher.
+    comprobar(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(opciones_.esperaConexion) * 1000));
+    comprobar(curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(opciones_.esperaConexion)));
+    comprobar(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(opciones_.esperaEnvio) * 1000));
+    const bool conClave = !usuario_.isEmpty() && autentica_;
+    // Without STARTTLS the LOGIN exchange would carry the password in plain text: then the
+    // message is not sent at all, unless the installation allows it.
+    comprobar(curl_easy_setopt(c, CURLOPT_USE_SSL,
+                               long(conClave && !opciones_.claveSinCifrar ? CURLUSESSL_ALL : CURLUSESSL_TRY)));
+    comprobar(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L));
+    comprobar(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L));
+    const QByteArray archivoCa = QFile::encodeName(opciones_.archivoCa);
+    if (!archivoCa.isEmpty()) {
+        if (!QFileInfo(opciones_.archivoCa).isReadable())
+            throw infra::Exception(
+                QStringLiteral("No se puede leer el archivo de autoridades de certificación \"%1\" (SmtpArchivoCa)")
+                    .arg(opciones_.archivoCa));
+        comprobar(curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &agregarCa));
+        comprobar(curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, archivoCa.constData()));
+    }
     const QByteArray usuario = usuario_.toUtf8();
     const QByteArray clave = clave_.toUtf8();
-    if (!usuario_.isEmpty() && autentica_) {
+    if (conClave) {
         comprobar(curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData()));
         comprobar(curl_easy_setopt(c, CURLOPT_PASSWORD, clave.constData()));
         comprobar(curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN"));
@@ -244,7 +298,24 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
     const bool sinConexion = resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT ||
                              conectado == 0;
-    throw infra::Exception(sinConexion ? kErrorConexion + detalle : detalle);
+    if (sinConexion)
+        throw infra::Exception(kErrorConexion + detalle);
+    switch (resultado) {
+    case CURLE_USE_SSL_FAILED:
+        throw infra::Exception(
+            QStringLiteral("El servidor SMTP no ofrece una conexión cifrada (STARTTLS) y la clave del correo no se "
+                           "envía sin cifrar (parámetro de instalación SmtpClaveSinCifrar): ") +
+            detalle);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        throw infra::Exception(
+            QStringLiteral("El certificado del servidor SMTP no es de confianza; si lo emite una autoridad propia de "
+                           "la empresa, nómbrela en el parámetro de instalación SmtpArchivoCa: ") +
+            detalle);
+    case CURLE_OPERATION_TIMEDOUT:
+        throw infra::Exception(QStringLiteral("El servidor SMTP no respondió a tiempo: ") + detalle);
+    default:
+        throw infra::Exception(detalle);
+    }
 }
 
 }  // namespace emision

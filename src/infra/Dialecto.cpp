@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace infra {
@@ -21,6 +22,15 @@ constexpr int kSqlNumeric = 2;
 constexpr int kSqlDecimal = 3;
 constexpr int kSqlLongVarchar = -1;
 constexpr int kSqlWLongVarchar = -10;
+
+// Windows-1252 0x80..0x9F; drivers hand the five undefined codes over as U+0081, U+008D,
+// U+008F, U+0090 and U+009D.
+constexpr char16_t kAnsi80[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
 
 QString sqlServerFechaHora(const QDateTime& dt, bool siempreHora)
 {
@@ -156,6 +166,28 @@ QString DialectoSqlServer::binario(const QByteArray& datos) const
 QString DialectoSqlServer::fechaYymmdd(const QString& expresion) const
 {
     return QStringLiteral("Cast (") + expresion + QStringLiteral(" as datetime)");
+}
+
+QString DialectoSqlServer::textoOem(const QString& leido) const
+{
+    QString r = leido;
+    for (QChar& c : r) {
+        if (c.unicode() < 0x80)
+            continue;
+        const auto* hallado = std::find(std::begin(kAnsi80), std::end(kAnsi80), c.unicode());
+        if (hallado != std::end(kAnsi80))
+            c = QChar(char16_t(0x80 + (hallado - std::begin(kAnsi80))));
+    }
+    return r;
+}
+
+QString DialectoSqlServer::textoAnsi(const QString& bytes)
+{
+    QString r = bytes;
+    for (QChar& c : r)
+        if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
+            c = QChar(kAnsi80[c.unicode() - 0x80]);
+    return r;
 }
 
 QString DialectoSqlServer::siNulo(const QString& a, const QString& b) const

@@ -70,6 +70,9 @@ public:
                                      const QSqlRecord& registro) const = 0;
     // A value as read, in the type its kind stands for (null when empty).
     virtual QVariant leerValor(const QVariant& valor, TipoCampo tipo) const;
+    // A column written in the OEM code page (the voucher images) as this connection hands it
+    // over, back to one character per stored byte (U+0000..U+00FF). SQLite keeps the bytes so.
+    virtual QString textoOem(const QString& leido) const { return leido; }
 };
 
 class DialectoSqlServer : public Dialecto {
@@ -88,6 +91,10 @@ public:
     QStringList sentenciasInicio() const override { return {QStringLiteral("Set DateFormat dmy")}; }
     QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla,
                              const QSqlRecord& registro) const override;
+    // The driver reads the bytes through the connection's Windows-1252 code page.
+    QString textoOem(const QString& leido) const override;
+    // The other way: bytes as the Windows-1252 text that stores them (a script's literals).
+    static QString textoAnsi(const QString& bytes);
 };
 
 // Registers on each connection: len (trailing blanks ignored) and fecha_yymmdd.

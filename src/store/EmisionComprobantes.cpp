@@ -51,6 +51,7 @@ emision::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
     p.cuerpo = cuerpoMail_;
     p.autentica = autenticaSmtp_;
     p.puerto = puertoSmtp_;
+    p.opciones = opcionesSmtp_;
     return p;
 }
 

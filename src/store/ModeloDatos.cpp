@@ -134,6 +134,13 @@ QVariant LeerCampo(const QVariant& valor, Tipo tipo, const infra::Dialecto& dial
     return valor;
 }
 
+QVariant LeerCampo(const QVariant& valor, const Columna& columna, const infra::Dialecto& dialecto)
+{
+    if (columna.oem && !valor.isNull())
+        return dialecto.textoOem(valor.toString());
+    return LeerCampo(valor, columna.campo.tipo, dialecto);
+}
+
 ModeloDatos::ModeloDatos(std::vector<Columna> columnas, QObject* parent)
     : QAbstractTableModel(parent), diseno_(std::move(columnas)), columnas_(diseno_)
 {
@@ -226,7 +233,7 @@ void ModeloDatos::cargar(QSqlQuery& consulta, const infra::Dialecto& dialecto, c
         while (consulta.next()) {
             Fila fila(columnas_.size());
             for (const auto& [origen, destino] : mapa)
-                fila[destino] = LeerCampo(consulta.value(origen), columnas_[destino].campo.tipo, dialecto);
+                fila[destino] = LeerCampo(consulta.value(origen), columnas_[destino], dialecto);
             calcular(fila);
             datos_.push_back(std::move(fila));
         }

@@ -20,6 +20,7 @@ struct Columna {
     infra::CampoDatos campo;
     QString titulo;
     bool editable = false;
+    bool oem = false;  // text written in the OEM code page (voucher images)
 };
 
 // Amounts travel as exact decimal text: no thousands separator, no trailing zeros,
@@ -29,6 +30,8 @@ QString TextoDecimal(const QVariant& valor);
 // A value read from a query, in the form its field keeps: dates as QDateTime,
 // decimals as TextoDecimal, integers as qint64; NULL stays an invalid QVariant.
 QVariant LeerCampo(const QVariant& valor, infra::CampoDatos::Tipo tipo, const infra::Dialecto& dialecto);
+// The same for a column of a model; OEM texts come back as one character per stored byte.
+QVariant LeerCampo(const QVariant& valor, const Columna& columna, const infra::Dialecto& dialecto);
 
 // An in-memory table (the original's datasets and memory tables) that grids show
 // through Qt's model interface. Field names ignore case. Row numbers count the rows

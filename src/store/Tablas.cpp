@@ -18,6 +18,12 @@ Columna col(const char* nombre, Tipo tipo, const char* titulo = "", const char* 
 }
 
 Columna texto(const char* nombre, const char* titulo = "") { return col(nombre, Tipo::Texto, titulo); }
+Columna oem(const char* nombre)
+{
+    Columna c = texto(nombre);
+    c.oem = true;
+    return c;
+}
 Columna entero(const char* nombre, const char* titulo = "") { return col(nombre, Tipo::Entero, titulo); }
 Columna decimal(const char* nombre, const char* titulo = "", const char* formato = "")
 {
@@ -65,7 +71,7 @@ std::vector<Columna> columnasPendientes()
         texto("mon_cte", "Moneda"),
         texto("e_mail"),
         texto("cond_iva"),
-        texto("img_typ"),
+        oem("img_typ"),
         texto("asc_anexo5"),
         texto("calc_estado", "Estado"),
         texto("calc_consulta", "Motivo rechazo"),
@@ -98,7 +104,7 @@ std::vector<Columna> columnasProcesados()
         fecha("caicae_vto", "Vto. C.A.E."),
         texto("e_mail"),
         entero("talonario", "Talonario"),
-        texto("img_typ"),
+        oem("img_typ"),
         texto("asc_anexo5"),
     };
 }

@@ -206,7 +206,7 @@ void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
                 continue;
             ModeloDatos::Fila fila;
             for (const Columna& c : talonarios_.columnas())
-                fila.push_back(LeerCampo(q.value(r.indexOf(c.campo.nombre)), c.campo.tipo, d));
+                fila.push_back(LeerCampo(q.value(r.indexOf(c.campo.nombre)), c, d));
             talonarios_.agregar(std::move(fila));
         }
         if (!hayLibros)

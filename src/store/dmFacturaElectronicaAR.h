@@ -202,6 +202,8 @@ public:
     void setAlicuotasIvaAfip(const QString& texto) { alicuotas_ = AlicuotasIva(texto); }
     // The SMTP port is not a company setting; 25 unless changed here.
     void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
+    // The installation's SMTP settings (encryption, extra CAs, time-outs).
+    void setOpcionesSmtp(const emision::OpcionesSmtp& opciones) { opcionesSmtp_ = opciones; }
 
     // --- Tax authority status and last numbers
 
@@ -268,6 +270,7 @@ private:
     bool prestaServicios_ = false;
     bool autenticaSmtp_ = false;
     int puertoSmtp_ = emision::EnvioSmtp::kPuertoPredeterminado;
+    emision::OpcionesSmtp opcionesSmtp_;
     QString monedaExtranjera_ = QStringLiteral("DOL");
     QString columnaCondicionIva_ = QString::fromLatin1(kColumnaCondicionIva);
     CondicionesIva condiciones_;

@@ -330,6 +330,10 @@ void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectroni
     parametro("CondicionesIvaAfip", [&](const QString& v) { dm.setCondicionesIvaAfip(v); });
     parametro("AlicuotasIvaAfip", [&](const QString& v) { dm.setAlicuotasIvaAfip(v); });
     parametro("UbicacionQrAfip", [&](const QString& v) { dm.setUbicacionQrAfip(v); });
+    emision::OpcionesSmtp smtp;
+    for (const char* nombre : emision::OpcionesSmtp::kNombres)
+        parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
+    dm.setOpcionesSmtp(smtp);
     dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
 

@@ -3,16 +3,23 @@
 
 #include "LogPrueba.h"
 #include "ServidorSmtp.h"
+#include "infra/Excepciones.h"
 #include "support/Entorno.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using emision::EnviarCorreo;
+using emision::OpcionesSmtp;
 using emision::ParametrosCorreo;
 using emisiontest::ServidorSmtp;
+
+// g++ 12 takes fields left to their defaults in a designated initializer for missing ones.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -43,6 +50,49 @@ TEST(CorreoConfigurado, NeedsServerAndUser)
         EXPECT_EQ(emision::CorreoConfigurado(p), c.esperado)
             << c.servidor.toStdString() << "/" << c.usuario.toStdString();
     }
+}
+
+TEST(OpcionesSmtp, DefaultsAndInstallationValues)
+{
+    const OpcionesSmtp predeterminadas;
+    EXPECT_FALSE(predeterminadas.claveSinCifrar);
+    EXPECT_TRUE(predeterminadas.archivoCa.isEmpty());
+    EXPECT_EQ(predeterminadas.esperaConexion, 30);
+    EXPECT_EQ(predeterminadas.esperaEnvio, 120);
+
+    struct Caso {
+        QString nombre, valor;
+        bool valido;
+        OpcionesSmtp esperado;
+    };
+    const Caso casos[] = {
+        {"SmtpClaveSinCifrar", "1", true, {.claveSinCifrar = true}},
+        {"SmtpClaveSinCifrar", "0", true, {}},
+        {"SmtpClaveSinCifrar", "si", false, {}},
+        {"SmtpArchivoCa", "/etc/empresa/ca.pem", true, {.archivoCa = "/etc/empresa/ca.pem"}},
+        {"SmtpEsperaConexion", "5", true, {.esperaConexion = 5}},
+        {"SmtpEsperaConexion", "0", false, {}},
+        {"SmtpEsperaEnvio", "600", true, {.esperaEnvio = 600}},
+        {"SmtpEsperaEnvio", "2 minutos", false, {}},
+        {"SmtpPuerto", "587", false, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE((c.nombre + "=" + c.valor).toStdString());
+        OpcionesSmtp o;
+        if (!c.valido) {
+            EXPECT_THROW(o.asignar(c.nombre, c.valor), infra::Exception);
+            continue;
+        }
+        o.asignar(c.nombre, c.valor);
+        EXPECT_EQ(o.claveSinCifrar, c.esperado.claveSinCifrar);
+        EXPECT_EQ(o.archivoCa, c.esperado.archivoCa);
+        EXPECT_EQ(o.esperaConexion, c.esperado.esperaConexion);
+        EXPECT_EQ(o.esperaEnvio, c.esperado.esperaEnvio);
+    }
+    // Every setting the program reads is covered above.
+    for (const char* nombre : OpcionesSmtp::kNombres)
+        EXPECT_TRUE(std::any_of(std::begin(casos), std::end(casos), [&](const Caso& c) { return c.nombre == nombre; }))
+            << nombre;
 }
 
 class Correo : public ::testing::Test {
@@ -149,6 +199,8 @@ TEST_F(Correo, HtmlTagInAnyCaseSendsHtml)
 
 TEST_F(Correo, LogsInOnlyWhenAUserIsSetAndAuthenticationIsOn)
 {
+    // A server without STARTTLS: the installation allows the password in plain text.
+    parametros_.opciones.claveSinCifrar = true;
     {
         // Offered but not required: the flag off sends without logging in.
         const auto s = servidor(QStringLiteral("ventas"));
@@ -171,6 +223,7 @@ TEST_F(Correo, RefusedLoginIsLoggedWithoutThePassword)
 {
     const auto s = servidor(QStringLiteral("ventas"), true);
     parametros_.autentica = true;
+    parametros_.opciones.claveSinCifrar = true;
     parametros_.clave = QStringLiteral("otra-") + kClave;
     bool enviado = true;
     EXPECT_NO_THROW(enviado = enviar());
@@ -188,22 +241,88 @@ TEST_F(Correo, RefusedLoginIsLoggedWithoutThePassword)
     EXPECT_TRUE(s->mensajes().isEmpty());
 }
 
-TEST_F(Correo, UnreachableServerGivesTheConnectionMessage)
+// A server nobody answers on, or one that takes the connection and never says a word: one
+// log line each, within the time-out (made short here).
+TEST_F(Correo, AnUnreachableOrSilentServerCostsOneLogLine)
 {
     const emisiontest::PuertoCerrado cerrado;
-    ASSERT_GT(cerrado.puerto(), 0);
+    const emisiontest::PuertoMudo mudo;
+    const std::pair<int, QString> casos[] = {
+        {cerrado.puerto(), kErrorConexion},
+        {mudo.puerto(), QStringLiteral("El servidor SMTP no respondió a tiempo: ")},
+    };
     parametros_.servidor = QStringLiteral("127.0.0.1");
-    parametros_.puerto = cerrado.puerto();
     parametros_.autentica = true;
-    bool enviado = true;
-    EXPECT_NO_THROW(enviado = enviar());
-    EXPECT_FALSE(enviado);
-    const QStringList lineas = log_.lineas();
-    ASSERT_EQ(lineas.size(), 3);
-    EXPECT_EQ(lineas[0], kInicio);
-    EXPECT_TRUE(lineas[1].startsWith(kExcep + kErrorConexion)) << lineas[1].toStdString();
-    EXPECT_GT(lineas[1].size(), (kExcep + kErrorConexion).size());
-    EXPECT_EQ(lineas[2], kSalida);
+    parametros_.opciones.esperaConexion = 1;
+    for (const auto& [puerto, motivo] : casos) {
+        SCOPED_TRACE(motivo.toStdString());
+        ASSERT_GT(puerto, 0);
+        parametros_.puerto = puerto;
+        const qsizetype antes = log_.lineas().size();
+        bool enviado = true;
+        EXPECT_NO_THROW(enviado = enviar());
+        EXPECT_FALSE(enviado);
+        const QStringList lineas = log_.lineas().mid(antes);
+        ASSERT_EQ(lineas.size(), 3);
+        EXPECT_EQ(lineas[0], kInicio);
+        EXPECT_TRUE(lineas[1].startsWith(kExcep + motivo)) << lineas[1].toStdString();
+        EXPECT_GT(lineas[1].size(), (kExcep + motivo).size());
+        EXPECT_EQ(lineas[2], kSalida);
+    }
+    EXPECT_FALSE(log_.completo().contains(kClave));
+}
+
+// The password goes only over STARTTLS with a certificate the program trusts (the system's CAs
+// and the installation's own), or in plain text when the installation allows it; a refusal
+// says why in the log and no login is ever tried.
+TEST_F(Correo, PasswordOnlyOverATrustedEncryptedConnectionUnlessAllowed)
+{
+    struct Caso {
+        const char* nombre;
+        bool starttls, autentica, conCa, sinCifrar;
+        QString fallo;  // the start of the logged refusal; empty when delivered
+    };
+    const QString noConfiable = QStringLiteral("El certificado del servidor SMTP no es de confianza");
+    const QString sinTls = QStringLiteral("El servidor SMTP no ofrece una conexión cifrada (STARTTLS)");
+    const Caso casos[] = {
+        {"CA de la empresa no nombrada", true, true, false, false, noConfiable},
+        {"CA de la empresa nombrada", true, true, true, false, {}},
+        {"plano permitido no salta el certificado", true, true, false, true, noConfiable},
+        {"sin clave el certificado se comprueba igual", true, false, false, false, noConfiable},
+        {"servidor sin STARTTLS", false, true, false, false, sinTls},
+        {"servidor sin STARTTLS, plano permitido", false, true, false, true, {}},
+        {"servidor sin STARTTLS y sin clave", false, false, false, false, {}},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ServidorSmtp s(entorno_.raiz() + QStringLiteral("/tls%1").arg(++n), QStringLiteral("ventas"), kClave,
+                       c.autentica, c.starttls);
+        ASSERT_TRUE(s.iniciado()) << s.error().toStdString();
+        parametros_.servidor = QStringLiteral("127.0.0.1");
+        parametros_.puerto = s.puerto();
+        parametros_.autentica = c.autentica;
+        parametros_.opciones.claveSinCifrar = c.sinCifrar;
+        parametros_.opciones.archivoCa = c.conCa ? s.archivoCa() : QString();
+        const qsizetype antes = log_.lineas().size();
+
+        EXPECT_EQ(enviar(), c.fallo.isEmpty());
+
+        const QStringList lineas = log_.lineas().mid(antes);
+        if (c.fallo.isEmpty()) {
+            ASSERT_EQ(s.mensajes().size(), 1);
+            EXPECT_EQ(s.mensajes()[0].cifrado, c.starttls);
+            EXPECT_EQ(s.mensajes()[0].usuario, c.autentica ? "ventas" : "");
+            EXPECT_EQ(s.logins(), c.autentica ? QStringList{c.starttls ? "LOGIN ventas cifrado" : "LOGIN ventas plano"}
+                                              : QStringList());
+            EXPECT_EQ(lineas, (QStringList{kInicio, kSalida}));
+        } else {
+            EXPECT_TRUE(s.mensajes().isEmpty());
+            EXPECT_EQ(s.logins(), QStringList());
+            ASSERT_EQ(lineas.size(), 3);
+            EXPECT_TRUE(lineas[1].startsWith(kExcep + c.fallo)) << lineas[1].toStdString();
+        }
+    }
     EXPECT_FALSE(log_.completo().contains(kClave));
 }
 

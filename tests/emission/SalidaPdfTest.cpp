@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <iconv.h>
+
 #include <gtest/gtest.h>
 
 using namespace emision;
@@ -47,6 +49,24 @@ int corridaMasLarga(const QImage& img, bool horizontal)
         }
     }
     return mejor;
+}
+
+// What the SQL Server driver hands over for bytes stored in a varchar column: each byte
+// read as Windows-1252, the codes that page leaves undefined as U+0080..U+009F.
+QString comoDriverSqlServer(const QString& bytes)
+{
+    iconv_t cd = iconv_open("UTF-16LE", "WINDOWS-1252");
+    QString r;
+    for (QChar b : bytes) {
+        char entrada = char(b.unicode());
+        char16_t salida = 0;
+        char* e = &entrada;
+        char* s = reinterpret_cast<char*>(&salida);
+        size_t le = 1, ls = sizeof salida;
+        r += iconv(cd, &e, &le, &s, &ls) == size_t(-1) ? b : QChar(salida);
+    }
+    iconv_close(cd);
+    return r;
 }
 
 class SalidaPdf : public ::testing::Test {
@@ -137,6 +157,39 @@ TEST_F(SalidaPdf, TextoBuscableCopiasComoPaginasYCodigoLegible)
 
 // Courier text keeps one character per cell in the file: plain, underlined, and with a
 // character that Courier lacks (drawn from another font).
+// The stored image keeps CP850 bytes: SQLite hands them over as they are, SQL Server through
+// the connection's Windows-1252 page; both print the letters as written.
+TEST_F(SalidaPdf, AcentosComoSeEscribieronEnAmbosMotores)
+{
+    QString bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += QChar(char16_t(b));
+    const QString delDriver = comoDriverSqlServer(bytes);
+    ASSERT_EQ(delDriver[0x82], QChar(0x201A));  // "‚": what "crédito" showed
+    EXPECT_EQ(infra::DialectoSqlServer().textoOem(delDriver), bytes);
+    EXPECT_EQ(infra::DialectoSQLite().textoOem(bytes), bytes);
+
+    QSqlQuery q = conexion.consultar(QStringLiteral("select img_typ from gva12de where t_comp = 'N/C' and "
+                                                    "img_typ <> '' order by n_comp"));
+    ASSERT_TRUE(q.next());
+    const QString guardada = q.value(0).toString();
+    const std::pair<const char*, QString> motores[] = {
+        {"SQLite", infra::DialectoSQLite().textoOem(guardada)},
+        {"SQL Server", infra::DialectoSqlServer().textoOem(comoDriverSqlServer(guardada))},
+    };
+    for (const auto& [motor, imagen] : motores) {
+        SCOPED_TRACE(motor);
+        const QString salida = dir.filePath(QStringLiteral("acentos.pdf"));
+        ASSERT_TRUE(renderizarPdf(salida, ExtraerPrimeraCopia(imagen)));
+        const QString texto = textoPdf(salida);
+        for (const char* palabras : {"NOTA DE CRÉDITO", "N° 0001-", "C.A.E. N°:", "SEÑOR(ES):",
+                                     "Notas de crédito y débito: José Núñez, Güemes 1540 1° (Ñuñoa)",
+                                     "Envíos a Curaçao y Açores: más información en su sucursal"})
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(palabras))) << palabras << "\n" << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QChar(0x201A)));
+    }
+}
+
 TEST_F(SalidaPdf, TextoCourierEnCeldasFijas)
 {
     const QString salida = dir.filePath(QStringLiteral("celdas.pdf"));

@@ -13,7 +13,47 @@
 
 namespace emisiontest {
 
-ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir)
+namespace {
+
+// Runs the openssl command in `carpeta`; the error text, empty when it worked.
+QString openssl(const QString& carpeta, const QStringList& argumentos)
+{
+    QProcess p;
+    p.setWorkingDirectory(carpeta);
+    p.start(QStringLiteral("openssl"), argumentos);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("openssl ") + argumentos.join(u' ') + QStringLiteral(": ") + p.errorString() +
+               QString::fromUtf8(p.readAllStandardError());
+    return {};
+}
+
+// A CA (ca.pem) and a certificate it signed for 127.0.0.1 (servidor.pem, servidor.key).
+QString crearCertificados(const QString& carpeta)
+{
+    const QStringList claveNueva{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                                 QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    QFile ext(QDir(carpeta).filePath(QStringLiteral("servidor.ext")));
+    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") < 0)
+        return ext.errorString();
+    ext.close();
+    const QList<QStringList> pasos{
+        QStringList{"req", "-x509"} + claveNueva + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+                                                                "-subj", "/CN=CA de prueba"},
+        QStringList{"req", "-new"} + claveNueva + QStringList{"-keyout", "servidor.key", "-out", "servidor.csr",
+                                                               "-subj", "/CN=127.0.0.1"},
+        QStringList{"x509", "-req", "-in", "servidor.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                    "-days", "2", "-out", "servidor.pem", "-extfile", "servidor.ext"},
+    };
+    for (const QStringList& paso : pasos)
+        if (const QString error = openssl(carpeta, paso); !error.isEmpty())
+            return error;
+    return {};
+}
+
+}  // namespace
+
+ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir,
+                           bool starttls)
     : carpeta_(carpeta)
 {
     QDir().mkpath(carpeta_);
@@ -23,6 +63,14 @@ ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const
         argumentos << QStringLiteral("--usuario") << usuario << QStringLiteral("--clave") << clave;
     if (exigir)
         argumentos << QStringLiteral("--exigir");
+    if (starttls) {
+        error_ = crearCertificados(carpeta_);
+        if (!error_.isEmpty())
+            return;
+        const QDir dir(carpeta_);
+        argumentos << QStringLiteral("--tlscert") << dir.filePath(QStringLiteral("servidor.pem"))
+                   << QStringLiteral("--tlskey") << dir.filePath(QStringLiteral("servidor.key"));
+    }
     proceso_.start(QStringLiteral(FEAR_PYTHON), argumentos);
     if (!proceso_.waitForStarted(10000) || !proceso_.waitForReadyRead(20000)) {
         error_ = proceso_.errorString() + QString::fromUtf8(proceso_.readAllStandardError());
@@ -58,6 +106,7 @@ QList<ServidorSmtp::Mensaje> ServidorSmtp::mensajes() const
         m.tipo = o[u"tipo"].toString();
         m.cuerpoTipo = o[u"cuerpo_tipo"].toString();
         m.cuerpo = o[u"cuerpo"].toString();
+        m.cifrado = o[u"cifrado"].toBool();
         for (const QJsonValue& v : o[u"para"].toArray())
             m.para << v.toString();
         for (const QJsonValue& v : o[u"adjuntos"].toArray()) {
@@ -69,15 +118,27 @@ QList<ServidorSmtp::Mensaje> ServidorSmtp::mensajes() const
     }
 }
 
-PuertoCerrado::PuertoCerrado()
+QString ServidorSmtp::archivoCa() const { return QDir(carpeta_).filePath(QStringLiteral("ca.pem")); }
+
+QStringList ServidorSmtp::logins() const
 {
-    // Bound but not listening: nobody else gets the port while the test runs.
+    QFile f(QDir(carpeta_).filePath(QStringLiteral("logins")));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Bound but not listening, nobody else gets the port while the test runs; listening, the
+// kernel completes the connections of the backlog and nobody ever accepts them.
+PuertoCerrado::PuertoCerrado(bool escucha)
+{
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in dir{};
     dir.sin_family = AF_INET;
     dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t largo = sizeof dir;
     if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0 &&
+        (!escucha || ::listen(socket_, 8) == 0) &&
         ::getsockname(socket_, reinterpret_cast<sockaddr*>(&dir), &largo) == 0)
         puerto_ = ntohs(dir.sin_port);
 }

@@ -19,20 +19,25 @@ public:
     };
     struct Mensaje {
         QString de, usuario, encabezadoDe, encabezadoPara, asunto, tipo, cuerpoTipo, cuerpo;
+        bool cifrado = false;
         QStringList para;
         QList<Adjunto> adjuntos;
     };
 
-    // With a user, AUTH LOGIN is offered (and required when `exigir`).
+    // With a user, AUTH LOGIN is offered (and required when `exigir`). With `starttls`, STARTTLS
+    // is offered with a certificate for 127.0.0.1 from a CA made for this server (archivoCa()).
     explicit ServidorSmtp(const QString& carpeta, const QString& usuario = {}, const QString& clave = {},
-                          bool exigir = false);
+                          bool exigir = false, bool starttls = false);
     ~ServidorSmtp();
 
     bool iniciado() const { return puerto_ > 0; }
     int puerto() const { return puerto_; }
     QString error() const { return error_; }
+    QString archivoCa() const;
     // The messages received so far, in order.
     QList<Mensaje> mensajes() const;
+    // Every login attempt so far: "LOGIN user cifrado" or "LOGIN user plano".
+    QStringList logins() const;
 
 private:
     QString carpeta_;
@@ -44,13 +49,22 @@ private:
 // A loopback port where nothing listens: the connection is refused.
 class PuertoCerrado {
 public:
-    PuertoCerrado();
+    PuertoCerrado() : PuertoCerrado(false) {}
     ~PuertoCerrado();
     int puerto() const { return puerto_; }
+
+protected:
+    explicit PuertoCerrado(bool escucha);
 
 private:
     int socket_ = -1;
     int puerto_ = 0;
+};
+
+// A loopback port that takes connections and never says a word.
+class PuertoMudo : public PuertoCerrado {
+public:
+    PuertoMudo() : PuertoCerrado(true) {}
 };
 
 }  // namespace emisiontest

@@ -2,10 +2,13 @@
 
 Prints the port it listens on, then saves every message it accepts as N.eml in the
 folder given, with N.json beside it: the envelope, the user that logged in (if any),
-the decoded headers, the body and its type, and the attachments in their order.
-Stops by itself after the time-out or as soon as the process that started it is gone.
+whether the session was encrypted, the decoded headers, the body and its type, and the
+attachments in their order. Every login attempt adds a line to "logins" (mechanism, user
+and whether the session was encrypted): no password must ever arrive in plain text.
+With a certificate and its key, STARTTLS is offered. Stops by itself after the time-out or as soon as the process that started it is gone.
 
-    servidor_smtp.py CARPETA [--usuario U --clave C [--exigir]] [--limite SEGUNDOS]
+    servidor_smtp.py CARPETA [--usuario U --clave C [--exigir]] [--tlscert PEM --tlskey PEM]
+                     [--limite SEGUNDOS]
 """
 import argparse
 import asyncio
@@ -15,6 +18,7 @@ import email.policy
 import json
 import logging
 import os
+import ssl
 import sys
 import warnings
 
@@ -37,6 +41,7 @@ class Guardar:
         cuerpo = partes[0]
         resumen = {
             "de": envelope.mail_from, "para": envelope.rcpt_tos, "usuario": usuario,
+            "cifrado": session.ssl is not None,
             "encabezado_de": str(mensaje["From"]), "encabezado_para": str(mensaje["To"]),
             "asunto": str(mensaje["Subject"]), "tipo": mensaje.get_content_type(),
             "cuerpo_tipo": cuerpo.get_content_type(), "cuerpo": cuerpo.get_content(),
@@ -49,8 +54,11 @@ class Guardar:
         return "250 OK"
 
 
-def autenticador(usuario, clave):
+def autenticador(carpeta, usuario, clave):
     def comprobar(server, session, envelope, mecanismo, datos):
+        login = datos.login.decode() if isinstance(datos, LoginPassword) else ""
+        with open(os.path.join(carpeta, "logins"), "a") as f:
+            print(mecanismo, login, "cifrado" if session.ssl is not None else "plano", file=f)
         ok = (isinstance(datos, LoginPassword) and mecanismo == "LOGIN"
               and datos.login.decode() == usuario and datos.password.decode() == clave)
         return AuthResult(success=ok, handled=False, auth_data=datos if ok else None)
@@ -61,8 +69,12 @@ async def principal(opciones):
     manejador = Guardar(opciones.carpeta)
     extra = {}
     if opciones.usuario is not None:
-        extra = dict(authenticator=autenticador(opciones.usuario, opciones.clave),
+        extra = dict(authenticator=autenticador(opciones.carpeta, opciones.usuario, opciones.clave),
                      auth_require_tls=False, auth_required=opciones.exigir)
+    if opciones.tlscert:
+        contexto = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        contexto.load_cert_chain(opciones.tlscert, opciones.tlskey)
+        extra["tls_context"] = contexto
     bucle = asyncio.get_running_loop()
     servidor = await bucle.create_server(lambda: SMTP(manejador, **extra), "127.0.0.1", 0)
     print(servidor.sockets[0].getsockname()[1], flush=True)
@@ -82,6 +94,8 @@ if __name__ == "__main__":
     p.add_argument("--usuario")
     p.add_argument("--clave", default="")
     p.add_argument("--exigir", action="store_true")
+    p.add_argument("--tlscert")
+    p.add_argument("--tlskey")
     p.add_argument("--limite", type=float, default=60)
     try:
         asyncio.run(principal(p.parse_args()))

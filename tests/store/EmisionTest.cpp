@@ -34,7 +34,8 @@ using storetest::BaseStore;
 
 namespace {
 
-// The demo company's mail user and password (gva16); its server asks for authentication.
+// The demo company's mail user and password (gva16); its server asks for authentication over
+// STARTTLS, with a certificate of a CA the installation names.
 const QString kUsuario = QStringLiteral("facturacion@example.com");
 const QString kClave = QStringLiteral("Demo.2024");
 
@@ -61,7 +62,8 @@ protected:
         guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
         trabajo_ = entorno_.raiz() + QStringLiteral("/trabajo");
         QDir().mkpath(trabajo_);
-        smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true);
+        smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true,
+                                               true);
         ASSERT_TRUE(smtp_->iniciado()) << smtp_->error().toStdString();
 
         // The process's printer writes a PDF file: no print system needed.
@@ -72,6 +74,7 @@ protected:
 
         dm_->Inicializar(TGuionPrueba::DirectorioBiblioteca(), trabajo_, QStringLiteral("Empresa de prueba"));
         dm_->setPuertoSmtp(smtp_->puerto());
+        dm_->setOpcionesSmtp({.archivoCa = smtp_->archivoCa()});
         dm_->AbrirPendientes();
     }
 
@@ -287,31 +290,45 @@ TEST_F(Emision, SelectedVouchersAreEmittedInTableOrderWithProgress)
     EXPECT_EQ(temporales(), QStringList());
 }
 
-TEST_F(Emision, AnUnreachableMailServerIsLoggedAndTheBatchGoesOn)
+// An unreachable server, or one that would get the password in plain text: each voucher
+// costs one log line and the batch goes on.
+TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
 {
     PuertoCerrado cerrado;
-    dm_->setPuertoSmtp(cerrado.puerto());
-    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
-    store::ModeloProcesados& p = dm_->dxMDProcesados();
-    ASSERT_GE(p.filas(), 2);
-    p.asignar(0, "seleccion", true);
-    p.asignar(1, "seleccion", true);
-    dm_->CargarTalonario(true);
-    const QString a = p.valor(0, "N_Comp").toString();
-    const QString b = p.valor(1, "N_Comp").toString();
-    const Contadores antesA = contadores(a), antesB = contadores(b);
+    ServidorSmtp sinTls(entorno_.raiz() + QStringLiteral("/sintls"), kUsuario, kClave, true);
+    ASSERT_TRUE(sinTls.iniciado()) << sinTls.error().toStdString();
+    const std::pair<int, QString> casos[] = {
+        {cerrado.puerto(), "Se ha producido un error al conectarse al servidor SMTP."},
+        {sinTls.puerto(), "El servidor SMTP no ofrece una conexión cifrada (STARTTLS)"},
+    };
+    for (const auto& [puerto, motivo] : casos) {
+        SCOPED_TRACE(motivo.toStdString());
+        dm_->setPuertoSmtp(puerto);
+        ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+        store::ModeloProcesados& p = dm_->dxMDProcesados();
+        ASSERT_GE(p.filas(), 2);
+        p.asignar(0, "seleccion", true);
+        p.asignar(1, "seleccion", true);
+        dm_->CargarTalonario(true);
+        const QString a = p.valor(0, "N_Comp").toString();
+        const QString b = p.valor(1, "N_Comp").toString();
+        const Contadores antesA = contadores(a), antesB = contadores(b);
+        const qsizetype fallasAntes = forzados().size();
 
-    EXPECT_NO_THROW(EXPECT_TRUE(dm_->EmitirSeleccionados()));
+        EXPECT_NO_THROW(EXPECT_TRUE(dm_->EmitirSeleccionados()));
 
-    // Both printed and counted as mailed: the audit comes before the sending.
-    for (const auto& [nComp, antes] : {std::pair{a, antesA}, std::pair{b, antesB}}) {
-        EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1) << nComp.toStdString();
-        EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+        // Both printed and counted as mailed: the audit comes before the sending.
+        for (const auto& [nComp, antes] : {std::pair{a, antesA}, std::pair{b, antesB}}) {
+            EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1) << nComp.toStdString();
+            EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+        }
+        const QStringList fallas = forzados().mid(fallasAntes);
+        EXPECT_EQ(fallas.filter("#EXCEP | TdmFacturaElectronicaAR.EnviarCorreo: " + motivo).size(), 2)
+            << fallas.join('\n').toStdString();
+        EXPECT_EQ(temporales(), QStringList());
     }
-    const QStringList fallas = forzados().filter("#EXCEP | TdmFacturaElectronicaAR.EnviarCorreo: Se ha producido un "
-                                                 "error al conectarse al servidor SMTP.");
-    EXPECT_EQ(fallas.size(), 2) << forzados().join('\n').toStdString();
-    EXPECT_EQ(temporales(), QStringList());
+    EXPECT_EQ(sinTls.logins(), QStringList());
+    EXPECT_FALSE(log().join('\n').contains(kClave));
 }
 
 TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)

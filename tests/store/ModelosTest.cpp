@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using store::ModeloDatos;
@@ -36,6 +38,37 @@ TEST(TextoDecimal, ExactTextWithAtMostFourDecimals)
     for (const auto& [valor, esperado] : casos)
         EXPECT_EQ(store::TextoDecimal(valor), esperado) << valor.toString().toStdString();
     EXPECT_TRUE(store::TextoDecimal(QVariant()).isNull());
+}
+
+// The voucher images are CP850 bytes; SQL Server's driver reads them as Windows-1252.
+TEST(LeerCampo, VoucherImagesComeBackAsTheirStoredBytes)
+{
+    const auto columna = [](const std::vector<store::Columna>& columnas, const char* nombre) {
+        return *std::find_if(columnas.begin(), columnas.end(),
+                             [&](const store::Columna& c) { return c.campo.nombre == QLatin1String(nombre); });
+    };
+    const store::Columna imagenPendiente = columna(store::columnasPendientes(), "img_typ");
+    const store::Columna imagenProcesado = columna(store::columnasProcesados(), "img_typ");
+    const store::Columna razonSocial = columna(store::columnasProcesados(), "razon_soci");
+    const QString bytes = QString::fromLatin1("cr\x82" "dito G\x9A" "EMES \x81 1\xF8 \xA5");
+    const QString delDriver = QStringLiteral("cr‚dito GšEMES \u0081 1ø ¥");
+    const infra::DialectoSqlServer sqlServer;
+    const infra::DialectoSQLite sqlite;
+    struct Caso {
+        const char* nombre;
+        store::Columna columna;
+        const infra::Dialecto& dialecto;
+        QString leido, esperado;
+    };
+    const Caso casos[] = {
+        {"pendiente, SQL Server", imagenPendiente, sqlServer, delDriver, bytes},
+        {"procesado, SQL Server", imagenProcesado, sqlServer, delDriver, bytes},
+        {"procesado, SQLite", imagenProcesado, sqlite, bytes, bytes},
+        {"otro texto, SQL Server", razonSocial, sqlServer, delDriver, delDriver},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(store::LeerCampo(QVariant(c.leido), c.columna, c.dialecto).toString(), c.esperado) << c.nombre;
+    EXPECT_TRUE(store::LeerCampo(QVariant(), imagenProcesado, sqlServer).isNull());
 }
 
 TEST(ModeloDatos, ShowsFieldsThroughTheCompanyFormats)

@@ -58,16 +58,17 @@ TEST(TextoOem, GuardaCadaCaracterConSuCodigoCp850)
         {QStringLiteral("└┴┘"), QString::fromLatin1("\xC0\xC1\xD9")},
         {QStringLiteral("SEÑOR Nº"), QString::fromLatin1("SE\xA5OR N\xA7")},
         {QStringLiteral("ÁÍÓÚ áíóú ñ"), QString::fromLatin1("\xB5\xD6\xE0\xE9 \xA0\xA1\xA2\xA3 \xA4")},
+        {QStringLiteral("crédito débito José"), QString::fromLatin1("cr\x82" "dito d\x82" "bito Jos\x82")},
+        {QStringLiteral("CRÉDITO GÜEMES Ç ü ç 1°"), QString::fromLatin1("CR\x90" "DITO G\x9A" "EMES \x80 \x81 \x87 1\xF8")},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(textoOem(c.texto), c.guardado) << c.texto.toStdString();
 }
 
-TEST(TextoOem, RechazaLoQueNoTieneCodigoSeguro)
+TEST(TextoOem, RechazaLoQueCp850NoTiene)
 {
-    // é is 0x82 in CP850: Latin-1 and Windows-1252 read that byte differently.
-    EXPECT_THROW(textoOem(QStringLiteral("crédito")), EDemoDb);
-    EXPECT_THROW(textoOem(QStringLiteral("═")), EDemoDb);
+    for (const QString& texto : {QStringLiteral("1 €"), QStringLiteral("a — b"), QStringLiteral("中")})
+        EXPECT_THROW(textoOem(texto), EDemoDb) << texto.toStdString();
 }
 
 TEST(NumeroLote, CuentaDiasDesde1899EnMillonesimas)

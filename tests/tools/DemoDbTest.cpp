@@ -212,8 +212,12 @@ TEST_F(DemoDbTest, LasImagenesTraenPaginasCopiasYCamposDeAutorizacion)
         EXPECT_TRUE(imagen.contains(QString::fromLatin1("\xDA\xC4\xC4\xC4"))) << cual.toStdString();
         EXPECT_TRUE(imagen.contains(QString::fromLatin1("\xC4\xBF</CAMPO>")));
         EXPECT_TRUE(imagen.contains(QString::fromLatin1(">\xB3</CAMPO>")));
+        // Accented letters as their CP850 bytes, 0x80..0x9F among them (é, ü, ç).
+        EXPECT_TRUE(imagen.contains(QString::fromLatin1("cr\x82" "dito y d\x82" "bito: Jos\x82 N\xA3\xA4" "ez, G\x81" "emes 1540 1\xF8 (\xA5u\xA4oa)")))
+            << cual.toStdString();
+        EXPECT_TRUE(imagen.contains(QString::fromLatin1("Env\xA1os a Cura\x87" "ao y A\x87ores: m\xA0s informaci\xA2n")));
         for (QChar c : imagen)
-            ASSERT_TRUE(c.unicode() < 0x80 || (c.unicode() >= 0xA0 && c.unicode() <= 0xFF)) << cual.toStdString();
+            ASSERT_LE(c.unicode(), 0xFF) << cual.toStdString();
         dosPaginas = dosPaginas || imagen.contains(QStringLiteral("<PAGINA NUMERO=\"2\">"));
     }
     EXPECT_TRUE(dosPaginas);

@@ -520,11 +520,14 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     otra_.ejecutar("UPDATE gva12de SET estado_de = 'Z' WHERE coalesce(estado_de,'') IN ('P','R','') "
                    "AND NOT (t_comp = 'FAC' AND n_comp = 'A000100000005')");
     const QString donde = QStringLiteral(" WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'");
-    emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true);
+    emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true, true);
     ASSERT_TRUE(smtp.iniciado()) << smtp.error().toStdString();
 
     abrir();
     dm_->setPuertoSmtp(smtp.puerto());
+    emision::OpcionesSmtp opciones;
+    opciones.archivoCa = smtp.archivoCa();
+    dm_->setOpcionesSmtp(opciones);
     ASSERT_EQ(dm_->ADOQPendientes().filas(), 1);
     const int impresionesAntes = uno("SELECT cant_imp FROM gva12" + donde).toInt();
     Mostradas progreso("ui::TfrmProgress");

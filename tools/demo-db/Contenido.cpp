@@ -188,9 +188,9 @@ QList<Cliente> clientesDemo()
          "Av. Roca 980, Neuquén", "RI", 0},
         {"000007", "Ruiz, Pablo Andrés", 80, "20-26111222-2", "pabloruiz@example.com",
          "Lavalle 45, Paraná", "MT", 0},
-        {"000008", "Fundacion Hospital del Litoral", 80, "30-58765432-2", "compras@fhlitoral.example.com",
+        {"000008", "Fundación Hospital del Litoral", 80, "30-58765432-2", "compras@fhlitoral.example.com",
          "Urquiza 1830, Santa Fe", "EX", 0},
-        {"000009", "Benitez, Carlos Alberto", 80, "20-25333444-5", "cbenitez@example.com",
+        {"000009", "Benítez, Carlos Alberto", 80, "20-25333444-5", "cbenitez@example.com",
          "Sarmiento 612, Reconquista", "NC", 0},
     };
 }
@@ -452,8 +452,8 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     // Next in the book, so that a run of its pending vouchers reaches them: a monotributista
     // receives letter A, and the motor is a capital good at 10.5 %; then a licence in dollars.
     nuevo("FAC", 'A', 1, cliente("000007"), 0, "01",
-          {{"Reparacion de tablero electrico", 1, 4200000, kAlicuota21},
-           {"Motor trifasico 3 HP", 1, 18500000, kAlicuota105}});
+          {{"Reparación de tablero eléctrico", 1, 4200000, kAlicuota21},
+           {"Motor trifásico 3 HP", 1, 18500000, kAlicuota105}});
     {
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000001"), 0, "02",
                                {{"Licencia anual de software de monitoreo", 1, 240000, kAlicuota21}});

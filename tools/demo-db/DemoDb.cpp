@@ -65,8 +65,10 @@ QVariant aVariant(const Valor& v)
 
 QString literalSqlServer(const Valor& v)
 {
+    // The images' CP850 bytes 0x80..0x9F reach the varchar columns as the Windows-1252
+    // characters of those bytes; no other text holds such codes.
     if (const auto* s = std::get_if<QString>(&v))
-        return infra::Dialecto::texto(*s);
+        return infra::Dialecto::texto(infra::DialectoSqlServer::textoAnsi(*s));
     if (const auto* n = std::get_if<qint64>(&v))
         return QString::number(*n);
     if (const auto* d = std::get_if<Decimal>(&v))

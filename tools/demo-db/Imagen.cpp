@@ -1,6 +1,7 @@
 #include "Imagen.h"
 
 #include "Errores.h"
+#include "emission/Cp850.h"
 
 #include <QHash>
 
@@ -23,15 +24,8 @@ using Renglon = QList<Campo>;
 
 QString repetir(QChar c, int n) { return QString(n, c); }
 
-// The image is printed in capitals, as the suite's forms are; É and Ü have no
-// CP850 code above 0x9F, so they lose their accent.
-QString mayusculas(const QString& s)
-{
-    QString r = s.toUpper();
-    r.replace(QChar(0x00C9), QLatin1Char('E'));
-    r.replace(QChar(0x00DC), QLatin1Char('U'));
-    return r;
-}
+// The image is printed in capitals, as the suite's forms are.
+QString mayusculas(const QString& s) { return s.toUpper(); }
 
 QString ajustar(const QString& s, int ancho) { return s.left(ancho); }
 QString derecha(const QString& s, int ancho) { return s.left(ancho).rightJustified(ancho); }
@@ -107,9 +101,9 @@ Renglon renglonTotal(const QString& leyenda, qint64 centavos, const QString& atr
 QString tituloComprobante(const Comprobante& c)
 {
     if (c.tComp == QLatin1String("N/D"))
-        return QStringLiteral("NOTA DE DEBITO");
+        return QStringLiteral("NOTA DE DÉBITO");
     if (c.tComp == QLatin1String("N/C"))
-        return QStringLiteral("NOTA DE CREDITO");
+        return QStringLiteral("NOTA DE CRÉDITO");
     return QStringLiteral("FACTURA");
 }
 
@@ -136,7 +130,7 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
                   {47, tituloComprobante(c), QStringLiteral("TITULO"), negrita}});
     r << enMarco({{3, ajustar(mayusculas(e.domicilio), 37)},
                   {41, QString(QChar(0x2514)) + repetir(kHorizontal, 3) + QChar(0x2518)},
-                  {47, QStringLiteral("Nº %1-%2").arg(c.sucursal, 4, 10, QLatin1Char('0')).arg(c.numero, 8, 10, QLatin1Char('0')),
+                  {47, QStringLiteral("N° %1-%2").arg(c.sucursal, 4, 10, QLatin1Char('0')).arg(c.numero, 8, 10, QLatin1Char('0')),
                    QStringLiteral("NUMERO"), negrita}});
     r << enMarco({{3, QStringLiteral("IVA RESPONSABLE INSCRIPTO")},
                   {47, QStringLiteral("FECHA: ") + fechaTexto(c.emision.date()), QStringLiteral("FECHA")}});
@@ -190,7 +184,7 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
         r << renglonTotal(QStringLiteral("TOTAL:"), c.total(), negrita);
     }
     r << separador(QChar(0x251C), {}, kHorizontal, QChar(0x2524));
-    r << enMarco({{3, QStringLiteral("C.A.E. Nº:")},
+    r << enMarco({{3, QStringLiteral("C.A.E. N°:")},
                   {14, QString(), QStringLiteral("@AE"), negrita},
                   {32, QStringLiteral("VTO. C.A.E.:")},
                   {45, QString(), QStringLiteral("@VO"), negrita},
@@ -203,7 +197,9 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
     r << Renglon{{3, QString(), QStringLiteral("@O2"), comprimido}};
     r << Renglon{{3, QString(), QStringLiteral("@O3"), comprimido}};
     r << Renglon{{3, QString(), QStringLiteral("@AE"), QStringLiteral(" CBAR=\"SI\"")}};
-    r << Renglon{} << Renglon{} << Renglon{};
+    r << Renglon{};
+    r << Renglon{{3, QStringLiteral("Notas de crédito y débito: José Núñez, Güemes 1540 1° (Ñuñoa)")}};
+    r << Renglon{{3, QStringLiteral("Envíos a Curaçao y Açores: más información en su sucursal")}};
     r << Renglon{{3, QStringLiteral("COMPROBANTE AUTORIZADO"), {}, QStringLiteral(" SUBR=\"SI\"")}};
     return r;
 }
@@ -212,24 +208,13 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
 
 QString textoOem(const QString& texto)
 {
-    static const QHash<char16_t, uchar> cp850 = {
-        {u'á', 0xA0}, {u'í', 0xA1}, {u'ó', 0xA2}, {u'ú', 0xA3}, {u'ñ', 0xA4}, {u'Ñ', 0xA5},
-        {u'ª', 0xA6}, {u'º', 0xA7}, {u'¿', 0xA8}, {u'¡', 0xAD}, {u'Á', 0xB5}, {u'Í', 0xD6},
-        {u'Ó', 0xE0}, {u'Ú', 0xE9}, {u'°', 0xF8}, {u'│', 0xB3}, {u'┤', 0xB4}, {u'┐', 0xBF},
-        {u'└', 0xC0}, {u'┴', 0xC1}, {u'┬', 0xC2}, {u'├', 0xC3}, {u'─', 0xC4}, {u'┼', 0xC5},
-        {u'┘', 0xD9}, {u'┌', 0xDA},
-    };
     QString oem;
     oem.reserve(texto.size());
     for (QChar ch : texto) {
-        if (ch.unicode() < 0x80) {
-            oem.append(ch);
-            continue;
-        }
-        const auto it = cp850.constFind(ch.unicode());
-        if (it == cp850.constEnd())
+        const int codigo = emision::UnicodeACp850(ch);
+        if (codigo < 0)
             throw EDemoDb(QStringLiteral("El carácter «%1» no tiene código OEM en la imagen del comprobante.").arg(ch));
-        oem.append(QChar(it.value()));
+        oem.append(QChar(char16_t(codigo)));
     }
     return oem;
 }
