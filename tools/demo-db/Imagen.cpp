@@ -197,10 +197,11 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
     r << Renglon{{3, QString(), QStringLiteral("@O2"), comprimido}};
     r << Renglon{{3, QString(), QStringLiteral("@O3"), comprimido}};
     r << Renglon{{3, QString(), QStringLiteral("@AE"), QStringLiteral(" CBAR=\"SI\"")}};
-    r << Renglon{};
-    r << Renglon{{3, QStringLiteral("Notas de crédito y débito: José Núñez, Güemes 1540 1° (Ñuñoa)")}};
-    r << Renglon{{3, QStringLiteral("Envíos a Curaçao y Açores: más información en su sucursal")}};
+    // The barcode takes the blank lines under its own.
+    r << Renglon{} << Renglon{} << Renglon{};
     r << Renglon{{3, QStringLiteral("COMPROBANTE AUTORIZADO"), {}, QStringLiteral(" SUBR=\"SI\"")}};
+    r << Renglon{{3, QStringLiteral("Notas de crédito y débito: José Núñez, Güemes 1540 1° (Ñuñoa)"), {}, comprimido}};
+    r << Renglon{{3, QStringLiteral("Envíos a Curaçao y Açores: más información en su sucursal"), {}, comprimido}};
     return r;
 }
 
