@@ -386,6 +386,16 @@ void TCB4TableBR::remove()
     releerEn({});
 }
 
+void TCB4TableBR::CopiarCampo(const QString& origen, const QString& destino, const QString& condicion)
+{
+    exigirEscritura(false);
+    TCB4DataBaseBR& base = baseAbierta();
+    base.conexion().ejecutar(SentenciasTabla::copia(
+        tabla_, destino, origen, {condicionFiltro(), SentenciasTabla::traducirFiltro(condicion)}));
+    base.marcarEscrita(this);
+    Refrescar();
+}
+
 int TCB4TableBR::recordCount()
 {
     QSqlQuery q = baseAbierta().conexion().consultar(SentenciasTabla::conteo(tabla_));

@@ -86,6 +86,10 @@ public:
     void post();
     void cancel();
     void remove();  // delete the current row
+    // Every row under the filter and `condicion` (the filter's syntax; empty: no more) gets
+    // `destino` := its own `origen`, in one statement whatever the number of rows; then the
+    // rows are read again, once.
+    void CopiarCampo(const QString& origen, const QString& destino, const QString& condicion = {});
 
     // "Select count(*) from " + the table.
     int recordCount();

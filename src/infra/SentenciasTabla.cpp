@@ -87,15 +87,22 @@ QStringList SentenciasTabla::camposIndice(const QString& indice)
     return r;
 }
 
-QString SentenciasTabla::apertura(const QString& tabla, const QStringList& partes, const QString& indice)
+namespace {
+
+QString donde(const QStringList& partes)
 {
-    QString s = QStringLiteral("SELECT * ") + QStringLiteral(" FROM ") + nombreSql(tabla);
     QString condicion;
     for (const QString& p : partes)
         if (!p.trimmed().isEmpty())
             condicion += p + QStringLiteral(") AND (");
-    if (!condicion.isEmpty())
-        s += QStringLiteral(" WHERE (") + condicion.chopped(6);
+    return condicion.isEmpty() ? QString() : QStringLiteral(" WHERE (") + condicion.chopped(6);
+}
+
+}  // namespace
+
+QString SentenciasTabla::apertura(const QString& tabla, const QStringList& partes, const QString& indice)
+{
+    const QString s = QStringLiteral("SELECT * ") + QStringLiteral(" FROM ") + nombreSql(tabla) + donde(partes);
     const QStringList orden = camposIndice(indice);
     if (orden.isEmpty())
         return s;
@@ -109,6 +116,13 @@ QString SentenciasTabla::apertura(const QString& tabla, const QStringList& parte
             return s;
     }
     return s + QStringLiteral(" ORDER BY ") + orden.join(u',');
+}
+
+QString SentenciasTabla::copia(const QString& tabla, const QString& destino, const QString& origen,
+                                const QStringList& partes)
+{
+    return QStringLiteral(" UPDATE ") + nombreSql(tabla) + QStringLiteral(" SET ") + nombreSql(destino) + u'=' +
+           nombreSql(origen) + donde(partes);
 }
 
 QString SentenciasTabla::conteo(const QString& tabla)

@@ -26,6 +26,9 @@ public:
     // non-blank `partes` as " WHERE (a) AND (b)"; the order is " ORDER BY " + the
     // fields of `indice` (";"-separated) unless the text already ends in that order.
     static QString apertura(const QString& tabla, const QStringList& partes, const QString& indice);
+    // " UPDATE " + table + " SET " + destino + "=" + origen, under the same condition.
+    static QString copia(const QString& tabla, const QString& destino, const QString& origen,
+                         const QStringList& partes);
     static QString conteo(const QString& tabla);
     // Index fields ("A;B") as names for a statement.
     static QStringList camposIndice(const QString& indice);

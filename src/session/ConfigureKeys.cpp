@@ -163,44 +163,18 @@ void TdmConfigureKeys::GrabarCambios()
 void TdmConfigureKeys::RestaurarTeclas(const QString& clave)
 {
     infra::TCB4DataBaseBR& base = tablas_->base;
-    infra::TCB4TableBR& t = tablas_->tblConfiguraTeclado;
     base.RegistrarTabla(tabla_);
     base.IniciarTransaccion();
     try {
-        try {
-            if (!clave.isEmpty()) {
-                t.setFilterTable(QStringLiteral("form=") + infra::Dialecto::texto(clave));
-                t.setFilteredTable(true);
-            }
-            for (t.first(); !t.eof(); t.next()) {
-                t.edit();
-                t.setValue(QStringLiteral("teclas"), t.value(QStringLiteral("teclas_Def")));
-                t.post();
-            }
-        } catch (...) {
-            t.cancel();
-            try {
-                QuitarFiltro();
-            } catch (...) {
-                // The first error is the one the user must see.
-            }
-            throw;
-        }
-        QuitarFiltro();
+        // One statement whatever the rows: the table is the whole suite's, locked as briefly as possible.
+        tablas_->tblConfiguraTeclado.CopiarCampo(
+            QStringLiteral("teclas_Def"), QStringLiteral("teclas"),
+            clave.isEmpty() ? QString() : QStringLiteral("form=") + infra::Dialecto::texto(clave));
         base.ConfirmarTransaccion();
     } catch (...) {
         Deshacer();
         throw;
     }
-}
-
-void TdmConfigureKeys::QuitarFiltro()
-{
-    infra::TCB4TableBR& t = tablas_->tblConfiguraTeclado;
-    if (!t.FilteredTable() && t.FilterTable().isEmpty())
-        return;
-    t.setFilteredTable(false);
-    t.setFilterTable(QString());
 }
 
 // Rolls back and reads the shortcut table again, so it never shows rows that were undone.

@@ -52,7 +52,6 @@ public:
     void RestaurarTeclas(const QString& clave);
 
 private:
-    void QuitarFiltro();
     void Deshacer();
 
     struct Tablas;

@@ -14,10 +14,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -466,6 +469,46 @@ TEST_F(Teclas, RestaurarDevuelveLasTeclasDeFabrica)
     for (const FilaTabla& f : Tabla())
         EXPECT_EQ(f.teclas, f.teclasDef) << f.accion.toStdString();
     EXPECT_FALSE(session::Sesion().BaseEmpresa().enTransaccion());
+}
+
+// Statements on the shortcut table that the company connection runs while `f` runs.
+int SentenciasSobreTeclas(const std::function<void()>& f)
+{
+    sqlite3* db = *static_cast<sqlite3* const*>(
+        session::Sesion().BaseEmpresa().conexion().baseDatos().driver()->handle().constData());
+    int cuenta = 0;
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* contexto, void* sentencia, void*) {
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(sentencia));
+            if (sql && QString::fromUtf8(sql).contains(QLatin1String("TRA71"), Qt::CaseInsensitive))
+                ++*static_cast<int*>(contexto);
+            return 0;
+        },
+        &cuenta);
+    f();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return cuenta;
+}
+
+TEST_F(Teclas, RestaurarLasDelSistemaNoCreceConLasFilasDeLaTabla)
+{
+    TfrmConfigureKeys& d = Dialogo();
+    int filas = 0;
+    QList<int> sentencias;
+    for (int hasta : {10, 400}) {
+        for (; filas < hasta; ++filas)
+            Ejecutar(QStringLiteral("INSERT INTO TRA71 (ACCION, FORM, ORDEN, TECLAS, TECLAS_DEF) "
+                                    "VALUES ('actSalir', 'Otro_%1', 0, 'Ctrl+2', 'Alt+F4')")
+                         .arg(filas));
+        sentencias.append(SentenciasSobreTeclas([&] { d.actLst()->Ejecutar(d.actValoresAnteriorSistema); }));
+        for (const FilaTabla& f : Tabla())
+            ASSERT_EQ(f.teclas, f.teclasDef) << f.form.toStdString();
+        Ejecutar(QStringLiteral("UPDATE TRA71 SET TECLAS = 'Ctrl+2' WHERE FORM LIKE 'Otro%'"));
+    }
+    EXPECT_GT(sentencias[0], 0);
+    EXPECT_EQ(sentencias[1], sentencias[0]);
+    EXPECT_TRUE(errores_.isEmpty()) << errores_.join(u'\n').toStdString();
 }
 
 TEST_F(Teclas, ConfigurarTeclasAbreElDialogoModalDeLaVentana)

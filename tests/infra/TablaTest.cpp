@@ -278,6 +278,39 @@ TEST_P(MotorTest, RollbackRefreshesTheTablesWrittenInTheTransaction)
     EXPECT_EQ(leer(1, "NOMBRE").toString(), "Zeta");
 }
 
+TEST_P(MotorTest, CopiesAFieldIntoAnotherUnderTheFilterAndTheCondition)
+{
+    tabla_.setIndexName("ID_PRUEBA");
+    tabla_.setFilterTable("ACTIVO=.T.");
+    tabla_.setFilteredTable(true);
+    tabla_.open();
+    ASSERT_TRUE(tabla_.LocalizarPorIndice("ID_PRUEBA", "ID_PRUEBA", {3}));
+
+    // Quoted values stay values: this condition holds for no row.
+    tabla_.CopiarCampo("CODIGO", "NOMBRE", "CODIGO=" + Dialecto::texto("x' OR 'a'='a"));
+    EXPECT_EQ(leer(3, "NOMBRE").toString(), "Mora");
+
+    base_.IniciarTransaccion();
+    tabla_.CopiarCampo("CODIGO", "NOMBRE", "CANTIDAD>6");
+    base_.ConfirmarTransaccion();
+    const QList<std::pair<int, const char*>> esperados{{1, "Zeta"}, {2, "Alfa"}, {3, "C3"}, {4, ""}};
+    for (const auto& [id, nombre] : esperados)
+        EXPECT_EQ(leer(id, "NOMBRE").toString(), nombre) << id;
+    // Read again at once, on the same row, so a later edit is not refused as another's change.
+    EXPECT_EQ(tabla_.value("NOMBRE").toString(), "C3");
+    tabla_.edit();
+    tabla_.setValue("CANTIDAD", 9);
+    EXPECT_NO_THROW(tabla_.post());
+
+    tabla_.setFilteredTable(false);
+    tabla_.CopiarCampo("CODIGO", "NOMBRE");
+    EXPECT_EQ(nombres(), (QStringList{"A1", "B2", "C3", ""}));
+    EXPECT_THROW(tabla_.CopiarCampo("CODIGO", "NOMBRE; DROP TABLE PRUEBA"), infra::EDatabaseError);
+    tabla_.setReadOnly(true);
+    EXPECT_THROW(tabla_.CopiarCampo("NOMBRE", "CODIGO"), infra::EDatabaseError);
+    EXPECT_EQ(leer(1, "CODIGO").toString(), "A1");
+}
+
 TEST_P(MotorTest, FunctionsTheStatementsUse)
 {
     const QString sql = QStringLiteral("SELECT len('ab  '), len(''), len(' a'), 'a' %1 'b', %2, %3, %4, %5")
