@@ -335,13 +335,15 @@ int TInitApp::Start(int sistema, const QString& titulo, const QString& proceso)
         } else {
             estado_ = 2;
             if (!logueo.SinMensaje()) {
+                // A status without a text of its own still reaches the user, with its number.
+                const QString texto =
+                    mensaje.isEmpty()
+                        ? QStringLiteral("El servidor de accesos no permitió el ingreso (estado %1).").arg(logueo.Status())
+                        : mensaje;
                 if (sinventanas::Activo())
-                    sinventanas::Error(mensaje.isEmpty()
-                                           ? QStringLiteral("El servidor de accesos no permitió el ingreso (estado %1).")
-                                                 .arg(logueo.Status())
-                                           : mensaje);
+                    sinventanas::Error(texto);
                 else
-                    infra::BrisaMessageBox(mensaje, QString(), infra::kMbIconError);
+                    infra::BrisaMessageBox(texto, QString(), infra::kMbIconError);
             }
         }
         TAplicacion::QuitarManejadores();

@@ -1,6 +1,8 @@
 #include "InstalacionPrueba.h"
 
 #include "infra/Excepciones.h"
+#include "infra/Mensajes.h"
+#include "platform/ServidorAccesos.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
@@ -8,6 +10,8 @@
 #include "support/Entorno.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,68 @@ TEST_F(Chequeos, AccessServerAndExecutablesVersions)
         ingresar();
         EXPECT_EQ(error(startup::CheckAccessServerVersion), c.errorServidor) << c.servidor.toStdString();
         EXPECT_EQ(error(startup::CheckExecutablesVersion), c.errorEjecutables) << c.ejecutables.toStdString();
+    }
+}
+
+// The demo's access server answering its log-on with a status of the test's choice.
+class ServidorConEstado : public platform::TServidorAccesos {
+public:
+    ServidorConEstado(const QString& archivo, bool aceptar, int estado)
+        : TServidorAccesos(archivo), aceptar_(aceptar), estado_(estado)
+    {
+    }
+    bool LogOn(const QString& instalacion, const QString& a1, const QString& a2, const QString& directorio,
+               quintptr ventana, int reservado) override
+    {
+        TServidorAccesos::LogOn(instalacion, a1, a2, directorio, ventana, reservado);
+        return aceptar_;
+    }
+    int Status() override { return estado_; }
+
+private:
+    bool aceptar_;
+    int estado_;
+};
+
+// Start-up that stops at the log-on: nothing is created.
+class InicioSinVentanas : public startup::TInitApp {
+protected:
+    void CreateForms() override { ADD_FAILURE() << "forms created after a refused log-on"; }
+    void RunApplication() override {}
+};
+
+TEST_F(Chequeos, AWindowedLogOnThatFailsAlwaysSaysWhy)
+{
+    struct Caso {
+        bool aceptar;
+        int estado;
+        QStringList mensajes;
+    } casos[] = {
+        {false, 5, {QStringLiteral("El servidor de accesos no permitió el ingreso (estado 5).")}},
+        {true, 9, {QStringLiteral("El servidor de accesos no permitió el ingreso (estado 9).")}},
+        {false, 1, {QStringLiteral("Servidor No Disponible.")}},
+        {false, 12, {}},  // the server has already told the user
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.estado);
+        session::DestruirSesion();
+        session::CrearSesion();
+        session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
+        session::TLogueoBr::setFabrica([&] {
+            return std::make_unique<ServidorConEstado>(inst_.demo().archivoInstalacion, c.aceptar, c.estado);
+        });
+        QStringList mostrados;
+        const infra::MostradorMensajes anterior =
+            infra::EstablecerMostradorMensajes([&](QWidget*, const QString& texto, const QString&, int) {
+                mostrados.append(texto);
+                return infra::kIdOk;
+            });
+        InicioSinVentanas inicio;
+        const int estado = inicio.Start(1, startup::kTituloAplicacion, QStringLiteral("2949"));
+        infra::EstablecerMostradorMensajes(anterior);
+        session::TLogueoBr::setFabrica({});
+        EXPECT_EQ(estado, 2);
+        EXPECT_EQ(mostrados, c.mensajes);
     }
 }
 
