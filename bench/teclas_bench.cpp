@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -95,10 +96,17 @@ int main(int argc, char** argv)
     c.confirmarTransaccion();
     std::printf("Shortcut table of %d rows (%d of the demo's window)\n", filas, demoFilas);
 
-    session::TConfigureKeys& teclas = session::Sesion().ConfiguracionTeclas();
-    teclas.DatosTeclas();  // the service's tables open once, as when the dialog first opens
-    const double sistema = medir(desordenar, [&] { teclas.RestaurarTeclas(QString()); });
-    const double ventana = medir(desordenar, [&] { teclas.RestaurarTeclas(kVentana); });
+    // The service's tables as the dialog finds them when it opens, read after the keys changed.
+    std::unique_ptr<session::TdmConfigureKeys> datos;
+    auto preparar = [&] {
+        desordenar();
+        datos.reset();
+        datos = std::make_unique<session::TdmConfigureKeys>(QStringLiteral("TRA71"), QStringLiteral("ACCION;FORM"),
+                                                            QString());
+    };
+    const double sistema = medir(preparar, [&] { datos->RestaurarTeclas(QString()); });
+    const double ventana = medir(preparar, [&] { datos->RestaurarTeclas(kVentana); });
+    datos.reset();
     const double linea = medir(desordenar, [&] {
         c.iniciarTransaccion();
         c.ejecutar(QStringLiteral("UPDATE TRA71 SET TECLAS = TECLAS_DEF"));
