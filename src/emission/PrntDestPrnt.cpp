@@ -47,6 +47,11 @@ void TPrntDestPrnt::ResetPen()
 
 void TPrntDestPrnt::BeginDoc()
 {
+    // With no print queue installed Qt selects a PDF writer without a file: starting it fails
+    // and leaves the printer "active", so that every later print of the process fails too.
+    if (impresora_->outputFormat() == QPrinter::PdfFormat && impresora_->outputFileName().isEmpty())
+        throw EImpresion(
+            QStringLiteral("No se pudo iniciar la impresión: el sistema no tiene ninguna impresora instalada"));
     impresora_->setDocName(Title);
     if (!painter_.begin(impresora_))
         throw EImpresion(QStringLiteral("No se pudo iniciar la impresión en \"%1\"").arg(impresora_->printerName()));

@@ -1,3 +1,4 @@
+#include "emission/ErroresImpresion.h"
 #include "emission/PrntDestPDF.h"
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
@@ -110,6 +111,52 @@ protected:
     QStringList variables;
     int paginas = 0;
 };
+
+// Qt's own warnings while it lives, instead of the terminal.
+class AvisosQt {
+public:
+    AvisosQt() { anterior_ = qInstallMessageHandler(&AvisosQt::anotar); }
+    ~AvisosQt() { qInstallMessageHandler(anterior_); }
+    static QStringList& lista()
+    {
+        static QStringList avisos;
+        return avisos;
+    }
+
+private:
+    static void anotar(QtMsgType, const QMessageLogContext&, const QString& texto) { lista().append(texto); }
+    QtMessageHandler anterior_;
+};
+
+TEST_F(SalidaPdf, SinImpresoraLaFallaEsClaraYNoImpideLaSiguiente)
+{
+    AvisosQt::lista().clear();
+    AvisosQt avisos;
+    // What Qt leaves selected when the system has no print queue at all.
+    QPrinter impresora(QPrinter::HighResolution);
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setOutputFileName(QString());
+    {
+        TPrntDestPrnt destino(&impresora);
+        try {
+            destino.BeginDoc();
+            ADD_FAILURE() << "printing started without a printer";
+        } catch (const EImpresion& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("No se pudo iniciar la impresión: el sistema no tiene ninguna impresora instalada"));
+        }
+    }
+    const QString salida = dir.filePath(QStringLiteral("despues.pdf"));
+    impresora.setOutputFileName(salida);
+    {
+        TPrntDestPrnt destino(&impresora);
+        TRC_Preview rc;
+        rc.Destino = &destino;
+        EXPECT_TRUE(rc.Imprimir(ExtraerPrimeraCopia(img), variables.join(QStringLiteral("\r\n"))));
+    }
+    EXPECT_GE(paginasPdf(salida), 1);
+    EXPECT_EQ(AvisosQt::lista(), QStringList());
+}
 
 TEST_F(SalidaPdf, ArmarVariablesEnAmbosDialectos)
 {
