@@ -589,13 +589,15 @@ QString TfrmFacturaElectronicaAR::TotalUnidadesPendientes() const { return ui_->
 QString TfrmFacturaElectronicaAR::TotalImporteProcesados() const { return ui_->lblTotalImporteProcesados->text(); }
 QString TfrmFacturaElectronicaAR::TotalUnidadesProcesados() const { return ui_->lblTotalUnidadesProcesados->text(); }
 
-bool TfrmFacturaElectronicaAR::actLstExecute(QAction*)
+bool TfrmFacturaElectronicaAR::actLstExecute(QAction* accion)
 {
     // Nothing may start another run or change the data of the one going on.
     if (dm_.EnProceso())
         return true;
-    // Replaces the ancestors' step: commit a pending edit by moving the focus away, and run
-    // the action only when the control let it go.
+    // The action's timing; the commit below replaces the query ancestor's own.
+    TFrmAncestroInicial::actLstExecute(accion);
+    // Commit a pending edit by moving the focus away, and run the action only when the
+    // control let it go.
     QWidget* activo = focusWidget();
     if (!BtnAuxiliar)
         return false;

@@ -18,7 +18,9 @@
 #include "framework/frmConfigureKeys.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
+#include "infra/Trazas.h"
 #include "log/LogFile.h"
+#include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/BloqueoCae.h"
@@ -40,6 +42,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -689,6 +692,33 @@ TEST_F(VentanaPrincipal, WithOnlyTheVoucherTypeTheWindowStaysInteractive)
     abrir();
     EXPECT_TRUE(ventana_->isVisible());
     EXPECT_EQ(mensajes_, QStringList());
+}
+
+// The window's own commit step runs after the ancestor's timing, not instead of it.
+TEST_F(VentanaPrincipal, EachActionIsTimedAtTheNextIdleMoment)
+{
+    abrir();
+    const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
+    auto& registro = platform::SettingsStore::instance();
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"), QStringLiteral("TI"));
+    infra::LeerConfiguracionTrazas();
+    const auto restaurar = qScopeGuard([&] {
+        registro.deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
+        infra::LeerConfiguracionTrazas();
+    });
+
+    c().cxBObtenerProcesados->click();
+    ventana_->ActualizarAcciones();
+    ventana_->ActualizarAcciones();  // nothing more to trace
+    EXPECT_EQ(errores_, QStringList());
+
+    QFile log(QDir(carpeta).filePath(QStringLiteral("Log.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 1) << lineas.join(" | ").toStdString();
+    EXPECT_TRUE(lineas[0].contains(QStringLiteral(";Tiempos;&Obtener comprobantes(actObtenerProcesados) ")))
+        << lineas[0].toStdString();
 }
 
 // The window on the demo data under a real X server: drawn, not blank. The outer test runs
