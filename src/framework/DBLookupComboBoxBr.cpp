@@ -52,6 +52,15 @@ void TDBLookupComboBoxBr::setListSource(store::ModeloDatos* modelo, const QStrin
     listField_ = listField;
     setModel(modelo);  // the view keeps showing the table view over the new model
     setCurrentIndex(-1);
+    // A reloaded list keeps the chosen key, or none: the combo itself would take its first row.
+    disconnect(antesDeRecargar_);
+    disconnect(alRecargar_);
+    if (modelo) {
+        antesDeRecargar_ = connect(modelo, &QAbstractItemModel::modelAboutToBeReset, this,
+                                   [this] { claveAntesDeRecargar_ = KeyValue(); });
+        alRecargar_ = connect(modelo, &QAbstractItemModel::modelReset, this,
+                              [this] { setKeyValue(claveAntesDeRecargar_); });
+    }
     mostrarColumnas();
 }
 

@@ -64,6 +64,8 @@ private:
     QString keyField_, listField_;
     int listFieldIndex_ = 0;
     int anchoLista_ = 0;
+    QVariant claveAntesDeRecargar_;
+    QMetaObject::Connection antesDeRecargar_, alRecargar_;
 };
 
 }  // namespace framework

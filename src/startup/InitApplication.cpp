@@ -358,7 +358,7 @@ Tapp::~Tapp() = default;
 
 void Tapp::CreateForms()
 {
-    store::TdmFacturaElectronicaAR::Instancia();
+    store::TdmFacturaElectronicaAR::Crear(session::Sesion().Edicion());
     ventana_.reset(framework::TFrmAncestroInicial::Crear<ui::TfrmFacturaElectronicaAR>());
     framework::TAplicacion::setVentanaPrincipal(ventana_.get());
 }

@@ -1,6 +1,7 @@
 #include "startup/SinVentanas.h"
 
 #include "infra/Mensajes.h"
+#include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/frmFacturaElectronicaAR.h"
@@ -90,7 +91,7 @@ void Error(const QString& texto) { escribir(stderr, texto); }
 
 void TappSinVentanas::CreateForms()
 {
-    auto& dm = store::TdmFacturaElectronicaAR::Instancia();
+    auto& dm = store::TdmFacturaElectronicaAR::Crear(session::Sesion().Edicion());
     ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
     // What the window's refresh does at its first showing: the pending list the run filters.
     dm.AbrirPendientes();

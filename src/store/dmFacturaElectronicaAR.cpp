@@ -119,12 +119,24 @@ TdmFacturaElectronicaAR::TdmFacturaElectronicaAR(const infra::TEdicion* edicion,
 
 TdmFacturaElectronicaAR::~TdmFacturaElectronicaAR() = default;
 
+namespace {
+QPointer<TdmFacturaElectronicaAR> instancia_;
+}
+
 TdmFacturaElectronicaAR& TdmFacturaElectronicaAR::Instancia()
 {
-    static QPointer<TdmFacturaElectronicaAR> instancia;
-    if (!instancia)
-        instancia = new TdmFacturaElectronicaAR(nullptr, QCoreApplication::instance());
-    return *instancia;
+    if (!instancia_)
+        instancia_ = new TdmFacturaElectronicaAR(nullptr, QCoreApplication::instance());
+    return *instancia_;
+}
+
+TdmFacturaElectronicaAR& TdmFacturaElectronicaAR::Crear(const infra::TEdicion& edicion)
+{
+    if (!instancia_)
+        instancia_ = new TdmFacturaElectronicaAR(&edicion, QCoreApplication::instance());
+    else
+        instancia_->AplicarEdicion(edicion);
+    return *instancia_;
 }
 
 void TdmFacturaElectronicaAR::AplicarEdicion(const infra::TEdicion& edicion)

@@ -50,6 +50,8 @@ public:
 
     // The process's data module, created on first use and owned by the application object.
     static TdmFacturaElectronicaAR& Instancia();
+    // The process's data module as the start-up creates it: with the company's edit formats.
+    static TdmFacturaElectronicaAR& Crear(const infra::TEdicion& edicion);
 
     void AplicarEdicion(const infra::TEdicion& edicion);
 

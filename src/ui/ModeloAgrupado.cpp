@@ -1,5 +1,9 @@
 #include "ui/ModeloAgrupado.h"
 
+#include <QFont>
+#include <QHeaderView>
+#include <QPainter>
+
 #include <algorithm>
 
 namespace ui {
@@ -20,10 +24,10 @@ bool menor(const QVariant& a, const QVariant& b)
 
 }  // namespace
 
-ModeloAgrupado::ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, QString prefijo,
+ModeloAgrupado::ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, Titulo titulo,
                                QObject* parent)
     : QAbstractItemModel(parent), origen_(origen), columnaGrupo_(columnaGrupo), columnaOrden_(columnaOrden),
-      prefijo_(std::move(prefijo))
+      titulo_(std::move(titulo))
 {
     // Any change of the table's rows regroups everything: the lists are short.
     connect(origen_, &QAbstractItemModel::modelReset, this, [this] { reconstruir(); });
@@ -126,11 +130,15 @@ QVariant ModeloAgrupado::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !origen_)
         return {};
     if (esGrupo(index)) {
-        // Every cell of a group row says the same: the row is drawn spanned from whichever
+        // Every cell of a group row says the same: the row is drawn across from whichever
         // column comes first on screen.
         if (role == Qt::DisplayRole && index.row() < int(grupos_.size()))
-            return prefijo_ + grupos_[index.row()].clave.toString() +
-                   QStringLiteral(" (%1)").arg(grupos_[index.row()].filas.size());
+            return titulo_(grupos_[index.row()].clave) + QStringLiteral(" (%1)").arg(grupos_[index.row()].filas.size());
+        if (role == Qt::FontRole) {
+            QFont negrita;
+            negrita.setBold(true);
+            return negrita;
+        }
         return {};
     }
     const int fila = filaOrigen(index);
@@ -156,6 +164,36 @@ Qt::ItemFlags ModeloAgrupado::flags(const QModelIndex& index) const
         return Qt::ItemIsEnabled;
     const int fila = filaOrigen(index);
     return fila < 0 ? Qt::NoItemFlags : origen_->flags(origen_->index(fila, index.column()));
+}
+
+int PrimeraColumnaVisible(const QHeaderView& cabecera)
+{
+    for (int v = 0; v < cabecera.count(); ++v)
+        if (!cabecera.isSectionHidden(cabecera.logicalIndex(v)))
+            return cabecera.logicalIndex(v);
+    return -1;
+}
+
+void ArbolAgrupado::drawRow(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const
+{
+    const auto* agrupado = qobject_cast<const ModeloAgrupado*>(model());
+    const int primera = PrimeraColumnaVisible(*header());
+    if (!agrupado || !agrupado->esGrupo(indice) || primera < 0) {
+        QTreeView::drawRow(pintor, opcion, indice);
+        return;
+    }
+    // The branch, then the group's text to the row's end, as one cell.
+    const QRect rama(header()->sectionViewportPosition(primera), opcion.rect.y(), indentation(), opcion.rect.height());
+    QStyleOptionViewItem celda = opcion;
+    celda.rect = QRect(rama.right() + 1, opcion.rect.y(), std::max(0, opcion.rect.right() - rama.right()),
+                       opcion.rect.height());
+    if (selectionModel() && selectionModel()->isSelected(indice))
+        celda.state |= QStyle::State_Selected;
+    if (currentIndex() == indice && hasFocus())
+        celda.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &opcion, pintor, this);
+    drawBranches(pintor, rama, indice);
+    itemDelegate()->paint(pintor, celda, indice.siblingAtColumn(primera));
 }
 
 }  // namespace ui

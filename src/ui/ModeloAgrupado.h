@@ -3,19 +3,24 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QString>
+#include <QTreeView>
 
+#include <functional>
 #include <vector>
 
 namespace ui {
 
 // A flat table shown as groups: one top-level row per value of the group column (ascending),
 // holding the table's rows in the order of the sort column (ascending). Group rows carry
-// `prefijo` followed by the value; the rows below them are the table's own cells.
+// `titulo` of the value followed by their count of rows; the rows below them are the
+// table's own cells.
 class ModeloAgrupado : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, QString prefijo,
+    using Titulo = std::function<QString(const QVariant& valor)>;
+
+    ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, Titulo titulo,
                    QObject* parent = nullptr);
 
     QAbstractItemModel* origen() const { return origen_; }
@@ -45,9 +50,24 @@ private:
 
     QPointer<QAbstractItemModel> origen_;
     int columnaGrupo_, columnaOrden_;
-    QString prefijo_;
+    Titulo titulo_;
     std::vector<Grupo> grupos_;
     std::vector<std::pair<int, int>> ubicacion_;  // table row -> (group, position)
+};
+
+// The logical index of the first column on screen; -1 when none shows.
+int PrimeraColumnaVisible(const QHeaderView& cabecera);
+
+// A tree over a ModeloAgrupado whose group rows read across the row from its first column
+// on screen: Qt draws a spanned row only in the model's first column, hidden in a grid.
+class ArbolAgrupado : public QTreeView {
+    Q_OBJECT
+
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawRow(QPainter* pintor, const QStyleOptionViewItem& opcion, const QModelIndex& indice) const override;
 };
 
 }  // namespace ui

@@ -7,9 +7,11 @@
 #include "framework/RetencionFoco.h"
 #include "infra/Excepciones.h"
 #include "infra/Formatos.h"
+#include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "ui/AnchosColumnas.h"
 #include "ui/ModeloAgrupado.h"
 #include "ui/frmConfigureAppFE.h"
 #include "ui/frmDestinosImp.h"
@@ -22,6 +24,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,10 +43,13 @@ namespace {
 const QString kTitulo = QStringLiteral("Administración de comprobantes electrónicos");
 const QString kArchivoAyuda = QStringLiteral("GV_2.CHM");
 constexpr int kContextoAyuda = 12900;
+// The window's settings values with the user's column widths of each grid.
+const QString kAnchosPendientes = QStringLiteral("cxGPendientesAnchos");
+const QString kAnchosProcesados = QStringLiteral("cxGrid1Anchos");
 
 struct ColumnaGrilla {
     const char* campo;
-    int ancho;  // 0: as wide as its caption asks
+    int ancho;  // 0: as wide as its format or its values ask
 };
 
 // The pending grid's visible columns, in order.
@@ -188,6 +194,11 @@ TfrmFacturaElectronicaAR::~TfrmFacturaElectronicaAR()
 {
     // The window never outlives its data module's reports.
     dm_.OnProgreso = nullptr;
+    // Settings that cannot be written keep the widths of the last time.
+    try {
+        GrabarConfiguracion();
+    } catch (const std::exception&) {
+    }
 }
 
 void TfrmFacturaElectronicaAR::CrearAcciones()
@@ -252,22 +263,20 @@ void TfrmFacturaElectronicaAR::ConfigurarGrillas()
 {
     store::ModeloPendientes& pendientes = dm_.ADOQPendientes();
     agrupado_ = new ModeloAgrupado(&pendientes, pendientes.indice(QStringLiteral("talonario")),
-                                   pendientes.indice(QStringLiteral("N_Comp")), QStringLiteral("Talonario: "), this);
+                                   pendientes.indice(QStringLiteral("N_Comp")),
+                                   [this](const QVariant& talonario) { return TituloTalonario(talonario); }, this);
     QTreeView* arbol = ui_->cxGPendientes;
     arbol->setModel(agrupado_);
     arbol->header()->setSectionsMovable(false);
+    arbol->header()->setStretchLastSection(false);
     arbol->header()->setSortIndicatorShown(false);
     OrdenarColumnas(arbol->header(), pendientes, kColumnasPendientes,
                     [arbol](int c, bool oculta) { arbol->setColumnHidden(c, oculta); });
     const int consulta = pendientes.indice(QStringLiteral("calc_consulta"));
     arbol->setItemDelegateForColumn(consulta, new DelegadoEnlace(arbol));
     connect(arbol, &QTreeView::clicked, this, &TfrmFacturaElectronicaAR::AlHacerClicPendiente);
-    // Group rows are one line across the grid; every book starts expanded.
-    connect(agrupado_, &QAbstractItemModel::modelReset, arbol, [arbol, this] {
-        for (int g = 0; g < agrupado_->grupos(); ++g)
-            arbol->setFirstColumnSpanned(g, {}, true);
-        arbol->expandAll();
-    });
+    // Every book starts expanded.
+    connect(agrupado_, &QAbstractItemModel::modelReset, arbol, &QTreeView::expandAll);
 
     store::ModeloProcesados& procesados = dm_.dxMDProcesados();
     QTableView* tabla = ui_->cxGrid1;
@@ -300,7 +309,53 @@ void TfrmFacturaElectronicaAR::ConfigurarGrillas()
     ui_->dbcbTipoComp->setListSource(&dm_.ADODSLookupTipoComp(), QStringLiteral("ident_comp"),
                                      QStringLiteral("ident_comp;descripcio"));
     ui_->dbcbTipoComp->setDropDownWidth(150);
+    ConfigurarAnchos();
     ActualizarTotales();
+}
+
+void TfrmFacturaElectronicaAR::ConfigurarAnchos()
+{
+    // Voucher numbers, dates and amounts as wide as their format; texts as their values.
+    const auto preparar = [](QAbstractItemView& vista, QHeaderView& cabecera, store::ModeloDatos& modelo) {
+        auto* anchos = new AnchosColumnas(vista, cabecera, modelo);
+        const QFontMetrics metricas = vista.fontMetrics();
+        for (int c = 0; c < modelo.columnCount(); ++c) {
+            if (cabecera.isSectionHidden(c))
+                continue;
+            const infra::CampoDatos& campo = modelo.columnas()[c].campo;
+            if (campo.nombre.compare(QLatin1String("N_Comp"), Qt::CaseInsensitive) == 0)
+                anchos->setMinimo(c, AnchoNumeroComprobante(metricas));
+            else if (const int ancho = AnchoFormato(campo, metricas))
+                anchos->setMinimo(c, ancho);
+            else if (campo.tipo == infra::CampoDatos::Tipo::Texto)
+                anchos->setAlContenido(c);
+        }
+        return anchos;
+    };
+    anchosPendientes_ = preparar(*ui_->cxGPendientes, *ui_->cxGPendientes->header(), dm_.ADOQPendientes());
+    anchosProcesados_ = preparar(*ui_->cxGrid1, *ui_->cxGrid1->horizontalHeader(), dm_.dxMDProcesados());
+}
+
+QString TfrmFacturaElectronicaAR::TituloTalonario(const QVariant& talonario)
+{
+    const QString titulo = QStringLiteral("Talonario: ") + talonario.toString();
+    const store::ModeloDatos& libros = dm_.ADODSLookupTalonario();
+    for (int i = 0; i < libros.filas(); ++i)
+        if (libros.valor(i, QStringLiteral("Talonario")) == talonario)
+            return titulo + QStringLiteral(" - ") + libros.valor(i, QStringLiteral("Descrip")).toString().trimmed();
+    return titulo;
+}
+
+void TfrmFacturaElectronicaAR::LeerDeRegistro(platform::SettingsStore& registro, const QString& clave)
+{
+    anchosPendientes_->Restaurar(registro.readString(platform::Raiz::Usuario, clave, kAnchosPendientes));
+    anchosProcesados_->Restaurar(registro.readString(platform::Raiz::Usuario, clave, kAnchosProcesados));
+}
+
+void TfrmFacturaElectronicaAR::GrabarEnRegistro(platform::SettingsStore& registro, const QString& clave)
+{
+    registro.writeString(platform::Raiz::Usuario, clave, kAnchosPendientes, anchosPendientes_->Guardar());
+    registro.writeString(platform::Raiz::Usuario, clave, kAnchosProcesados, anchosProcesados_->Guardar());
 }
 
 void TfrmFacturaElectronicaAR::FormCreate()
@@ -347,6 +402,7 @@ void TfrmFacturaElectronicaAR::FormShow()
 
     InicializarModuloDatos(dm_);
     actActualizarExecute();
+    LeerConfiguracion();
 
     resize(800, 600);
     ui_->dxStatusBarBottomPanel1->setText(sesion.Logueo().NombreEmpresa());
@@ -361,6 +417,7 @@ void TfrmFacturaElectronicaAR::FormShow()
     mascaraUnidades_ = sesion.Formatos().Unidades();
     ActualizarTotales();
     const QDate hoy = QDate::currentDate();
+    ui_->gbFechaEmision->setChecked(true);
     ui_->cxdeEmisDesde->setDate(hoy);
     ui_->cxdeEmisHasta->setDate(hoy);
     ui_->cxcbPendImp->setChecked(false);
@@ -416,8 +473,6 @@ void TfrmFacturaElectronicaAR::actActualizarExecute()
 {
     TfrmAncestroConsultas::actActualizarExecute();
     dm_.AbrirPendientes();
-    for (int g = 0; g < agrupado_->grupos(); ++g)
-        ui_->cxGPendientes->setFirstColumnSpanned(g, {}, true);
     ui_->cxGPendientes->expandAll();
 }
 
@@ -495,8 +550,11 @@ void TfrmFacturaElectronicaAR::actObtenerProcesadosExecute()
     filtro.tipo = clave(ui_->dbcbTipoComp);
     filtro.desde = ui_->cxmeCompDesde->text().remove(u'-').trimmed();
     filtro.hasta = ui_->cxmeCompHasta->text().remove(u'-').trimmed();
-    filtro.fechaDesde = ui_->cxdeEmisDesde->date();
-    filtro.fechaHasta = ui_->cxdeEmisHasta->date();
+    // The dates' group unchecked: any date.
+    if (ui_->gbFechaEmision->isChecked()) {
+        filtro.fechaDesde = ui_->cxdeEmisDesde->date();
+        filtro.fechaHasta = ui_->cxdeEmisHasta->date();
+    }
     if (filtro.fechaDesde > filtro.fechaHasta) {
         ui_->cxdeEmisDesde->setFocus();
         throw infra::Exception(QStringLiteral("La fecha de imisión desde no puede ser superior a la fecha hasta"));
@@ -589,13 +647,15 @@ QString TfrmFacturaElectronicaAR::TotalUnidadesPendientes() const { return ui_->
 QString TfrmFacturaElectronicaAR::TotalImporteProcesados() const { return ui_->lblTotalImporteProcesados->text(); }
 QString TfrmFacturaElectronicaAR::TotalUnidadesProcesados() const { return ui_->lblTotalUnidadesProcesados->text(); }
 
-bool TfrmFacturaElectronicaAR::actLstExecute(QAction*)
+bool TfrmFacturaElectronicaAR::actLstExecute(QAction* accion)
 {
     // Nothing may start another run or change the data of the one going on.
     if (dm_.EnProceso())
         return true;
-    // Replaces the ancestors' step: commit a pending edit by moving the focus away, and run
-    // the action only when the control let it go.
+    // The action's timing; the commit below replaces the query ancestor's own.
+    TFrmAncestroInicial::actLstExecute(accion);
+    // Commit a pending edit by moving the focus away, and run the action only when the
+    // control let it go.
     QWidget* activo = focusWidget();
     if (!BtnAuxiliar)
         return false;

@@ -20,6 +20,7 @@ class frmFacturaElectronicaAR;
 
 namespace ui {
 
+class AnchosColumnas;
 class ModeloAgrupado;
 
 // The main window: pending and rejected vouchers (CAE requests) on one tab, the authorized
@@ -88,10 +89,15 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     bool actLstExecute(QAction* accion) override;
+    // The widths the user gave the grids' columns.
+    void LeerDeRegistro(platform::SettingsStore& registro, const QString& clave) override;
+    void GrabarEnRegistro(platform::SettingsStore& registro, const QString& clave) override;
 
 private:
     void CrearAcciones();
     void ConfigurarGrillas();
+    void ConfigurarAnchos();
+    QString TituloTalonario(const QVariant& talonario);
     void UbicarEnBarras();
     void ActualizarTotales();
     void AlHacerClicPendiente(const QModelIndex& indice);
@@ -99,6 +105,8 @@ private:
     store::TdmFacturaElectronicaAR& dm_;
     std::unique_ptr<Ui::frmFacturaElectronicaAR> ui_;
     ModeloAgrupado* agrupado_ = nullptr;
+    AnchosColumnas* anchosPendientes_ = nullptr;
+    AnchosColumnas* anchosProcesados_ = nullptr;
     QString mascaraImportes_, mascaraUnidades_;
     bool mostrada_ = false;
     int estadoSalida_ = 0;

@@ -18,12 +18,15 @@
 #include "framework/frmConfigureKeys.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
+#include "infra/Trazas.h"
 #include "log/LogFile.h"
+#include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Entorno.h"
+#include "ui/ModeloAgrupado.h"
 #include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"
 
@@ -40,6 +43,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -385,6 +389,21 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFiltro{"NumerosEnOrden", kHoy, kHoy, "A0001-00000002", "A0001-00000009", nullptr, nullptr}),
     [](const ::testing::TestParamInfo<CasoFiltro>& info) { return std::string(info.param.nombre); });
 
+// With the dates' group unchecked and no other filter chosen (a lookup never picks a
+// customer, seller, book or type by itself), every authorized voucher is listed.
+TEST_F(VentanaPrincipal, WithoutDatesEveryAuthorizedVoucherIsListed)
+{
+    abrir();
+    c().cxdeEmisDesde->setDate(kHoy.addDays(1));
+    c().cxdeEmisHasta->setDate(kHoy);
+    c().gbFechaEmision->setChecked(false);
+    ejecutar(ventana_->actObtenerProcesados);
+    EXPECT_EQ(errores_, QStringList());
+    const int autorizados = uno("SELECT COUNT(*) FROM gva12de WHERE estado_de = 'A'").toInt();
+    ASSERT_GT(autorizados, 0);
+    EXPECT_EQ(dm_->dxMDProcesados().filas(), autorizados);
+}
+
 TEST_F(VentanaPrincipal, AnEditThatKeepsTheFocusStopsTheAction)
 {
     abrir();
@@ -691,8 +710,112 @@ TEST_F(VentanaPrincipal, WithOnlyTheVoucherTypeTheWindowStaysInteractive)
     EXPECT_EQ(mensajes_, QStringList());
 }
 
-// The window on the demo data under a real X server: drawn, not blank. The outer test runs
-// this program again under Xvfb with the xcb platform, asking for this case only.
+// Texts that the pending grid shows cut: the widths of the voucher numbers, dates and
+// amounts, and the group rows, which name their book.
+void comprobarGrillaPendientes(QTreeView* arbol, const store::ModeloPendientes& pendientes,
+                               const std::function<QVariant(const QString&)>& consultar)
+{
+    const auto descripcion = [&](const QString& libro) {
+        return consultar("SELECT descrip FROM gva43 WHERE talonario = " + libro).toString().trimmed();
+    };
+    QAbstractItemModel* modelo = arbol->model();
+    ASSERT_GT(modelo->rowCount(), 0);
+    const QFontMetrics metricas = arbol->fontMetrics();
+    for (int g = 0; g < modelo->rowCount(); ++g) {
+        const QModelIndex grupo = modelo->index(g, 0);
+        ASSERT_GT(modelo->rowCount(grupo), 0);
+        const QString libro = modelo->index(0, pendientes.indice("talonario"), grupo).data().toString();
+        EXPECT_EQ(grupo.data().toString(),
+                  QStringLiteral("Talonario: %1 - %2 (%3)").arg(libro, descripcion(libro)).arg(modelo->rowCount(grupo)));
+        for (int r = 0; r < modelo->rowCount(grupo); ++r)
+            for (const char* campo : {"N_Comp", "Fecha_Emis", "Importe", "unidades", "calc_estado"}) {
+                const QModelIndex celda = modelo->index(r, pendientes.indice(campo), grupo);
+                EXPECT_GE(arbol->visualRect(celda).width(), metricas.horizontalAdvance(celda.data().toString()))
+                    << campo << " " << celda.data().toString().toStdString();
+            }
+    }
+}
+
+// The text of each group row is drawn: its band of the grid, past the branch, holds more
+// than a background.
+void comprobarGruposDibujados(QTreeView* arbol)
+{
+    QAbstractItemModel* modelo = arbol->model();
+    const QImage imagen = arbol->viewport()->grab().toImage().scaled(arbol->viewport()->size());
+    const int primera = ui::PrimeraColumnaVisible(*arbol->header());
+    const int desde = arbol->header()->sectionViewportPosition(primera) + 2 * arbol->indentation();
+    for (int g = 0; g < modelo->rowCount(); ++g) {
+        const QRect fila = arbol->visualRect(modelo->index(g, primera));
+        if (fila.bottom() >= imagen.height())
+            break;
+        QSet<QRgb> colores;
+        for (int y = fila.top(); y <= fila.bottom(); ++y)
+            for (int x = desde; x < imagen.width(); ++x)
+                colores << imagen.pixel(x, y);
+        EXPECT_GT(colores.size(), 4) << "group " << g;
+    }
+}
+
+TEST_F(VentanaPrincipal, GridsShowWholeVoucherNumbersAndTheirBooks)
+{
+    abrir();
+    const auto consultar = [this](const QString& sql) { return uno(sql); };
+    comprobarGrillaPendientes(c().cxGPendientes, dm_->ADOQPendientes(), consultar);
+    comprobarGruposDibujados(c().cxGPendientes);
+
+    // A column narrowed below its format comes back; the user's own widths come back with the
+    // window.
+    QHeaderView* cabecera = c().cxGPendientes->header();
+    const int nComp = dm_->ADOQPendientes().indice("N_Comp");
+    const int cliente = dm_->ADOQPendientes().indice("razon_soci");
+    cabecera->resizeSection(nComp, 10);
+    comprobarGrillaPendientes(c().cxGPendientes, dm_->ADOQPendientes(), consultar);
+    const int anchoNumero = cabecera->sectionSize(nComp) + 40;
+    cabecera->resizeSection(nComp, anchoNumero);
+    cabecera->resizeSection(cliente, 321);
+    listarAutorizados();
+    QHeaderView* autorizados = c().cxGrid1->horizontalHeader();
+    const int fecha = dm_->dxMDProcesados().indice("Fecha_emis");
+    autorizados->resizeSection(fecha, autorizados->sectionSize(fecha) + 25);
+    const int anchoFecha = autorizados->sectionSize(fecha);
+    delete ventana_.data();
+
+    abrir();
+    EXPECT_EQ(c().cxGPendientes->header()->sectionSize(nComp), anchoNumero);
+    EXPECT_EQ(c().cxGPendientes->header()->sectionSize(cliente), 321);
+    EXPECT_EQ(c().cxGrid1->horizontalHeader()->sectionSize(fecha), anchoFecha);
+}
+
+// The window's own commit step runs after the ancestor's timing, not instead of it.
+TEST_F(VentanaPrincipal, EachActionIsTimedAtTheNextIdleMoment)
+{
+    abrir();
+    const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
+    auto& registro = platform::SettingsStore::instance();
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"), QStringLiteral("TI"));
+    infra::LeerConfiguracionTrazas();
+    const auto restaurar = qScopeGuard([&] {
+        registro.deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
+        infra::LeerConfiguracionTrazas();
+    });
+
+    c().cxBObtenerProcesados->click();
+    ventana_->ActualizarAcciones();
+    ventana_->ActualizarAcciones();  // nothing more to trace
+    EXPECT_EQ(errores_, QStringList());
+
+    QFile log(QDir(carpeta).filePath(QStringLiteral("Log.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lineas = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lineas.size(), 1) << lineas.join(" | ").toStdString();
+    EXPECT_TRUE(lineas[0].contains(QStringLiteral(";Tiempos;&Obtener comprobantes(actObtenerProcesados) ")))
+        << lineas[0].toStdString();
+}
+
+// The window on the demo data under a real X server: drawn, not blank, with whole voucher
+// numbers and its books' group rows. The outer test runs this program again under Xvfb with
+// the xcb platform, asking for this case only.
 TEST_F(VentanaPrincipal, ScreenshotUnderXvfbIsNotBlank)
 {
     const QString destino = qEnvironmentVariable("FEAR_CAPTURA_PRINCIPAL");
@@ -728,8 +851,12 @@ TEST_F(VentanaPrincipal, ScreenshotUnderXvfbIsNotBlank)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(ventana_->windowHandle()->isExposed());
     QCoreApplication::processEvents();
+    // Whole voucher numbers and the books' group rows, on screen.
+    comprobarGrillaPendientes(c().cxGPendientes, dm_->ADOQPendientes(), [this](const QString& sql) { return uno(sql); });
+    comprobarGruposDibujados(c().cxGPendientes);
     const QImage imagen = ventana_->grab().toImage();
     ASSERT_TRUE(imagen.save(destino));
+    ASSERT_FALSE(::testing::Test::HasFailure());
 }
 
 }  // namespace
