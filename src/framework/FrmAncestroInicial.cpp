@@ -441,7 +441,10 @@ bool TFrmAncestroInicial::ManejarEscape()
     }
     if (!PuedeCerrarConEscape() || !EscapeHabilitado())
         return false;
-    CerrarConEscape(this);
+    // The check may have closed the window already (the process ancestor's runs "Salir"):
+    // closing it again would save and report everything twice.
+    if (isVisible())
+        CerrarConEscape(this);
     return true;
 }
 

@@ -218,6 +218,10 @@ private:
     QPointer<QWidget> splash_;
     QPointer<QWidget> ventanaProcesando_;
     QStringList tecladosSuspendidos_;
+    // The class name the window's keyboards run under, taken while the whole window exists:
+    // the destroy handler runs in this class, where the descendant's name is gone.
+    QString claseTeclados_;
+    QString ClaseTeclados();
     bool cursorEspera_ = false;
     bool mostrando_ = false;
     bool mostrarPropaga_ = false;

@@ -206,12 +206,18 @@ QString TFrmAncestroInicial::PosicionTecladoNumerico()
     return QStringLiteral("%1 0 %2 0 N").arg(arriba).arg(marco.x() + marco.width());
 }
 
+QString TFrmAncestroInicial::ClaseTeclados()
+{
+    if (claseTeclados_.isEmpty()) claseTeclados_ = NombreClase(this);
+    return claseTeclados_;
+}
+
 void TFrmAncestroInicial::AbrirTeclado(int modo)
 {
     if (!session::HaySesion()) return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
-    const QString clase = NombreClase(this);
+    const QString clase = ClaseTeclados();
     QString clave, parametros;
     switch (modo) {
     case 1:
@@ -235,12 +241,13 @@ void TFrmAncestroInicial::AbrirTeclado(int modo)
     procesos.EjecutarProceso(programa, parametros, clave);
 }
 
+// A window that never started a keyboard has none to close.
 void TFrmAncestroInicial::CerrarTeclados()
 {
-    if (!session::HaySesion()) return;
+    if (!session::HaySesion() || claseTeclados_.isEmpty()) return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
-    const QString clase = NombreClase(this);
+    const QString& clase = claseTeclados_;
     for (const QString& tipo : {kNumerico, kAlfanumerico, kCompleto}) procesos.CerrarProceso(programa, clase + tipo);
 }
 
@@ -251,7 +258,7 @@ void TFrmAncestroInicial::SuspenderTeclados()
     if (!session::HaySesion()) return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
-    const QString clase = NombreClase(this);
+    const QString clase = ClaseTeclados();
     for (const QString& tipo : {kAlfanumerico, kNumerico, kCompleto}) {
         const QString clave = clase + tipo;
         if (!procesos.ProcesoActivo(programa, clave)) continue;

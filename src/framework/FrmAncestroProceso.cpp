@@ -293,14 +293,12 @@ void TfrmAncestroProceso::GrabarConfiguracion()
 
 void TfrmAncestroProceso::closeEvent(QCloseEvent* evento)
 {
-    // A layout that cannot be saved stops the close, as an error raised by the close handler
-    // would; the application's handler shows it.
+    // A layout that cannot be saved is reported and the window closes all the same: settings
+    // that cannot be written must not keep the user in it.
     try {
         GrabarConfiguracion();
     } catch (const std::exception& error) {
-        evento->ignore();
         TAplicacion::MostrarExcepcion(error);
-        return;
     }
     TFrmAncestroInicial::closeEvent(evento);
 }

@@ -3,22 +3,30 @@
 #include "infra/Excepciones.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 
 #include <csignal>
 
-#include <sys/types.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 namespace session {
+
+namespace {
+
+// How long a child is given to end on its own before it is killed.
+constexpr int kEsperaCierreMs = 3000;
+
+}  // namespace
 
 TAdministraProcesos::TAdministraProcesos() = default;
 
 TAdministraProcesos::~TAdministraProcesos()
 {
     for (TProceso* p : procesos_) {
-        if (p->cerrarAlFinal)
-            Terminar(*p);
+        Terminar(*p);
         delete p;
     }
 }
@@ -42,27 +50,28 @@ TProceso* TAdministraProcesos::Buscar(const QString& programa, const QString& cl
 
 bool TAdministraProcesos::Vivo(const TProceso& proceso)
 {
-    if (proceso.pid <= 0 || ::kill(pid_t(proceso.pid), 0) != 0)
+    if (!proceso.proceso || proceso.proceso->state() == QProcess::NotRunning)
         return false;
-    // Detached programs belong to the system's reaper, which may be slow: an ended one
-    // waiting there ("Z") does not run.
-    QFile estado(QStringLiteral("/proc/%1/stat").arg(proceso.pid));
-    if (!estado.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray linea = estado.readAll();
-    const qsizetype cierre = linea.lastIndexOf(')');
-    return cierre < 0 || linea.mid(cierre + 2, 1) != "Z";
+    // Collects a child that ended since the last event loop pass.
+    proceso.proceso->waitForFinished(0);
+    return proceso.proceso->state() != QProcess::NotRunning;
 }
 
 void TAdministraProcesos::Terminar(TProceso& proceso)
 {
-    if (Vivo(proceso))
-        ::kill(pid_t(proceso.pid), SIGTERM);
-    proceso.pid = 0;
+    // Until QProcess has collected the child its id cannot go to another process.
+    if (Vivo(proceso)) {
+        proceso.proceso->terminate();
+        if (!proceso.proceso->waitForFinished(kEsperaCierreMs)) {
+            proceso.proceso->kill();
+            proceso.proceso->waitForFinished(-1);
+        }
+    }
+    proceso.proceso.reset();
 }
 
 void TAdministraProcesos::EjecutarProceso(const QString& programa, const QString& parametros, const QString& clave,
-                                          bool, bool cerrarAlFinal)
+                                          bool)
 {
     TProceso* p = Buscar(programa, clave);
     if (!p) {
@@ -71,7 +80,6 @@ void TAdministraProcesos::EjecutarProceso(const QString& programa, const QString
         p->programa = p->ruta.toUpper();
         p->clave = clave.toUpper();
         p->parametros = parametros;
-        p->cerrarAlFinal = cerrarAlFinal;
         procesos_.append(p);
     }
     if (Vivo(*p))
@@ -79,12 +87,20 @@ void TAdministraProcesos::EjecutarProceso(const QString& programa, const QString
     p->proceso = std::make_unique<QProcess>();
     p->proceso->setProgram(p->ruta);
     p->proceso->setArguments(QProcess::splitCommand(p->parametros));
-    qint64 pid = 0;
-    if (p->proceso->startDetached(&pid)) {
-        p->pid = pid;
+    p->proceso->setProcessChannelMode(QProcess::ForwardedChannels);
+#ifdef Q_OS_LINUX
+    // A process that ends without its clean-up (an abort, a kill) takes its children along.
+    const pid_t padre = ::getpid();
+    p->proceso->setChildProcessModifier([padre] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != padre)
+            ::_exit(1);
+    });
+#endif
+    p->proceso->start();
+    if (p->proceso->waitForStarted())
         return;
-    }
-    p->pid = 0;
+    p->proceso.reset();
     if (!silencioso_)
         throw infra::EQuil(QStringLiteral("No se pudo crear el proceso"));
 }
@@ -114,7 +130,7 @@ QString TAdministraProcesos::ParametrosProceso(const QString& programa, const QS
 qint64 TAdministraProcesos::IdProceso(const QString& programa, const QString& clave) const
 {
     const TProceso* p = Buscar(programa, clave);
-    return p ? p->pid : 0;
+    return p && Vivo(*p) ? p->proceso->processId() : 0;
 }
 
 }  // namespace session

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -66,11 +67,26 @@ bool enDialogoPropio(const QWidget* control)
     return false;
 }
 
-// Buttons, calendars, list views and multi-line editors keep their Enter.
+// Qt's own dialogs keep Enter for their default button (accept the file, the printer, the
+// answer), and so do the windows they open; the program's windows and dialogs do not.
+bool enDialogoEstandar(const QWidget* control)
+{
+    static const char* const estandar[] = {"QFileDialog",     "QMessageBox",         "QInputDialog", "QColorDialog",
+                                           "QFontDialog",     "QProgressDialog",     "QErrorMessage", "QWizard",
+                                           "QAbstractPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog"};
+    for (const QWidget* w = control->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        for (const char* clase : estandar)
+            if (w->inherits(clase))
+                return true;
+    return false;
+}
+
+// Buttons, calendars, list views, multi-line editors and the menu bar keep their Enter.
 bool conEnterPropio(const QWidget* control)
 {
     if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QListView*>(control)
-        || qobject_cast<const QTextEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control))
+        || qobject_cast<const QTextEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control)
+        || qobject_cast<const QMenuBar*>(control))
         return true;
     for (const QWidget* w = control; w; w = w->parentWidget()) {
         if (qobject_cast<const QCalendarWidget*>(w))
@@ -85,15 +101,16 @@ bool conEnterPropio(const QWidget* control)
     return false;
 }
 
-// The combo whose list is dropped down, if the Enter belongs to one.
+// The combo whose list is dropped down, if the Enter belongs to one. Another popup over a
+// combo (its edit's context menu, a lookup's search orders) is not its list.
 QComboBox* comboDesplegado(QWidget* foco)
 {
     if (auto* combo = qobject_cast<QComboBox*>(foco); combo && combo->view() && combo->view()->isVisible())
         return combo;
     if (QWidget* popup = QApplication::activePopupWidget())
-        for (QWidget* w = popup; w; w = w->parentWidget())
+        for (QWidget* w = popup->parentWidget(); w; w = w->parentWidget())
             if (auto* combo = qobject_cast<QComboBox*>(w))
-                return combo;
+                return combo->view() && combo->view()->window() == popup ? combo : nullptr;
     return nullptr;
 }
 
@@ -280,8 +297,11 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado)
         combo->hidePopup();
         combo->setCurrentIndex(fila);
         control = combo;
+    } else if (QApplication::activePopupWidget()) {
+        // A menu (or any other popup) chooses with Enter; the control behind keeps its focus.
+        return;
     }
-    if (conEnterPropio(control) || enDialogoPropio(control))
+    if (conEnterPropio(control) || enDialogoPropio(control) || enDialogoEstandar(control))
         return;
     // Processed after this message, as a posted key; the Enter itself is swallowed.
     QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, tecla->modifiers() & ~Qt::KeypadModifier));

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -460,30 +462,82 @@ TEST_F(ProcesoConSesionTest, ToolBarLayoutIsKeptPerWindow)
                                                                 QStringLiteral("dxBarManager1")));
 }
 
-TEST_F(ProcesoConSesionTest, ToolBarSaveFailureRaisesAndKeepsTheWindowOpen)
+// The user hive cannot be written while its file is a folder.
+class RegistroSoloLectura {
+public:
+    RegistroSoloLectura()
+    {
+        QFile::remove(hive_);
+        QDir().mkpath(hive_);
+        platform::SettingsStore::setRoot(raiz_);
+    }
+    ~RegistroSoloLectura()
+    {
+        QDir().rmdir(hive_);
+        platform::SettingsStore::setRoot(raiz_);
+    }
+
+private:
+    const QString hive_ = platform::SettingsStore::filePath(platform::Raiz::Usuario);
+    const QString raiz_ = QFileInfo(hive_).absolutePath();
+};
+
+const QString kErrorBarra = QStringLiteral("Fallo la grabación en la registry de la barra de botones.");
+
+TEST_F(ProcesoConSesionTest, ToolBarSaveFailureRaisesAndTheWindowClosesAllTheSame)
 {
     auto v = Crear();
     ASSERT_TRUE(Activar(v.get()));
-    // The user hive cannot be written when its file is a folder.
-    const QString hive = platform::SettingsStore::filePath(platform::Raiz::Usuario);
-    const QString raiz = QFileInfo(hive).absolutePath();
-    QFile::remove(hive);
-    ASSERT_TRUE(QDir().mkpath(hive));
-    platform::SettingsStore::setRoot(raiz);
+    RegistroSoloLectura soloLectura;
     try {
         v->GrabarConfiguracion();
         ADD_FAILURE() << "no error";
     } catch (const infra::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Fallo la grabación en la registry de la barra de botones."));
+        EXPECT_EQ(e.message(), kErrorBarra);
     }
     mensajes_.clear();
-    EXPECT_FALSE(v->close());
-    EXPECT_TRUE(v->isVisible());
+    EXPECT_TRUE(v->close());
+    EXPECT_FALSE(v->isVisible());
     ASSERT_EQ(mensajes_.size(), 1u);
-    EXPECT_EQ(mensajes_[0].texto, QStringLiteral("Fallo la grabación en la registry de la barra de botones."));
-    QDir().rmdir(hive);
-    platform::SettingsStore::setRoot(raiz);
-    v->hide();
+    EXPECT_EQ(mensajes_[0].texto, kErrorBarra);
+}
+
+TEST_F(ProcesoConSesionTest, AModalDialogWhoseLayoutCannotBeSavedSaysItOnceAndCloses)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void(VentanaProceso&)> cerrar;
+    };
+    const Caso casos[] = {
+        {"Escape", [](VentanaProceso& v) { QTest::keyClick(v.edit, Qt::Key_Escape); }},
+        {"close request of the window manager (Alt+F4)", [](VentanaProceso& v) { v.windowHandle()->close(); }},
+        {"Salir", [](VentanaProceso& v) { v.actSalir->trigger(); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        auto v = Crear();
+        RegistroSoloLectura soloLectura;
+        mensajes_.clear();
+        bool seQuedo = false;
+        v->alMostrar = [&] {
+            QTimer::singleShot(0, v.get(), [&] {
+                if (QTest::qWaitForWindowActive(v.get())) {
+                    v->edit->setFocus();
+                    caso.cerrar(*v);
+                }
+                // A dialog that stays is put away here, or the test would wait in it for ever.
+                seQuedo = v->isVisible();
+                if (seQuedo)
+                    v->hide();
+            });
+        };
+        v->ShowModal();
+        EXPECT_FALSE(seQuedo);
+        QStringList textos;
+        for (const auto& mensaje : mensajes_)
+            textos << mensaje.texto;
+        EXPECT_EQ(textos, QStringList{kErrorBarra});
+    }
 }
 
 TEST_F(ProcesoTest, CerrarAlMostrarClosesAtOnce)

@@ -9,6 +9,7 @@
 #include "session/AdministraProcesos.h"
 #include "session/Inicializacion.h"
 #include "support/Entorno.h"
+#include "support/Procesos.h"
 #include "framework/PruebaVentanas.h"
 
 #include <QApplication>
@@ -65,6 +66,14 @@ public:
     using TFrmAncestroInicial::SuspenderTeclados;
 
     QLineEdit* edit;
+};
+
+// A window class of its own, as the program's windows have: its keyboards run under its name.
+class VentanaConTeclado : public VentanaInicial {
+    Q_OBJECT
+
+public:
+    using VentanaInicial::VentanaInicial;
 };
 
 // The shared window fixture, with the installation's country and a session.
@@ -316,6 +325,36 @@ TEST_F(TecladoTest, EachKeyboardStartsOncePerKeyInTouchMode)
     EXPECT_FALSE(procesos.ProcesoActivo(programa_, numerico));
 }
 
+TEST_F(TecladoTest, KeyboardsEndWithTheirWindow)
+{
+    std::unique_ptr<VentanaConTeclado> v(TFrmAncestroInicial::Crear<VentanaConTeclado>());
+    session::TAdministraProcesos& procesos = session::Sesion().Procesos();
+    const QString alfanumerico = QStringLiteral("VentanaConTecladoALFANUMERICO");
+    const QString completo = QStringLiteral("VentanaConTecladoFULL");
+    v->AbrirTeclado(4);
+    v->AbrirTeclado(3);
+    const qint64 uno = procesos.IdProceso(programa_, alfanumerico);
+    const qint64 otro = procesos.IdProceso(programa_, completo);
+    ASSERT_GT(uno, 0);
+    ASSERT_GT(otro, 0);
+    v.reset();
+    EXPECT_TRUE(testsupport::ProcesoTermina(uno));
+    EXPECT_TRUE(testsupport::ProcesoTermina(otro));
+    EXPECT_FALSE(procesos.ProcesoActivo(programa_, alfanumerico));
+    EXPECT_FALSE(procesos.ProcesoActivo(programa_, completo));
+}
+
+// The program's end frees the session, and with it every child still running.
+TEST_F(TecladoTest, KeyboardsEndWithTheProgram)
+{
+    std::unique_ptr<VentanaConTeclado> v(TFrmAncestroInicial::Crear<VentanaConTeclado>());
+    v->AbrirTeclado(4);
+    const qint64 teclado = session::Sesion().Procesos().IdProceso(programa_, QStringLiteral("VentanaConTecladoALFANUMERICO"));
+    ASSERT_GT(teclado, 0);
+    session::DestruirSesion();
+    EXPECT_TRUE(testsupport::ProcesoTermina(teclado));
+}
+
 TEST_F(TecladoTest, NumericKeyboardNeedsTouchMode)
 {
     auto v = Crear();
@@ -329,3 +368,5 @@ TEST_F(TecladoTest, NumericKeyboardNeedsTouchMode)
 }
 
 }  // namespace
+
+#include "VentanasInicialesTest.moc"
