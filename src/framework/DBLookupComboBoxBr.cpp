@@ -1,6 +1,6 @@
 #include "framework/DBLookupComboBoxBr.h"
 
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -45,7 +45,7 @@ QStringList TDBLookupComboBoxBr::camposLista() const
     return campos;
 }
 
-void TDBLookupComboBoxBr::setListSource(store::ModeloDatos* modelo, const QString& keyField, const QString& listField)
+void TDBLookupComboBoxBr::setListSource(infra::ModeloDatos* modelo, const QString& keyField, const QString& listField)
 {
     modelo_ = modelo;
     keyField_ = keyField;

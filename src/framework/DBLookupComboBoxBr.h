@@ -8,7 +8,7 @@
 class QMenu;
 class QTableView;
 
-namespace store {
+namespace infra {
 class ModeloDatos;
 }
 
@@ -23,8 +23,8 @@ class TDBLookupComboBoxBr : public QComboBox {
 public:
     explicit TDBLookupComboBoxBr(QWidget* parent = nullptr);
 
-    void setListSource(store::ModeloDatos* modelo, const QString& keyField, const QString& listField);
-    store::ModeloDatos* ListSource() const { return modelo_; }
+    void setListSource(infra::ModeloDatos* modelo, const QString& keyField, const QString& listField);
+    infra::ModeloDatos* ListSource() const { return modelo_; }
     const QString& KeyField() const { return keyField_; }
     const QString& ListField() const { return listField_; }
     int ListFieldIndex() const { return listFieldIndex_; }
@@ -58,7 +58,7 @@ private:
     QStringList camposLista() const;
     void mostrarColumnas();
 
-    store::ModeloDatos* modelo_ = nullptr;
+    infra::ModeloDatos* modelo_ = nullptr;
     QTableView* tabla_ = nullptr;
     QMenu* menu_ = nullptr;
     QString keyField_, listField_;

@@ -2,8 +2,8 @@
 // the chosen one remembered per window and user in the settings store.
 #include "framework/DBLookupComboBoxBr.h"
 #include "framework/FrmAncestroInicial.h"
+#include "infra/ModeloDatos.h"
 #include "platform/SettingsStore.h"
-#include "store/ModeloDatos.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,7 +71,7 @@ void TFrmAncestroInicial::PrepararMenuOrden(TDBLookupComboBoxBr* combo)
 
 void TFrmAncestroInicial::CrearItemsOrden(TDBLookupComboBoxBr* combo, const QStringList& campos)
 {
-    store::ModeloDatos* modelo = combo->ListSource();
+    infra::ModeloDatos* modelo = combo->ListSource();
     QMenu* menu = combo->PopupMenu();
     if (!modelo || !menu)
         return;
@@ -83,7 +83,7 @@ void TFrmAncestroInicial::CrearItemsOrden(TDBLookupComboBoxBr* combo, const QStr
         const int columna = modelo->indice(campo);
         QString titulo = campo;
         if (columna >= 0) {
-            const store::Columna& c = modelo->columnas()[size_t(columna)];
+            const infra::Columna& c = modelo->columnas()[size_t(columna)];
             titulo = c.titulo.isEmpty() ? c.campo.nombre : c.titulo;
         }
         auto* item = new QAction(titulo, dueno);
@@ -151,7 +151,7 @@ void TFrmAncestroInicial::AlElegirOrdenMemoria(QAction* item)
             indice = i;
             break;
         }
-    store::ModeloDatos* modelo = combo->ListSource();
+    infra::ModeloDatos* modelo = combo->ListSource();
     if (modelo && indice < campos.size() && modelo->indice(campos[indice]) >= 0) {
         const QVariant actual = combo->KeyValue();
         modelo->ordenar({campos[indice]});

@@ -5,7 +5,7 @@
 namespace store {
 
 ModeloPendientes::ModeloPendientes(QObject* parent)
-    : ModeloDatos(columnasPendientes(), parent),
+    : infra::ModeloDatos(columnasPendientes(), parent),
       estado_(columnaObligatoria(QStringLiteral("estado_de"))),
       calcEstado_(columnaObligatoria(QStringLiteral("calc_estado"))),
       calcConsulta_(columnaObligatoria(QStringLiteral("calc_consulta"))),

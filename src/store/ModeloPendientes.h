@@ -1,12 +1,12 @@
 #pragma once
 
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 
 namespace store {
 
 // The pending and rejected vouchers (ADOQPendientes): the rows of the pending query
 // with the calculated fields calc_estado and calc_consulta.
-class ModeloPendientes : public ModeloDatos {
+class ModeloPendientes : public infra::ModeloDatos {
     Q_OBJECT
 
 public:

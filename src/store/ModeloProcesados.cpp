@@ -7,7 +7,7 @@
 namespace store {
 
 ModeloProcesados::ModeloProcesados(QObject* parent)
-    : ModeloDatos(columnasProcesados(), parent),
+    : infra::ModeloDatos(columnasProcesados(), parent),
       seleccion_(columnaObligatoria(QStringLiteral("seleccion"))),
       ultImp_(columnaObligatoria(QStringLiteral("ult_imp"))),
       ultMail_(columnaObligatoria(QStringLiteral("ult_mail")))

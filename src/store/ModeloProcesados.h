@@ -1,11 +1,11 @@
 #pragma once
 
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 
 namespace store {
 
 // dxMDProcesados: the authorized vouchers with the selection the user ticks.
-class ModeloProcesados : public ModeloDatos {
+class ModeloProcesados : public infra::ModeloDatos {
     Q_OBJECT
 
 public:

@@ -4,6 +4,7 @@ namespace store {
 
 namespace {
 
+using infra::Columna;
 using Tipo = infra::CampoDatos::Tipo;
 
 Columna col(const char* nombre, Tipo tipo, const char* titulo = "", const char* formato = "", bool editable = false)

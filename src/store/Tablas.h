@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 
 #include <vector>
 
@@ -8,13 +8,13 @@ namespace store {
 
 // The fields of the data module's tables, in their order, with the captions of the
 // grids that show them.
-std::vector<Columna> columnasPendientes();
-std::vector<Columna> columnasProcesados();
-std::vector<Columna> columnasTalonarios();
-std::vector<Columna> columnasUltimosComprobantes();
-std::vector<Columna> columnasLookupCliente();
-std::vector<Columna> columnasLookupVendedor();
-std::vector<Columna> columnasLookupTipoComp();
-std::vector<Columna> columnasLookupTalonario();
+std::vector<infra::Columna> columnasPendientes();
+std::vector<infra::Columna> columnasProcesados();
+std::vector<infra::Columna> columnasTalonarios();
+std::vector<infra::Columna> columnasUltimosComprobantes();
+std::vector<infra::Columna> columnasLookupCliente();
+std::vector<infra::Columna> columnasLookupVendedor();
+std::vector<infra::Columna> columnasLookupTipoComp();
+std::vector<infra::Columna> columnasLookupTalonario();
 
 }  // namespace store

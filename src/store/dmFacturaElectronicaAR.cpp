@@ -28,7 +28,11 @@ namespace {
 using autorizacion::TNvElectronicSalesAr;
 using autorizacion::TNvLotProof;
 using autorizacion::TNvProof;
+using infra::Columna;
 using infra::Dialecto;
+using infra::LeerCampo;
+using infra::ModeloDatos;
+using infra::TextoDecimal;
 using logfile::Escribir;
 
 const QString kPrefijo = QStringLiteral("TdmFacturaElectronicaAR.");

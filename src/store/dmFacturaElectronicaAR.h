@@ -3,9 +3,9 @@
 #include "emission/Correo.h"
 #include "infra/Conexion.h"
 #include "infra/Formatos.h"
+#include "infra/ModeloDatos.h"
 #include "store/BloqueoCae.h"
 #include "store/IvaAfip.h"
-#include "store/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
 #include "store/QrAfip.h"
@@ -222,12 +222,12 @@ public:
 
     ModeloPendientes& ADOQPendientes() { return pendientes_; }
     ModeloProcesados& dxMDProcesados() { return procesados_; }
-    ModeloDatos& dxMDTalonarios() { return talonarios_; }
-    ModeloDatos& dxMDUltimosComprobantes() { return ultimos_; }
-    ModeloDatos& ADODSLookupcliente() { return lookupCliente_; }
-    ModeloDatos& ADODSLookupVendedor() { return lookupVendedor_; }
-    ModeloDatos& ADODSLookupTipoComp() { return lookupTipoComp_; }
-    ModeloDatos& ADODSLookupTalonario() { return lookupTalonario_; }
+    infra::ModeloDatos& dxMDTalonarios() { return talonarios_; }
+    infra::ModeloDatos& dxMDUltimosComprobantes() { return ultimos_; }
+    infra::ModeloDatos& ADODSLookupcliente() { return lookupCliente_; }
+    infra::ModeloDatos& ADODSLookupVendedor() { return lookupVendedor_; }
+    infra::ModeloDatos& ADODSLookupTipoComp() { return lookupTipoComp_; }
+    infra::ModeloDatos& ADODSLookupTalonario() { return lookupTalonario_; }
 
     // Called after each voucher of a long run with the total, the count done and the
     // count rejected.
@@ -253,19 +253,19 @@ private:
     bool ObtenerCAEFiltrado(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje,
                             const std::function<void()>& filtrar,
                             const std::function<QString(const ResultadoAutorizacion&)>& armarMensaje);
-    bool AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql);
+    bool AbrirLookup(const QString& nombre, infra::ModeloDatos& lookup, const QString& sql);
     std::vector<LineaIva> LineasIva(const QString& tComp, const QString& nComp);
 
     infra::Conexion conexion_;
     QString cadenaConexion_;
     ModeloPendientes pendientes_;
     ModeloProcesados procesados_;
-    ModeloDatos talonarios_;
-    ModeloDatos ultimos_;
-    ModeloDatos lookupCliente_;
-    ModeloDatos lookupVendedor_;
-    ModeloDatos lookupTipoComp_;
-    ModeloDatos lookupTalonario_;
+    infra::ModeloDatos talonarios_;
+    infra::ModeloDatos ultimos_;
+    infra::ModeloDatos lookupCliente_;
+    infra::ModeloDatos lookupVendedor_;
+    infra::ModeloDatos lookupTipoComp_;
+    infra::ModeloDatos lookupTalonario_;
 
     qint64 cuit_ = 0;
     QString servidorSmtp_, usuarioMail_, claveMail_, cuerpoMail_, asuntoMail_, origenMail_;

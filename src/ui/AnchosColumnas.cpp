@@ -1,7 +1,7 @@
 #include "ui/AnchosColumnas.h"
 
 #include "infra/Formatos.h"
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -47,7 +47,7 @@ int AnchoNumeroComprobante(const QFontMetrics& metricas)
     return AnchoConDigitos(QStringLiteral("W000000000000"), metricas);
 }
 
-AnchosColumnas::AnchosColumnas(QAbstractItemView& vista, QHeaderView& cabecera, const store::ModeloDatos& modelo)
+AnchosColumnas::AnchosColumnas(QAbstractItemView& vista, QHeaderView& cabecera, const infra::ModeloDatos& modelo)
     : QObject(&vista), vista_(vista), cabecera_(cabecera), modelo_(modelo)
 {
     // A column the user narrows below its minimum comes back to it; any other width he gives

@@ -11,9 +11,6 @@ class QHeaderView;
 
 namespace infra {
 struct CampoDatos;
-}
-
-namespace store {
 class ModeloDatos;
 }
 
@@ -33,7 +30,7 @@ class AnchosColumnas : public QObject {
     Q_OBJECT
 
 public:
-    AnchosColumnas(QAbstractItemView& vista, QHeaderView& cabecera, const store::ModeloDatos& modelo);
+    AnchosColumnas(QAbstractItemView& vista, QHeaderView& cabecera, const infra::ModeloDatos& modelo);
 
     // `texto` is the width of the cell's text; the cell's margins are added here.
     void setMinimo(int columna, int texto);
@@ -52,7 +49,7 @@ private:
 
     QAbstractItemView& vista_;
     QHeaderView& cabecera_;
-    const store::ModeloDatos& modelo_;
+    const infra::ModeloDatos& modelo_;
     QHash<int, int> minimos_;
     QSet<int> alContenido_;
     QSet<int> delUsuario_;

@@ -114,7 +114,7 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
     ui_->setupUi(this);
     setFixedSize(size());
 
-    store::ModeloDatos& talonarios = dm_.dxMDTalonarios();
+    infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     QTableView* grilla = ui_->cxGDestinos;
     grilla->setModel(&talonarios);
     for (int c = 0; c < talonarios.columnCount(); ++c)
@@ -163,7 +163,7 @@ bool TfrmDestinosImp::EmitirComprobantes() const
 
 void TfrmDestinosImp::ElegirImpresora(int fila)
 {
-    store::ModeloDatos& talonarios = dm_.dxMDTalonarios();
+    infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     if (fila < 0 || fila >= talonarios.filas())
         return;
     QString impresora;
@@ -180,7 +180,7 @@ void TfrmDestinosImp::accept()
 
 void TfrmDestinosImp::MarcarTodos(const QString& campo, bool marcado)
 {
-    store::ModeloDatos& talonarios = dm_.dxMDTalonarios();
+    infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     ui_->cxGDestinos->setUpdatesEnabled(false);
     for (int fila = 0; fila < talonarios.filas(); ++fila)
         talonarios.asignar(fila, campo, marcado);

@@ -68,7 +68,7 @@ const ColumnaGrilla kColumnasProcesados[] = {
 
 // Shows only the listed columns, in the listed order, with their widths.
 template <size_t N>
-void OrdenarColumnas(QHeaderView* cabecera, const store::ModeloDatos& modelo, const ColumnaGrilla (&columnas)[N],
+void OrdenarColumnas(QHeaderView* cabecera, const infra::ModeloDatos& modelo, const ColumnaGrilla (&columnas)[N],
                      const std::function<void(int, bool)>& ocultar)
 {
     for (int c = 0; c < modelo.columnCount(); ++c)
@@ -117,7 +117,7 @@ void EnlazarBoton(QAbstractButton* boton, QAction* accion)
     QObject::connect(boton, &QAbstractButton::clicked, accion, [accion] { accion->trigger(); });
 }
 
-double Suma(const store::ModeloDatos& modelo, const QString& campo)
+double Suma(const infra::ModeloDatos& modelo, const QString& campo)
 {
     double total = 0;
     for (int i = 0; i < modelo.filas(); ++i)
@@ -316,7 +316,7 @@ void TfrmFacturaElectronicaAR::ConfigurarGrillas()
 void TfrmFacturaElectronicaAR::ConfigurarAnchos()
 {
     // Voucher numbers, dates and amounts as wide as their format; texts as their values.
-    const auto preparar = [](QAbstractItemView& vista, QHeaderView& cabecera, store::ModeloDatos& modelo) {
+    const auto preparar = [](QAbstractItemView& vista, QHeaderView& cabecera, infra::ModeloDatos& modelo) {
         auto* anchos = new AnchosColumnas(vista, cabecera, modelo);
         const QFontMetrics metricas = vista.fontMetrics();
         for (int c = 0; c < modelo.columnCount(); ++c) {
@@ -339,7 +339,7 @@ void TfrmFacturaElectronicaAR::ConfigurarAnchos()
 QString TfrmFacturaElectronicaAR::TituloTalonario(const QVariant& talonario)
 {
     const QString titulo = QStringLiteral("Talonario: ") + talonario.toString();
-    const store::ModeloDatos& libros = dm_.ADODSLookupTalonario();
+    const infra::ModeloDatos& libros = dm_.ADODSLookupTalonario();
     for (int i = 0; i < libros.filas(); ++i)
         if (libros.valor(i, QStringLiteral("Talonario")) == talonario)
             return titulo + QStringLiteral(" - ") + libros.valor(i, QStringLiteral("Descrip")).toString().trimmed();
@@ -630,7 +630,7 @@ void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 
 void TfrmFacturaElectronicaAR::ActualizarTotales()
 {
-    const auto mostrar = [](const store::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
+    const auto mostrar = [](const infra::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
         const double total = Suma(modelo, campo);
         return mascara.isEmpty() ? QString::number(total, 'f', 2) : infra::FormatearNumero(total, mascara);
     };

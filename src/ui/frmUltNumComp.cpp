@@ -26,7 +26,7 @@ TfrmUltNumComp::TfrmUltNumComp(store::TdmFacturaElectronicaAR& dm, QWidget* pare
     dm.ObtenerUltimosComprobantes();
     ui_->setupUi(this);
 
-    store::ModeloDatos& tabla = dm.dxMDUltimosComprobantes();
+    infra::ModeloDatos& tabla = dm.dxMDUltimosComprobantes();
     ui_->cxGUltimos->setModel(&tabla);
     for (int c = 0; c < tabla.columnCount(); ++c)
         ui_->cxGUltimos->setColumnHidden(c, true);

@@ -1,9 +1,9 @@
 // Search orders of the lookup combo boxes: preparation, choice, saving on destroy.
 #include "framework/DBLookupComboBoxBr.h"
 #include "framework/FrmAncestroInicial.h"
+#include "infra/ModeloDatos.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
-#include "store/ModeloDatos.h"
 #include "support/Entorno.h"
 
 #include <QAction>
@@ -30,18 +30,18 @@ public:
     using QWidget::QWidget;
 };
 
-std::unique_ptr<store::ModeloDatos> clientes()
+std::unique_ptr<infra::ModeloDatos> clientes()
 {
     const auto columna = [](const char* nombre, const QString& titulo) {
-        store::Columna c;
+        infra::Columna c;
         c.campo.nombre = QString::fromLatin1(nombre);
         c.titulo = titulo;
         return c;
     };
-    std::vector<store::Columna> columnas{columna("cod_client", QStringLiteral("Código")),
+    std::vector<infra::Columna> columnas{columna("cod_client", QStringLiteral("Código")),
                                          columna("razon_soci", QStringLiteral("Razón social")),
                                          columna("localidad", QString())};
-    auto modelo = std::make_unique<store::ModeloDatos>(std::move(columnas));
+    auto modelo = std::make_unique<infra::ModeloDatos>(std::move(columnas));
     modelo->agregar({QStringLiteral("001"), QStringLiteral("Zapatería Norte"), QStringLiteral("Rosario")});
     modelo->agregar({QStringLiteral("002"), QStringLiteral("Almacén Sur"), QStringLiteral("Córdoba")});
     modelo->agregar({QStringLiteral("003"), QStringLiteral("Mercería Centro"), QStringLiteral("Mendoza")});
@@ -100,7 +100,7 @@ protected:
     }
 
     testsupport::EntornoAislado entorno;
-    std::unique_ptr<store::ModeloDatos> modelo = clientes();
+    std::unique_ptr<infra::ModeloDatos> modelo = clientes();
     TFrmAncestroInicial* ventana = nullptr;
     const QString dosCampos = QStringLiteral("cod_client; razon_soci");
 };

@@ -111,7 +111,7 @@ void BaseStore::agregarComprobante(const QString& tComp, const QString& nComp, i
                  .arg(Dialecto::texto(tComp), Dialecto::texto(nComp)));
 }
 
-int BaseStore::fila(const store::ModeloDatos& tabla, const QString& tComp, const QString& nComp)
+int BaseStore::fila(const infra::ModeloDatos& tabla, const QString& tComp, const QString& nComp)
 {
     for (int i = 0; i < tabla.filas(); ++i)
         if (tabla.valor(i, QStringLiteral("T_Comp")).toString() == tComp &&

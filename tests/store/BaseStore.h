@@ -43,7 +43,7 @@ protected:
                             const QString& cliente = QStringLiteral("000001"));
 
     // The row of a voucher in a table of the data module, -1 when it is not there.
-    static int fila(const store::ModeloDatos& tabla, const QString& tComp, const QString& nComp);
+    static int fila(const infra::ModeloDatos& tabla, const QString& tComp, const QString& nComp);
     // The gva12de row id of a voucher.
     int idGva12de(const QString& tComp, const QString& nComp);
 

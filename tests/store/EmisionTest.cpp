@@ -88,7 +88,7 @@ protected:
 
     int filaTalonario(int talonario)
     {
-        store::ModeloDatos& t = dm_->dxMDTalonarios();
+        infra::ModeloDatos& t = dm_->dxMDTalonarios();
         for (int i = 0; i < t.filas(); ++i)
             if (t.valor(i, "Talonario").toInt() == talonario)
                 return i;
@@ -203,7 +203,7 @@ TEST_P(LibroDecide, WhatIsPrintedMailedAndLogged)
     dm_->CargarTalonario(false);
     const int fila = filaTalonario(1);
     ASSERT_GE(fila, 0);
-    store::ModeloDatos& t = dm_->dxMDTalonarios();
+    infra::ModeloDatos& t = dm_->dxMDTalonarios();
     t.asignar(fila, "Imprime", c.imprime);
     t.asignar(fila, "Destino", QString::fromLatin1(c.destino));
     t.asignar(fila, "Mail", c.mail);
@@ -525,7 +525,7 @@ TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
     ASSERT_TRUE(dm_->ObtenerProcesadas({.tipo = "FAC", .desde = nComp, .hasta = nComp}));
     dm_->SeleccionarTodos(true);
     dm_->CargarTalonario(true);
-    store::ModeloDatos& t = dm_->dxMDTalonarios();
+    infra::ModeloDatos& t = dm_->dxMDTalonarios();
     ASSERT_EQ(t.filas(), 1);
     const int talonario = t.valor(0, "Talonario").toInt();
     t.asignar(0, "Imprime", true);

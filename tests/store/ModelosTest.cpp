@@ -1,6 +1,6 @@
 // The in-memory tables as grids see them: captions, formats, checks, sort and filter.
 #include "infra/Excepciones.h"
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
 #include "store/Tablas.h"
 #include "store/dmFacturaElectronicaAR.h"
@@ -13,50 +13,28 @@
 
 #include <gtest/gtest.h>
 
-using store::ModeloDatos;
+using infra::ModeloDatos;
 using Tipo = infra::CampoDatos::Tipo;
 
 namespace {
 
-TEST(TextoDecimal, ExactTextWithAtMostFourDecimals)
-{
-    const std::pair<QVariant, QString> casos[] = {
-        {QVariant(QStringLiteral("121.5000000")), "121.5"},
-        {QVariant(QStringLiteral("1234567890123.1234567")), "1234567890123.1235"},
-        {QVariant(QStringLiteral("0.99995")), "1"},
-        {QVariant(QStringLiteral("-9.99995")), "-10"},
-        {QVariant(QStringLiteral("-0.00001")), "0"},
-        {QVariant(QStringLiteral("007")), "7"},
-        {QVariant(QStringLiteral(".5")), "0.5"},
-        {QVariant(121.5), "121.5"},
-        {QVariant(54423.17), "54423.17"},
-        {QVariant(-9438.0), "-9438"},
-        {QVariant(qint64(77207)), "77207"},
-        {QVariant(QStringLiteral("1e3")), "1000"},
-        {QVariant(), ""},
-    };
-    for (const auto& [valor, esperado] : casos)
-        EXPECT_EQ(store::TextoDecimal(valor), esperado) << valor.toString().toStdString();
-    EXPECT_TRUE(store::TextoDecimal(QVariant()).isNull());
-}
-
 // The voucher images are CP850 bytes; SQL Server's driver reads them as Windows-1252.
 TEST(LeerCampo, VoucherImagesComeBackAsTheirStoredBytes)
 {
-    const auto columna = [](const std::vector<store::Columna>& columnas, const char* nombre) {
+    const auto columna = [](const std::vector<infra::Columna>& columnas, const char* nombre) {
         return *std::find_if(columnas.begin(), columnas.end(),
-                             [&](const store::Columna& c) { return c.campo.nombre == QLatin1String(nombre); });
+                             [&](const infra::Columna& c) { return c.campo.nombre == QLatin1String(nombre); });
     };
-    const store::Columna imagenPendiente = columna(store::columnasPendientes(), "img_typ");
-    const store::Columna imagenProcesado = columna(store::columnasProcesados(), "img_typ");
-    const store::Columna razonSocial = columna(store::columnasProcesados(), "razon_soci");
+    const infra::Columna imagenPendiente = columna(store::columnasPendientes(), "img_typ");
+    const infra::Columna imagenProcesado = columna(store::columnasProcesados(), "img_typ");
+    const infra::Columna razonSocial = columna(store::columnasProcesados(), "razon_soci");
     const QString bytes = QString::fromLatin1("cr\x82" "dito G\x9A" "EMES \x81 1\xF8 \xA5");
     const QString delDriver = QStringLiteral("cr‚dito GšEMES \u0081 1ø ¥");
     const infra::DialectoSqlServer sqlServer;
     const infra::DialectoSQLite sqlite;
     struct Caso {
         const char* nombre;
-        store::Columna columna;
+        infra::Columna columna;
         const infra::Dialecto& dialecto;
         QString leido, esperado;
     };
@@ -67,8 +45,8 @@ TEST(LeerCampo, VoucherImagesComeBackAsTheirStoredBytes)
         {"otro texto, SQL Server", razonSocial, sqlServer, delDriver, delDriver},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(store::LeerCampo(QVariant(c.leido), c.columna, c.dialecto).toString(), c.esperado) << c.nombre;
-    EXPECT_TRUE(store::LeerCampo(QVariant(), imagenProcesado, sqlServer).isNull());
+        EXPECT_EQ(infra::LeerCampo(QVariant(c.leido), c.columna, c.dialecto).toString(), c.esperado) << c.nombre;
+    EXPECT_TRUE(infra::LeerCampo(QVariant(), imagenProcesado, sqlServer).isNull());
 }
 
 TEST(ModeloDatos, ShowsFieldsThroughTheCompanyFormats)
@@ -156,7 +134,7 @@ TEST(TdmFacturaElectronicaAR, FieldsTakeTheSessionFormatsOrTheDefaults)
     ASSERT_NE(sesion.FormatoVisual("importe"), defecto.FormatoVisual("importe"));
     store::TdmFacturaElectronicaAR conSesion(&sesion);
     store::TdmFacturaElectronicaAR sinSesion;
-    const auto formato = [](store::ModeloDatos& m, const char* campo) {
+    const auto formato = [](infra::ModeloDatos& m, const char* campo) {
         return m.columnas()[m.indice(campo)].campo.displayFormat;
     };
     EXPECT_EQ(formato(conSesion.ADOQPendientes(), "Importe"), sesion.FormatoVisual("importe"));

@@ -1029,7 +1029,7 @@ TEST_F(CaeSqlite, LastNumbersOfEveryElectronicBook)
         guion_->FERecuperaLastCMPRequest(true, 100 + i);
     iniciar();
     EXPECT_TRUE(dm_->ObtenerUltimosComprobantes());
-    const store::ModeloDatos& t = dm_->dxMDUltimosComprobantes();
+    const infra::ModeloDatos& t = dm_->dxMDUltimosComprobantes();
     ASSERT_EQ(t.filas(), 12);
     const auto llamadas = guion_->Llamadas("FERecuperaLastCMPRequest");
     ASSERT_EQ(llamadas.size(), 12);

@@ -16,7 +16,7 @@ protected:
     QStringList libros()
     {
         QStringList r;
-        const store::ModeloDatos& t = dm_->dxMDTalonarios();
+        const infra::ModeloDatos& t = dm_->dxMDTalonarios();
         for (int i = 0; i < t.filas(); ++i)
             r << QStringLiteral("%1 %2 %3%4")
                      .arg(t.valor(i, "Talonario").toString(), t.valor(i, "Sucursal").toString(),

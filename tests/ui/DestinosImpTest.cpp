@@ -36,7 +36,7 @@ protected:
         DialogosPrueba::TearDown();
     }
 
-    store::ModeloDatos& libros() { return dm_->dxMDTalonarios(); }
+    infra::ModeloDatos& libros() { return dm_->dxMDTalonarios(); }
     // One column of the book table, row by row.
     QStringList columna(const char* campo)
     {

@@ -1,4 +1,4 @@
-#include "store/ModeloDatos.h"
+#include "infra/ModeloDatos.h"
 
 #include "infra/Excepciones.h"
 
@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
-namespace store {
+namespace infra {
 
 namespace {
 
-using Tipo = infra::CampoDatos::Tipo;
+using Tipo = CampoDatos::Tipo;
 
 constexpr int kDecimales = 4;
 
@@ -113,7 +113,7 @@ QString TextoDecimal(const QVariant& valor)
     return valor.toString();
 }
 
-QVariant LeerCampo(const QVariant& valor, Tipo tipo, const infra::Dialecto& dialecto)
+QVariant LeerCampo(const QVariant& valor, Tipo tipo, const Dialecto& dialecto)
 {
     if (valor.isNull())
         return QVariant();
@@ -127,14 +127,14 @@ QVariant LeerCampo(const QVariant& valor, Tipo tipo, const infra::Dialecto& dial
     case Tipo::FechaHora: {
         if (valor.typeId() == QMetaType::QDateTime || valor.typeId() == QMetaType::QDate)
             return valor.toDateTime();
-        const QVariant leido = dialecto.leerValor(valor, infra::TipoCampo::FechaHora);
+        const QVariant leido = dialecto.leerValor(valor, TipoCampo::FechaHora);
         return leido.isNull() ? QVariant() : QVariant(leido.toDateTime());
     }
     }
     return valor;
 }
 
-QVariant LeerCampo(const QVariant& valor, const Columna& columna, const infra::Dialecto& dialecto)
+QVariant LeerCampo(const QVariant& valor, const Columna& columna, const Dialecto& dialecto)
 {
     if (columna.oem && !valor.isNull())
         return dialecto.textoOem(valor.toString());
@@ -146,7 +146,7 @@ ModeloDatos::ModeloDatos(std::vector<Columna> columnas, QObject* parent)
 {
 }
 
-void ModeloDatos::AplicarFormatos(const infra::TEdicion& edicion)
+void ModeloDatos::AplicarFormatos(const TEdicion& edicion)
 {
     columnas_ = diseno_;
     for (Columna& c : columnas_)
@@ -167,7 +167,7 @@ int ModeloDatos::columnaObligatoria(const QString& campo) const
 {
     const int i = indice(campo);
     if (i < 0)
-        throw infra::EDatabaseError(QStringLiteral("No se encuentra el campo '%1'.").arg(campo));
+        throw EDatabaseError(QStringLiteral("No se encuentra el campo '%1'.").arg(campo));
     return i;
 }
 
@@ -175,7 +175,7 @@ QVariant ModeloDatos::valor(int fila, const QString& campo) const
 {
     const int c = columnaObligatoria(campo);
     if (fila < 0 || fila >= filas())
-        throw infra::EDatabaseError(QStringLiteral("No hay un registro %1.").arg(fila));
+        throw EDatabaseError(QStringLiteral("No hay un registro %1.").arg(fila));
     return datos_[vista_[fila]][c];
 }
 
@@ -183,7 +183,7 @@ void ModeloDatos::asignar(int fila, const QString& campo, const QVariant& v)
 {
     const int c = columnaObligatoria(campo);
     if (fila < 0 || fila >= filas())
-        throw infra::EDatabaseError(QStringLiteral("No hay un registro %1.").arg(fila));
+        throw EDatabaseError(QStringLiteral("No hay un registro %1.").arg(fila));
     datos_[vista_[fila]][c] = v;
     emit dataChanged(index(fila, c), index(fila, c));
 }
@@ -209,7 +209,7 @@ void ModeloDatos::agregar(Fila fila)
     endInsertRows();
 }
 
-void ModeloDatos::cargar(QSqlQuery& consulta, const infra::Dialecto& dialecto, const QHash<QString, QString>& alias)
+void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QHash<QString, QString>& alias)
 {
     beginResetModel();
     datos_.clear();
@@ -301,7 +301,7 @@ QVariant ModeloDatos::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= filas() || index.column() >= columnCount())
         return QVariant();
-    const infra::CampoDatos& campo = columnas_[index.column()].campo;
+    const CampoDatos& campo = columnas_[index.column()].campo;
     const QVariant& v = datos_[vista_[index.row()]][index.column()];
     const bool logico = campo.tipo == Tipo::Booleano;
     switch (role) {
@@ -351,4 +351,4 @@ Qt::ItemFlags ModeloDatos::flags(const QModelIndex& index) const
     return f;
 }
 
-}  // namespace store
+}  // namespace infra

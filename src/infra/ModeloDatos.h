@@ -13,11 +13,11 @@
 
 class QSqlQuery;
 
-namespace store {
+namespace infra {
 
 // One field of an in-memory table and the caption its grid column shows.
 struct Columna {
-    infra::CampoDatos campo;
+    CampoDatos campo;
     QString titulo;
     bool editable = false;
     bool oem = false;  // text written in the OEM code page (voucher images)
@@ -29,9 +29,9 @@ QString TextoDecimal(const QVariant& valor);
 
 // A value read from a query, in the form its field keeps: dates as QDateTime,
 // decimals as TextoDecimal, integers as qint64; NULL stays an invalid QVariant.
-QVariant LeerCampo(const QVariant& valor, infra::CampoDatos::Tipo tipo, const infra::Dialecto& dialecto);
+QVariant LeerCampo(const QVariant& valor, CampoDatos::Tipo tipo, const Dialecto& dialecto);
 // The same for a column of a model; OEM texts come back as one character per stored byte.
-QVariant LeerCampo(const QVariant& valor, const Columna& columna, const infra::Dialecto& dialecto);
+QVariant LeerCampo(const QVariant& valor, const Columna& columna, const Dialecto& dialecto);
 
 // An in-memory table (the original's datasets and memory tables) that grids show
 // through Qt's model interface. Field names ignore case. Row numbers count the rows
@@ -48,13 +48,13 @@ public:
     const std::vector<Columna>& columnas() const { return columnas_; }
     // Turns the keyword display formats ("importe", "unidad") into the company's masks; the
     // keywords are kept, so a later session's formats replace earlier ones.
-    void AplicarFormatos(const infra::TEdicion& edicion);
+    void AplicarFormatos(const TEdicion& edicion);
     // -1 when the table has no such field.
     int indice(const QString& campo) const;
 
     int filas() const { return int(vista_.size()); }
     bool vacio() const { return vista_.empty(); }
-    // Raises infra::EDatabaseError for an unknown field.
+    // Raises EDatabaseError for an unknown field.
     QVariant valor(int fila, const QString& campo) const;
     void asignar(int fila, const QString& campo, const QVariant& valor);
 
@@ -62,7 +62,7 @@ public:
     void agregar(Fila fila);
     // Replaces every row with the rows of `consulta`, matched to the fields by name or
     // through `alias` (query column to field).
-    void cargar(QSqlQuery& consulta, const infra::Dialecto& dialecto, const QHash<QString, QString>& alias = {});
+    void cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QHash<QString, QString>& alias = {});
 
     // Rows that do not satisfy `filtro` are hidden until it is cleared (an empty filter).
     void filtrar(Filtro filtro);
@@ -93,4 +93,4 @@ private:
     QStringList orden_;
 };
 
-}  // namespace store
+}  // namespace infra
