@@ -1,6 +1,6 @@
 #include "framework/Aplicacion.h"
 
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 #include "infra/TraduccionErrores.h"
 
 #include <QApplication>
@@ -97,7 +97,7 @@ void TAplicacion::MostrarExcepcion(const std::exception& error)
             const auto manejador = OnException;
             manejador(error);
         } else {
-            infra::BrisaMessageBox(infra::TranslateExc(error), titulo_, infra::kMbOk);
+            BrisaMessageBox(infra::TranslateExc(error), titulo_, kMbOk);
         }
     } catch (...) {
         // The handler of last resort must not raise into the event loop.

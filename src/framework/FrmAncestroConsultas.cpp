@@ -1,7 +1,7 @@
 #include "framework/FrmAncestroConsultas.h"
 
 #include "framework/Aplicacion.h"
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 #include "infra/TraduccionErrores.h"
 
 #include <QAction>
@@ -246,7 +246,7 @@ void TfrmAncestroConsultas::DoShow()
     try {
         TFrmAncestroInicial::DoShow();
     } catch (const std::exception& e) {
-        infra::BrisaMessageBox(infra::TranslateExc(e) + kNoSeRealizoAccion, TAplicacion::Titulo(), infra::kMbOk);
+        BrisaMessageBox(infra::TranslateExc(e) + kNoSeRealizoAccion, TAplicacion::Titulo(), kMbOk);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
 }

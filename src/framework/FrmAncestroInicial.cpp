@@ -3,9 +3,9 @@
 
 #include "framework/Aplicacion.h"
 #include "framework/DBLookupComboBoxBr.h"
+#include "framework/Internacionalizacion.h"
+#include "framework/Mensajes.h"
 #include "infra/Excepciones.h"
-#include "infra/Internacionalizacion.h"
-#include "infra/Mensajes.h"
 #include "infra/TraduccionErrores.h"
 #include "infra/Trazas.h"
 #include "platform/SettingsStore.h"
@@ -41,7 +41,7 @@ QString NombreProceso()
     return session::HaySesion() ? session::Sesion().NombreProceso() : QStringLiteral("FacturaElectronicaAR");
 }
 
-int CodigoPais() { return session::HaySesion() ? session::Sesion().CodigoPais() : infra::kPaisArgentina; }
+int CodigoPais() { return session::HaySesion() ? session::Sesion().CodigoPais() : kPaisArgentina; }
 
 // The class name without its C++ namespace, as the suite's keys carry it.
 bool EsErrorBaseDatos(const std::exception& e)
@@ -241,7 +241,7 @@ void TFrmAncestroInicial::FormCreate()
     }
 
     // Step 4.
-    infra::AplicarLocalizacion(this, CodigoPais());
+    AplicarLocalizacion(this, CodigoPais());
 
     // Step 5 (the key preview is the application filter installed at construction).
     componentesPreparados_ = false;
@@ -255,7 +255,7 @@ void TFrmAncestroInicial::FormShow()
     CargarTeclasUnaVez();
     // No Ctrl/Alt release is sent: Qt takes the modifiers from each input event, so a key
     // held while the window opened is never left logically pressed.
-    infra::AplicarLocalizacion(this, CodigoPais());
+    AplicarLocalizacion(this, CodigoPais());
 }
 
 void TFrmAncestroInicial::DoShow()
@@ -265,7 +265,7 @@ void TFrmAncestroInicial::DoShow()
     } catch (const infra::Exception& e) {
         if (!EsErrorBaseDatos(e))
             throw;
-        infra::BrisaMessageBox(infra::TranslateExc(e) + kNoSeRealizoAccion, TAplicacion::Titulo(), infra::kMbOk);
+        BrisaMessageBox(infra::TranslateExc(e) + kNoSeRealizoAccion, TAplicacion::Titulo(), kMbOk);
         if (session::HaySesion()) {
             try {
                 session::Sesion().BaseEmpresa().close();

@@ -2,10 +2,10 @@
 
 #include "framework/Aplicacion.h"
 #include "framework/FrmLogRepos.h"
+#include "framework/Mensajes.h"
 #include "framework/VersionConfiguracion.h"
 #include "framework/frmAvi.h"
 #include "framework/frmBrisaSplash.h"
-#include "infra/Mensajes.h"
 #include "platform/SettingsStore.h"
 #include "session/AdministraProcesos.h"
 #include "session/Inicializacion.h"
@@ -151,7 +151,7 @@ void TFrmAncestroInicial::MostrarProcesando(const QString& texto, bool terminar)
 void TFrmAncestroInicial::MostrarResultados(const QStringList& lista)
 {
     if (lista.size() == 1) {
-        infra::BrisaMessageBox(lista.first(), TAplicacion::Titulo(), infra::kMbOk);
+        BrisaMessageBox(lista.first(), TAplicacion::Titulo(), kMbOk);
         return;
     }
     if (lista.isEmpty()) return;

@@ -1,8 +1,8 @@
 #include "framework/FrmAncestroProceso.h"
 
 #include "framework/Aplicacion.h"
+#include "framework/Mensajes.h"
 #include "infra/Excepciones.h"
-#include "infra/Mensajes.h"
 #include "infra/TraduccionErrores.h"
 #include "platform/SettingsStore.h"
 
@@ -324,8 +324,7 @@ void TfrmAncestroProceso::DoShow()
         TFrmAncestroInicial::DoShow();
     } catch (const std::exception& error) {
         if (!EsAbort(error)) {
-            infra::BrisaMessageBox(infra::TranslateExc(error) + kNoSeRealizoAccion,
-                                   TAplicacion::Titulo(), infra::kMbOk);
+            BrisaMessageBox(infra::TranslateExc(error) + kNoSeRealizoAccion, TAplicacion::Titulo(), kMbOk);
         }
         QTimer::singleShot(0, this, &QWidget::close);
     }
@@ -514,7 +513,7 @@ void TfrmAncestroProceso::actCancelarExecute()
 void TfrmAncestroProceso::actEliminarExecute()
 {
     Ocupado ocupado(this);
-    if (infra::BrisaMessageBox(MensajeEliminar(), QStringLiteral("Eliminar"), infra::kMbYesNo) == infra::kIdYes) {
+    if (BrisaMessageBox(MensajeEliminar(), QStringLiteral("Eliminar"), kMbYesNo) == kIdYes) {
         EliminarRegistro();
         SetModoEdicion(false);
         EnfocarInicial();
@@ -562,10 +561,10 @@ void TfrmAncestroProceso::actSalirExecute()
 {
     PuedeSalir = true;
     if (DataSetPrincipal && DataSetPrincipal->Abierto() && DataSetPrincipal->EnEdicion()) {
-        const int respuesta = infra::BrisaMessageBox(
+        const int respuesta = BrisaMessageBox(
             QStringLiteral("La aplicación se encuentra en modo edición ¿Desea cerrarla sin actualizar?."),
-            QStringLiteral("Salir"), infra::kMbYesNo);
-        if (respuesta != infra::kIdYes) PuedeSalir = false;
+            QStringLiteral("Salir"), kMbYesNo);
+        if (respuesta != kIdYes) PuedeSalir = false;
     }
     if (PuedeSalir) close();
 }

@@ -3,9 +3,9 @@
 #include "config/NvSysInfoGW.h"
 #include "framework/Aplicacion.h"
 #include "framework/FrmAncestroInicial.h"
+#include "framework/Mensajes.h"
 #include "infra/CB4TableBR.h"
 #include "infra/Excepciones.h"
-#include "infra/Mensajes.h"
 #include "infra/TraduccionErrores.h"
 #include "log/LogFile.h"
 #include "platform/SettingsStore.h"
@@ -241,7 +241,7 @@ void AppException(const std::exception& error)
         sinventanas::Error(texto);
         return;
     }
-    infra::BrisaMessageBox(texto, framework::TAplicacion::Titulo(), infra::kMbOk);
+    framework::BrisaMessageBox(texto, framework::TAplicacion::Titulo(), framework::kMbOk);
 }
 
 bool AppHelp(int comando, int datos, bool& llamarAyuda)
@@ -258,8 +258,8 @@ bool AppHelp(int comando, int datos, bool& llamarAyuda)
                 abierta = abrirAyuda(archivo);
             } else {
                 QGuiApplication::restoreOverrideCursor();
-                infra::BrisaMessageBox(QStringLiteral("Tópico de la ayuda no encontrada"), QStringLiteral("Error"),
-                                       infra::kMbIconError);
+                framework::BrisaMessageBox(QStringLiteral("Tópico de la ayuda no encontrada"), QStringLiteral("Error"),
+                                       framework::kMbIconError);
                 QGuiApplication::setOverrideCursor(Qt::WaitCursor);
                 // Reported already: the standard help would only fail again on the same file.
                 abierta = true;
@@ -363,7 +363,7 @@ int TInitApp::Start(int sistema, const QString& titulo, const QString& proceso)
                 if (sinventanas::Activo())
                     sinventanas::Error(texto);
                 else
-                    infra::BrisaMessageBox(texto, QString(), infra::kMbIconError);
+                    framework::BrisaMessageBox(texto, QString(), framework::kMbIconError);
             }
         }
         TAplicacion::QuitarManejadores();

@@ -1,6 +1,6 @@
 #include "startup/SinVentanas.h"
 
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
@@ -15,7 +15,7 @@ namespace sinventanas {
 namespace {
 
 bool activo_ = false;
-infra::MostradorMensajes anterior_;
+framework::MostradorMensajes anterior_;
 
 void escribir(FILE* destino, QString texto)
 {
@@ -31,17 +31,17 @@ void escribir(FILE* destino, QString texto)
 int botonPorDefecto(int estilo)
 {
     static const int botones[][3] = {
-        {infra::kIdOk, 0, 0},
-        {infra::kIdOk, infra::kIdCancel, 0},
-        {infra::kIdAbort, infra::kIdRetry, infra::kIdIgnore},
-        {infra::kIdYes, infra::kIdNo, infra::kIdCancel},
-        {infra::kIdYes, infra::kIdNo, 0},
-        {infra::kIdRetry, infra::kIdCancel, 0},
+        {framework::kIdOk, 0, 0},
+        {framework::kIdOk, framework::kIdCancel, 0},
+        {framework::kIdAbort, framework::kIdRetry, framework::kIdIgnore},
+        {framework::kIdYes, framework::kIdNo, framework::kIdCancel},
+        {framework::kIdYes, framework::kIdNo, 0},
+        {framework::kIdRetry, framework::kIdCancel, 0},
     };
     const int grupo = estilo & 0xF;
-    const int orden = (estilo & infra::kMbDefButton3) ? 2 : (estilo & infra::kMbDefButton2) ? 1 : 0;
+    const int orden = (estilo & framework::kMbDefButton3) ? 2 : (estilo & framework::kMbDefButton2) ? 1 : 0;
     if (grupo > 5)
-        return infra::kIdOk;
+        return framework::kIdOk;
     const int boton = botones[grupo][orden];
     return boton ? boton : botones[grupo][0];
 }
@@ -67,7 +67,7 @@ void Activar()
     if (activo_)
         return;
     activo_ = true;
-    anterior_ = infra::EstablecerMostradorMensajes([](QWidget*, const QString& texto, const QString&, int estilo) {
+    anterior_ = framework::EstablecerMostradorMensajes([](QWidget*, const QString& texto, const QString&, int estilo) {
         if (!texto.trimmed().isEmpty())
             Error(texto);
         return botonPorDefecto(estilo);
@@ -79,7 +79,7 @@ void Desactivar()
     if (!activo_)
         return;
     activo_ = false;
-    infra::EstablecerMostradorMensajes(anterior_);
+    framework::EstablecerMostradorMensajes(anterior_);
     anterior_ = nullptr;
 }
 

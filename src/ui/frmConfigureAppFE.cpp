@@ -2,8 +2,8 @@
 
 #include "authorization/ElectronicSalesAr.h"
 #include "framework/Aplicacion.h"
+#include "framework/Mensajes.h"
 #include "infra/Excepciones.h"
-#include "infra/Mensajes.h"
 #include "log/LogFile.h"
 #include "ui_frmConfigureAppFE.h"
 
@@ -43,7 +43,7 @@ bool ExisteArchivo(const QString& ruta, const QString& directorioTrabajo)
 
 void MostrarMensaje(const QString& texto)
 {
-    infra::BrisaMessageBox(texto, framework::TAplicacion::Titulo(), infra::kMbOk);
+    framework::BrisaMessageBox(texto, framework::TAplicacion::Titulo(), framework::kMbOk);
 }
 
 }  // namespace

@@ -388,7 +388,7 @@ TEST_P(AperturaTest, LaTrampaDeLaAperturaAvisaYCierra)
         ASSERT_EQ(mensajes_.size(), 1u);
         EXPECT_EQ(mensajes_[0].texto, infra::TranslateExc(*error) + QStringLiteral(" No se pudo realizar la acción solicitada."));
         EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Título de prueba"));
-        EXPECT_EQ(mensajes_[0].estilo & 0xF, infra::kMbOk);
+        EXPECT_EQ(mensajes_[0].estilo & 0xF, framework::kMbOk);
         EXPECT_TRUE(manejadas.empty());
     } else {
         EXPECT_TRUE(mensajes_.empty());

@@ -38,7 +38,7 @@ TEST_F(Prueba, SinManejadorLaExcepcionSeMuestraTraducidaConElTitulo)
     ASSERT_EQ(mensajes_.size(), 1u);
     EXPECT_EQ(mensajes_[0].texto, infra::TranslateExc(error));
     EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Título de prueba"));
-    EXPECT_EQ(mensajes_[0].estilo & 0xFF, infra::kMbOk);
+    EXPECT_EQ(mensajes_[0].estilo & 0xFF, framework::kMbOk);
 
     // An abort is silent.
     TAplicacion::MostrarExcepcion(framework::EAbort());

@@ -1,8 +1,8 @@
 #include "framework/Aplicacion.h"
 #include "framework/FrmAncestroProceso.h"
+#include "framework/Mensajes.h"
 #include "framework/RetencionFoco.h"
 #include "infra/Excepciones.h"
-#include "infra/Mensajes.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
@@ -116,7 +116,7 @@ protected:
         principal_.setObjectName(QStringLiteral("frmPrincipalPrueba"));
         framework::TAplicacion::setVentanaPrincipal(&principal_);
         framework::TAplicacion::setTitulo(QStringLiteral("Título de prueba"));
-        anterior_ = infra::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString& titulo,
+        anterior_ = framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString& titulo,
                                                                int estilo) {
             mensajes_.push_back({texto, titulo, estilo});
             return respuesta_;
@@ -125,7 +125,7 @@ protected:
 
     void TearDown() override
     {
-        infra::EstablecerMostradorMensajes(anterior_);
+        framework::EstablecerMostradorMensajes(anterior_);
         framework::TAplicacion::QuitarManejadores();
         framework::TAplicacion::setVentanaPrincipal(nullptr);
         framework::TAplicacion::setTitulo({});
@@ -151,10 +151,10 @@ protected:
     testsupport::EntornoAislado entorno_;
     QWidget principal_;
     std::vector<Mensaje> mensajes_;
-    int respuesta_ = infra::kIdOk;
+    int respuesta_ = framework::kIdOk;
 
 private:
-    infra::MostradorMensajes anterior_;
+    framework::MostradorMensajes anterior_;
 };
 
 // The demo installation logged in: windows get their settings key from the session.
@@ -255,17 +255,17 @@ TEST_F(ProcesoTest, ExitInEditStateAsksAndStaysOnNo)
     v->DataSetPrincipal = &datos;
     ASSERT_TRUE(Activar(v.get()));
 
-    respuesta_ = infra::kIdNo;
+    respuesta_ = framework::kIdNo;
     v->actLst()->Ejecutar(v->actSalir);
     ASSERT_EQ(mensajes_.size(), 1u);
     EXPECT_EQ(mensajes_[0].texto,
               QStringLiteral("La aplicación se encuentra en modo edición ¿Desea cerrarla sin actualizar?."));
     EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Salir"));
-    EXPECT_EQ(mensajes_[0].estilo & 0xF, infra::kMbYesNo);
+    EXPECT_EQ(mensajes_[0].estilo & 0xF, framework::kMbYesNo);
     EXPECT_FALSE(v->PuedeSalir);
     EXPECT_TRUE(v->isVisible());
 
-    respuesta_ = infra::kIdYes;
+    respuesta_ = framework::kIdYes;
     v->actLst()->Ejecutar(v->actSalir);
     EXPECT_TRUE(v->PuedeSalir);
     EXPECT_FALSE(v->isVisible());
@@ -332,13 +332,13 @@ TEST_F(ProcesoTest, AcceptNewCancelAndDelete)
     EXPECT_FALSE(datos.edicion);
 
     // Delete asks first; "No" keeps the record.
-    respuesta_ = infra::kIdNo;
+    respuesta_ = framework::kIdNo;
     v->actLst()->Ejecutar(v->actEliminar);
     EXPECT_EQ(datos.filas, 3);
     ASSERT_EQ(mensajes_.size(), 1u);
     EXPECT_EQ(mensajes_[0].texto, QStringLiteral("¿Esta seguro que quiere eliminar el registro?"));
     EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Eliminar"));
-    respuesta_ = infra::kIdYes;
+    respuesta_ = framework::kIdYes;
     v->actLst()->Ejecutar(v->actEliminar);
     EXPECT_EQ(datos.filas, 2);
     EXPECT_EQ(v->focusWidget(), v->edit);

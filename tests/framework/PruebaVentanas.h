@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/Aplicacion.h"
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 #include "support/Entorno.h"
 
 #include <QTest>
@@ -30,16 +30,16 @@ protected:
         principal_.setObjectName(QStringLiteral("frmPrincipalPrueba"));
         framework::TAplicacion::setVentanaPrincipal(&principal_);
         framework::TAplicacion::setTitulo(QStringLiteral("Título de prueba"));
-        anterior_ = infra::EstablecerMostradorMensajes(
+        anterior_ = framework::EstablecerMostradorMensajes(
             [this](QWidget*, const QString& texto, const QString& titulo, int estilo) {
                 mensajes_.push_back({texto, titulo, estilo});
-                return infra::kIdOk;
+                return framework::kIdOk;
             });
     }
 
     void TearDown() override
     {
-        infra::EstablecerMostradorMensajes(anterior_);
+        framework::EstablecerMostradorMensajes(anterior_);
         framework::TAplicacion::QuitarManejadores();
         framework::TAplicacion::setVentanaPrincipal(nullptr);
         framework::TAplicacion::setTitulo({});
@@ -60,7 +60,7 @@ protected:
     std::vector<Mensaje> mensajes_;
 
 private:
-    infra::MostradorMensajes anterior_;
+    framework::MostradorMensajes anterior_;
 };
 
 }  // namespace pruebas

@@ -1,10 +1,10 @@
 #include "framework/Aplicacion.h"
 #include "framework/FrmAncestroInicial.h"
 #include "framework/FrmLogRepos.h"
+#include "framework/Mensajes.h"
 #include "framework/VersionConfiguracion.h"
 #include "framework/frmAvi.h"
 #include "framework/frmBrisaSplash.h"
-#include "infra/Mensajes.h"
 #include "platform/SettingsStore.h"
 #include "session/AdministraProcesos.h"
 #include "session/Inicializacion.h"
@@ -198,7 +198,7 @@ TEST_F(VentanasInicialesTest, OneResultIsAMessage)
     ASSERT_EQ(mensajes_.size(), 1u);
     EXPECT_EQ(mensajes_[0].texto, QStringLiteral("Comprobante autorizado"));
     EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Título de prueba"));
-    EXPECT_EQ(mensajes_[0].estilo & 0xF, infra::kMbOk);
+    EXPECT_EQ(mensajes_[0].estilo & 0xF, framework::kMbOk);
 }
 
 TEST_F(VentanasInicialesTest, SeveralResultsAreListedInTheResultsWindow)

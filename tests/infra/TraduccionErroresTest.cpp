@@ -1,4 +1,4 @@
-#include "infra/EntornoTrazas.h"
+#include "support/EntornoTrazas.h"
 #include "infra/Excepciones.h"
 #include "infra/TablaMensajes.h"
 #include "infra/TraduccionErrores.h"

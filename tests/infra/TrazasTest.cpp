@@ -1,4 +1,4 @@
-#include "infra/EntornoTrazas.h"
+#include "support/EntornoTrazas.h"
 #include "infra/Trazas.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "InstalacionPrueba.h"
 
+#include "framework/Mensajes.h"
 #include "infra/Excepciones.h"
-#include "infra/Mensajes.h"
 #include "platform/ServidorAccesos.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
@@ -164,14 +164,14 @@ TEST_F(Chequeos, AWindowedLogOnThatFailsAlwaysSaysWhy)
             return std::make_unique<ServidorConEstado>(inst_.demo().archivoInstalacion, c.aceptar, c.estado);
         });
         QStringList mostrados;
-        const infra::MostradorMensajes anterior =
-            infra::EstablecerMostradorMensajes([&](QWidget*, const QString& texto, const QString&, int) {
+        const framework::MostradorMensajes anterior =
+            framework::EstablecerMostradorMensajes([&](QWidget*, const QString& texto, const QString&, int) {
                 mostrados.append(texto);
-                return infra::kIdOk;
+                return framework::kIdOk;
             });
         InicioSinVentanas inicio;
         const int estado = inicio.Start(1, startup::kTituloAplicacion, QStringLiteral("2949"));
-        infra::EstablecerMostradorMensajes(anterior);
+        framework::EstablecerMostradorMensajes(anterior);
         session::TLogueoBr::setFabrica({});
         EXPECT_EQ(estado, 2);
         EXPECT_EQ(mostrados, c.mensajes);

@@ -1,7 +1,7 @@
 #include "startup/InitApplication.h"
 
 #include "framework/Aplicacion.h"
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,10 +55,11 @@ class Ayuda : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        anterior_ = infra::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString& titulo, int estilo) {
-            mensajes_ << titulo + QLatin1Char('|') + texto + QLatin1Char('|') + QString::number(estilo & 0xFF);
-            return infra::kIdOk;
-        });
+        anterior_ = framework::EstablecerMostradorMensajes(
+            [this](QWidget*, const QString& texto, const QString& titulo, int estilo) {
+                mensajes_ << titulo + QLatin1Char('|') + texto + QLatin1Char('|') + QString::number(estilo & 0xFF);
+                return framework::kIdOk;
+            });
         setAbridorAyuda([this](const QString& archivo) {
             abiertos_ << archivo;
             return abre_;
@@ -66,12 +67,12 @@ protected:
     }
     void TearDown() override
     {
-        infra::EstablecerMostradorMensajes(anterior_);
+        framework::EstablecerMostradorMensajes(anterior_);
         setAbridorAyuda(nullptr);
         framework::TAplicacion::setArchivoAyuda(QString());
     }
 
-    infra::MostradorMensajes anterior_;
+    framework::MostradorMensajes anterior_;
     QStringList mensajes_, abiertos_;
     bool abre_ = true;
 };

@@ -3,8 +3,8 @@
 #include "InstalacionPrueba.h"
 
 #include "framework/Aplicacion.h"
+#include "framework/Mensajes.h"
 #include "infra/Formatos.h"
-#include "infra/Mensajes.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "startup/InitApplication.h"
@@ -32,14 +32,15 @@ protected:
         instalacion::AplicarEntorno(inst_.demo());
         session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
         session::CrearSesion();
-        anterior_ = infra::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
-            mensajes_ << texto;
-            return infra::kIdOk;
-        });
+        anterior_ =
+            framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
+                mensajes_ << texto;
+                return framework::kIdOk;
+            });
     }
     void TearDown() override
     {
-        infra::EstablecerMostradorMensajes(anterior_);
+        framework::EstablecerMostradorMensajes(anterior_);
         session::DestruirSesion();
         session::TLogueoBr::setArgumentos({});
     }
@@ -73,7 +74,7 @@ protected:
 
     testsupport::EntornoAislado entorno_;
     InstalacionPrueba inst_;
-    infra::MostradorMensajes anterior_;
+    framework::MostradorMensajes anterior_;
     QStringList mensajes_;
 };
 

@@ -30,10 +30,11 @@ void DialogosPrueba::SetUp()
     dm_ = std::make_unique<store::TdmFacturaElectronicaAR>();
     dm_->setCadenaConexion(cadena_);
 
-    mostradorAnterior_ = infra::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
-        mensajes_ << texto;
-        return infra::kIdOk;
-    });
+    mostradorAnterior_ =
+        framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
+            mensajes_ << texto;
+            return framework::kIdOk;
+        });
     framework::TAplicacion::OnException = [this](const std::exception& e) {
         const auto* propio = dynamic_cast<const infra::Exception*>(&e);
         errores_ << (propio ? propio->message() : QString::fromUtf8(e.what()));
@@ -43,7 +44,7 @@ void DialogosPrueba::SetUp()
 void DialogosPrueba::TearDown()
 {
     framework::TAplicacion::OnException = nullptr;
-    infra::EstablecerMostradorMensajes(mostradorAnterior_);
+    framework::EstablecerMostradorMensajes(mostradorAnterior_);
     dm_.reset();
     guion_.reset();
     logfile::TLogFile::ReiniciarParaPruebas();

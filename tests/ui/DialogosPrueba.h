@@ -4,7 +4,7 @@
 // file of the test and every message and shown error captured.
 #include "LogPrueba.h"
 #include "authorization/GuionPrueba.h"
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Entorno.h"
 
@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
     QStringList mensajes_;  // message boxes, their texts
     QStringList errores_;   // errors shown by the application's handler
-    infra::MostradorMensajes mostradorAnterior_;
+    framework::MostradorMensajes mostradorAnterior_;
 };
 
 }  // namespace dialogostest

@@ -1,6 +1,6 @@
-#include "infra/Mensajes.h"
+#include "framework/Mensajes.h"
 
-#include "infra/Internacionalizacion.h"
+#include "framework/Internacionalizacion.h"
 #include "infra/Trazas.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace infra {
+namespace framework {
 
 namespace {
 
@@ -58,9 +58,9 @@ void descargar()
 
 void finalizar()
 {
-    EscribirLogDepuracion(QStringLiteral("Umessage Box"), QStringLiteral("Entre"));
+    infra::EscribirLogDepuracion(QStringLiteral("Umessage Box"), QStringLiteral("Entre"));
     descargar();
-    EscribirLogDepuracion(QStringLiteral("Umessage Box"), QStringLiteral("Sali"));
+    infra::EscribirLogDepuracion(QStringLiteral("Umessage Box"), QStringLiteral("Sali"));
 }
 
 void cargar()
@@ -191,7 +191,7 @@ int BrisaMessageBoxWnd(QWidget* propietario, const QString& textoOriginal, const
                        int estilo)
 {
     try {
-        EscribirLogDepuracion(QStringLiteral("BrisaMessageBoxWnd"), textoOriginal);
+        infra::EscribirLogDepuracion(QStringLiteral("BrisaMessageBoxWnd"), textoOriginal);
         CursorTemporal espera(Qt::WaitCursor);
 
         QWidget* ventana = propietario ? propietario->window() : nullptr;
@@ -228,4 +228,4 @@ int BrisaMessageBoxWnd(QWidget* propietario, const QString& textoOriginal, const
     }
 }
 
-}  // namespace infra
+}  // namespace framework

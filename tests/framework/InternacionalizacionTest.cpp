@@ -1,5 +1,5 @@
-#include "infra/EntornoTrazas.h"
-#include "infra/Internacionalizacion.h"
+#include "framework/Internacionalizacion.h"
+#include "support/EntornoTrazas.h"
 #include "support/QtPrint.h"
 
 #include <QAction>
@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace infra;
+using namespace framework;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "infra/Internacionalizacion.h"
+#include "framework/Internacionalizacion.h"
 
 #include "infra/Trazas.h"
 
@@ -15,7 +15,7 @@
 
 #include <utility>
 
-namespace infra {
+namespace framework {
 
 namespace {
 
@@ -170,9 +170,9 @@ TInternacionalizacion& TInternacionalizacion::instancia()
     // Freed from the application's destructor, while the traces can still be written.
     static TInternacionalizacion* unica = [] {
         qAddPostRoutine([] {
-            EscribirLogDepuracion(QStringLiteral("Finalizacion entre"), QStringLiteral("Uiniternacionalizacion"));
+            infra::EscribirLogDepuracion(QStringLiteral("Finalizacion entre"), QStringLiteral("Uiniternacionalizacion"));
             instancia() = TInternacionalizacion();
-            EscribirLogDepuracion(QStringLiteral("Finalizacion sali"), QStringLiteral("Uiniternacionalizacion"));
+            infra::EscribirLogDepuracion(QStringLiteral("Finalizacion sali"), QStringLiteral("Uiniternacionalizacion"));
         });
         return new TInternacionalizacion;
     }();
@@ -211,4 +211,4 @@ void TraducirTexto(QString& texto)
     TInternacionalizacion::instancia().TraducirTexto(texto);
 }
 
-}  // namespace infra
+}  // namespace framework

@@ -8,7 +8,7 @@
 
 class QObject;
 
-namespace infra {
+namespace framework {
 
 // Country codes of the installation.
 constexpr int kPaisArgentina = 0;
@@ -72,4 +72,4 @@ void AplicarLocalizacion(QWidget* ventana, int codigoPais);
 // In a Chilean installation, replaces `texto` by its translation.
 void TraducirTexto(QString& texto);
 
-}  // namespace infra
+}  // namespace framework

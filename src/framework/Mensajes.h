@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace infra {
+namespace framework {
 
 // Styles and answers, as those of the Windows message box.
 constexpr int kMbOk = 0;
@@ -51,4 +51,4 @@ int MostrarCuadroMensaje(QWidget* propietario, const QString& texto, const QStri
 // `nombre` instead ("bmsg" by default, searched by the system's library search).
 void EstablecerBibliotecaMensajes(const QString& nombre);
 
-}  // namespace infra
+}  // namespace framework

@@ -1,7 +1,7 @@
-#include "infra/BmsgPrueba.h"
-#include "infra/EntornoTrazas.h"
-#include "infra/Internacionalizacion.h"
-#include "infra/Mensajes.h"
+#include "framework/BmsgPrueba.h"
+#include "framework/Internacionalizacion.h"
+#include "framework/Mensajes.h"
+#include "support/EntornoTrazas.h"
 #include "support/QtPrint.h"
 
 #include <QAbstractButton>
@@ -17,7 +17,7 @@
 
 #include <vector>
 
-using namespace infra;
+using namespace framework;
 
 namespace {
 

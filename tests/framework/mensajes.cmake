@@ -6,10 +6,10 @@ set_target_properties(bmsg_prueba PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/bmsg_prueba)
 fear_warnings(bmsg_prueba)
 
-fear_test(infra infra_mensajes_tests
+fear_test(framework framework_mensajes_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/InternacionalizacionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MensajesTest.cpp
-  LIBS fear_infra)
-add_dependencies(infra_mensajes_tests bmsg_prueba)
-target_compile_definitions(infra_mensajes_tests PRIVATE BMSG_PRUEBA="$<TARGET_FILE:bmsg_prueba>")
+  LIBS fear_framework)
+add_dependencies(framework_mensajes_tests bmsg_prueba)
+target_compile_definitions(framework_mensajes_tests PRIVATE BMSG_PRUEBA="$<TARGET_FILE:bmsg_prueba>")
