@@ -14,17 +14,17 @@
 #include "ui/frmFacturaElectronicaAR.h"
 
 #include "BaseGrande.h"
-#include "Biblioteca.h"
 #include "DemoDb.h"
 #include "Instalacion.h"
 #include "Lotes.h"
-#include "SimuladorAfip.h"
 #include "framework/Aplicacion.h"
 #include "infra/Conexion.h"
 #include "log/LogFile.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "support/Biblioteca.h"
+#include "support/SimuladorAfip.h"
 
 #include <QApplication>
 #include <QDir>

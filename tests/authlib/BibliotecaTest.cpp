@@ -1,12 +1,12 @@
 // The library as the program uses it: loaded from a directory by file name, against the
 // simulator over real HTTPS.
-#include "Biblioteca.h"
 #include "Lotes.h"
-#include "SimuladorAfip.h"
 #include "ValidadorWsdl.h"
 
+#include "support/Biblioteca.h"
 #include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
+#include "support/SimuladorAfip.h"
 
 #include "platform/CifradoCadenas.h"
 

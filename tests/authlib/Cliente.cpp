@@ -1,6 +1,6 @@
 // A second program using the library, as the command-line mode starts one process per
 // voucher: cliente LIBDIR WORKDIR CUIT ultimo PTO TIPO | lote ARCHIVO
-#include "Biblioteca.h"
+#include "support/Biblioteca.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "SimuladorAfip.h"
+#include "support/SimuladorAfip.h"
 
 namespace authtest {
 

@@ -1,9 +1,9 @@
 // The simulator on its own: spoken to with hand-written SOAP, as a third-party client would.
-#include "SimuladorAfip.h"
 #include "ValidadorWsdl.h"
 
 #include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
+#include "support/SimuladorAfip.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "authorization/ElectronicSalesAr.h"
-#include "authorization/GuionPrueba.h"
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
+#include "support/GuionPrueba.h"
 
 #include "RaDavivaruriZaradOrEvezode.h"
 #include "infra/Excepciones.h"

@@ -2,10 +2,10 @@
 #include "emission/Auditoria.h"
 
 #include "DemoDb.h"
-#include "LogPrueba.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
 #include "support/Entorno.h"
+#include "support/LogPrueba.h"
 
 #include <QSqlQuery>
 

@@ -1,10 +1,10 @@
 // Mailing a voucher through a real SMTP server started on loopback.
 #include "emission/Correo.h"
 
-#include "LogPrueba.h"
-#include "ServidorSmtp.h"
+#include "support/LogPrueba.h"
 #include "infra/Excepciones.h"
 #include "support/Entorno.h"
+#include "support/ServidorSmtp.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "Contenido.h"
 #include "DemoDb.h"
 #include "InstalacionPrueba.h"
-#include "SimuladorAfip.h"
 
 #include "log/IniText.h"
 #include "support/Entorno.h"
+#include "support/SimuladorAfip.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "Contenido.h"
 #include "Instalacion.h"
-#include "SimuladorAfip.h"
+#include "support/SimuladorAfip.h"
 
 #include <QProcessEnvironment>
 #include <QString>

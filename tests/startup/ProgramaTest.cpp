@@ -2,12 +2,12 @@
 // writes, and what it leaves in the company database.
 #include "Contenido.h"
 #include "InstalacionPrueba.h"
-#include "SimuladorAfip.h"
 
 #include "log/IniText.h"
 #include "platform/SettingsStore.h"
 #include "store/BloqueoCae.h"
 #include "support/Entorno.h"
+#include "support/SimuladorAfip.h"
 
 #include <QDate>
 #include <QDir>

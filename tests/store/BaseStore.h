@@ -2,10 +2,10 @@
 
 // A demo company database for the store's tests: SQLite always, and SQL Server when
 // FEAR_TEST_SQLSERVER holds a connection text for one (its suite tables are replaced).
-#include "LogPrueba.h"
 #include "infra/Conexion.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Entorno.h"
+#include "support/LogPrueba.h"
 
 #include <QStringList>
 #include <QVariant>

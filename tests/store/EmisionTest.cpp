@@ -2,8 +2,6 @@
 // says, with the counters, the log and the temporary files of the working folder.
 #include "store/BaseStore.h"
 
-#include "ServidorSmtp.h"
-#include "authorization/GuionPrueba.h"
 #include "emission/Impresoras.h"
 #include "emission/ReimpresionComprobante.h"
 #include "emission/SeleccionImpresora.h"
@@ -11,7 +9,9 @@
 #include "store/BloqueoCae.h"
 #include "store/QrAfip.h"
 #include "support/Escaneo.h"
+#include "support/GuionPrueba.h"
 #include "support/QtPrint.h"
+#include "support/ServidorSmtp.h"
 
 #include <QDir>
 #include <QFile>

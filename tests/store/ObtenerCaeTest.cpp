@@ -3,12 +3,12 @@
 #include "store/BaseStore.h"
 
 #include "authorization/ElectronicSalesAr.h"
-#include "authorization/GuionPrueba.h"
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
 #include "store/EventosAfip.h"
 #include "support/CertificadoPrueba.h"
+#include "support/GuionPrueba.h"
 
 #include <QDateTime>
 #include <QDir>

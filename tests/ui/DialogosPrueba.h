@@ -2,11 +2,11 @@
 
 // A data module on a demo company database, the scripted authorization library, the log in a
 // file of the test and every message and shown error captured.
-#include "LogPrueba.h"
-#include "authorization/GuionPrueba.h"
 #include "framework/Mensajes.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Entorno.h"
+#include "support/GuionPrueba.h"
+#include "support/LogPrueba.h"
 
 #include <QStringList>
 

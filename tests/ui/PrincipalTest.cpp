@@ -6,11 +6,8 @@
 
 #include "ui_frmFacturaElectronicaAR.h"
 
-#include "Biblioteca.h"
 #include "DemoDb.h"
 #include "Instalacion.h"
-#include "ServidorSmtp.h"
-#include "SimuladorAfip.h"
 #include "authorization/ElectronicSalesAr.h"
 #include "emission/Impresoras.h"
 #include "framework/Aplicacion.h"
@@ -25,7 +22,10 @@
 #include "session/LogueoBr.h"
 #include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "support/Biblioteca.h"
 #include "support/Entorno.h"
+#include "support/ServidorSmtp.h"
+#include "support/SimuladorAfip.h"
 #include "ui/ModeloAgrupado.h"
 #include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"

@@ -1,4 +1,4 @@
-#include "Biblioteca.h"
+#include "support/Biblioteca.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "SimuladorAfip.h"
+#include "support/SimuladorAfip.h"
 
 #include <curl/curl.h>
 #include <openssl/bio.h>

@@ -1,4 +1,4 @@
-#include "authorization/GuionPrueba.h"
+#include "support/GuionPrueba.h"
 
 #include <QDir>
 #include <QFile>

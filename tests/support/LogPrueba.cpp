@@ -1,4 +1,4 @@
-#include "LogPrueba.h"
+#include "support/LogPrueba.h"
 
 #include "log/LogFile.h"
 #include "log/NvApplication.h"
