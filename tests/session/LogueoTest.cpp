@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 #include "session/LogueoBr.h"
 #include "support/Entorno.h"
+#include "support/ServidorAccesosFalso.h"
 
 #include <gtest/gtest.h>
 
@@ -10,63 +11,6 @@
 using session::TLogueoBr;
 
 namespace {
-
-// What the fake server was asked and how it answers.
-struct Guion {
-    bool aceptar = true;
-    int statusTrasLogOn = 0;
-    int statusTrasProceso = 0;
-    bool permitir = true;
-    bool fallarLogOn = false;
-    bool fallarLogOff = false;
-    QStringList logOn;  // identification, argument 1, argument 2
-    int sistema = -1;
-    QString proceso;
-    int logOffs = 0;
-};
-
-class ServidorFalso : public platform::ILogOn {
-public:
-    explicit ServidorFalso(Guion& g) : g_(g) {}
-    bool LogOn(const QString& inst, const QString& a1, const QString& a2, const QString&, quintptr, int) override
-    {
-        g_.logOn = {inst, a1, a2};
-        if (g_.fallarLogOn)
-            throw platform::ErrorServidorAccesos("sin respuesta");
-        status_ = g_.statusTrasLogOn;
-        return g_.aceptar;
-    }
-    QString InstallationKey() override { return QStringLiteral("DEMO"); }
-    QString SystemDirectory() override { return QStringLiteral("/opt/brisa/"); }
-    int Status() override { return status_; }
-    QString CurrentUserName() override { return QStringLiteral("Juan"); }
-    QString CurrentCompanyName() override { return QStringLiteral("Demo S.A."); }
-    QString CurrentCompanyConnection() override { return {}; }
-    void LogOff() override
-    {
-        ++g_.logOffs;
-        if (g_.fallarLogOff)
-            throw platform::ErrorServidorAccesos("no cierra");
-    }
-    bool CanRunProcess(int sistema, const QString& proceso) override
-    {
-        g_.sistema = sistema;
-        g_.proceso = proceso;
-        status_ = g_.statusTrasProceso;
-        return g_.permitir;
-    }
-    QString ExtraText() override { return {}; }
-    QString ExecutablesVersion() override { return {}; }
-    QString ControllerPath() override { return {}; }
-    QString ControllerResource() override { return QStringLiteral("SPLASH"); }
-    QString ControllerVersion() override { return QStringLiteral("7.22.0.31"); }
-    QString SystemConnection(const QString&) override { return {}; }
-    QString ServerVersion() override { return {}; }
-
-private:
-    Guion& g_;
-    int status_ = 1;
-};
 
 class Logueo : public ::testing::Test {
 protected:
@@ -77,7 +21,7 @@ protected:
                                   QStringLiteral("juan"), QStringLiteral("DEMO"), QStringLiteral("2949")});
         TLogueoBr::setFabrica([this] {
             ++creados_;
-            return std::make_unique<ServidorFalso>(g_);
+            return std::make_unique<testsupport::ServidorAccesosFalso>(g_);
         });
     }
     void TearDown() override
@@ -92,7 +36,7 @@ protected:
                                                         QStringLiteral("Identificacion"), valor);
     }
     testsupport::EntornoAislado entorno_;
-    Guion g_;
+    testsupport::GuionAccesos g_;
     int creados_ = 0;
 };
 
@@ -164,7 +108,7 @@ TEST_F(Logueo, LogOnRechazadoDaElMensajeDeSuStatus)
         {9, "", false},
     };
     for (const auto& c : casos) {
-        g_ = Guion();
+        g_ = testsupport::GuionAccesos();
         g_.aceptar = false;
         g_.statusTrasLogOn = c.status;
         TLogueoBr l;
@@ -201,7 +145,7 @@ TEST_F(Logueo, ServidorQueNoSeCreaOQueFalla)
     EXPECT_EQ(mensaje, QStringLiteral("No pudo obtenerse instancia del servidor"));
     EXPECT_EQ(l.Servidor(), nullptr);
 
-    TLogueoBr::setFabrica([this] { return std::make_unique<ServidorFalso>(g_); });
+    TLogueoBr::setFabrica([this] { return std::make_unique<testsupport::ServidorAccesosFalso>(g_); });
     g_.fallarLogOn = true;
     EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));
     EXPECT_EQ(mensaje, QStringLiteral("Se detectó una anomalía en la conexión con el Servidor! (sin respuesta)"));

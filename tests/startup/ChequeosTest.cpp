@@ -2,12 +2,12 @@
 
 #include "framework/Mensajes.h"
 #include "infra/Excepciones.h"
-#include "platform/ServidorAccesos.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "startup/InitApplication.h"
 #include "support/Entorno.h"
+#include "support/ServidorAccesosFalso.h"
 
 #include <QCoreApplication>
 
@@ -116,26 +116,6 @@ TEST_F(Chequeos, AccessServerAndExecutablesVersions)
     }
 }
 
-// The demo's access server answering its log-on with a status of the test's choice.
-class ServidorConEstado : public platform::TServidorAccesos {
-public:
-    ServidorConEstado(const QString& archivo, bool aceptar, int estado)
-        : TServidorAccesos(archivo), aceptar_(aceptar), estado_(estado)
-    {
-    }
-    bool LogOn(const QString& instalacion, const QString& a1, const QString& a2, const QString& directorio,
-               quintptr ventana, int reservado) override
-    {
-        TServidorAccesos::LogOn(instalacion, a1, a2, directorio, ventana, reservado);
-        return aceptar_;
-    }
-    int Status() override { return estado_; }
-
-private:
-    bool aceptar_;
-    int estado_;
-};
-
 // Start-up that stops at the log-on: nothing is created.
 class InicioSinVentanas : public startup::TInitApp {
 protected:
@@ -160,9 +140,10 @@ TEST_F(Chequeos, AWindowedLogOnThatFailsAlwaysSaysWhy)
         session::DestruirSesion();
         session::CrearSesion();
         session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
-        session::TLogueoBr::setFabrica([&] {
-            return std::make_unique<ServidorConEstado>(inst_.demo().archivoInstalacion, c.aceptar, c.estado);
-        });
+        testsupport::GuionAccesos guion;
+        guion.aceptar = c.aceptar;
+        guion.statusTrasLogOn = c.estado;
+        session::TLogueoBr::setFabrica([&] { return std::make_unique<testsupport::ServidorAccesosFalso>(guion); });
         QStringList mostrados;
         const framework::MostradorMensajes anterior =
             framework::EstablecerMostradorMensajes([&](QWidget*, const QString& texto, const QString&, int) {
