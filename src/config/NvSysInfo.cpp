@@ -81,13 +81,6 @@ QString textoComas(const QStringList& items)
     return salida.join(QLatin1Char(','));
 }
 
-QString mensajeDe(const std::exception& e)
-{
-    if (const auto* propia = dynamic_cast<const infra::Exception*>(&e))
-        return propia->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // The unit's service time-outs and the lock around saving "Services.Ini".
 struct Servicios {
     QMutex lock;
@@ -370,7 +363,7 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
         }
     } catch (const std::exception& e) {
         Lista error;
-        error.poner(kSysInfoException, QStringLiteral("Error en GetClient, con el detalle : (") + mensajeDe(e) + QLatin1Char(')'));
+        error.poner(kSysInfoException, QStringLiteral("Error en GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
         return error.texto();
     }
     try {
@@ -393,7 +386,7 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
     } catch (const std::exception& e) {
         Lista error;
         error.poner(kSysInfoException, QStringLiteral("Error en llave ") + clave
-                                           + QStringLiteral(". GetClient, con el detalle : (") + mensajeDe(e) + QLatin1Char(')'));
+                                           + QStringLiteral(". GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
         return error.texto();
     }
     return lista.texto();

@@ -23,10 +23,8 @@ bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, cons
         envio.EnviarMail(parametros.servidor, parametros.usuario, {cabEmisor, pdf, det, cabCbte}, parametros.autentica,
                          email, parametros.cuerpo, parametros.asunto, parametros.origen, parametros.clave);
         enviado = true;
-    } catch (const infra::Exception& e) {
-        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + e.message());
     } catch (const std::exception& e) {
-        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + infra::MensajeDe(e));
     }
     logfile::Escribir(logfile::ltDown, nombre);
     return enviado;

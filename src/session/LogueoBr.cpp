@@ -99,7 +99,7 @@ bool TLogueoBr::LogOn(const QString& arg1, const QString& arg2, int sistema, con
         servidor_ = fabrica() ? fabrica()() : platform::CrearLogOn();
     } catch (const std::exception& e) {
         servidor_.reset();
-        mensaje = QStringLiteral("Se detectó una falla durante el acceso al sistema (%1)").arg(QString::fromUtf8(e.what()));
+        mensaje = QStringLiteral("Se detectó una falla durante el acceso al sistema (%1)").arg(infra::MensajeDe(e));
         // The next message replaces this one; the trace keeps the reason.
         infra::EscribirLogDepuracion(QStringLiteral("TLogueoBr.Ingresar"), mensaje);
     }
@@ -130,7 +130,7 @@ bool TLogueoBr::LogOn(const QString& arg1, const QString& arg2, int sistema, con
     } catch (const std::exception& e) {
         servidor_.reset();
         mensaje = QStringLiteral("Se detectó una anomalía en la conexión con el Servidor! (%1)")
-                      .arg(QString::fromUtf8(e.what()));
+                      .arg(infra::MensajeDe(e));
         return false;
     }
 }
@@ -180,7 +180,7 @@ QString pedir(F&& f)
     } catch (const infra::Exception&) {
         throw;
     } catch (const std::exception& e) {
-        throw infra::EQuil(QString::fromUtf8(e.what()));
+        throw infra::EQuil(infra::MensajeDe(e));
     }
 }
 
