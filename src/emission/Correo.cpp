@@ -1,7 +1,7 @@
 #include "emission/Correo.h"
 
 #include "infra/Excepciones.h"
-#include "log/LogFile.h"
+#include "log/Operacion.h"
 
 namespace emision {
 
@@ -13,7 +13,7 @@ bool CorreoConfigurado(const ParametrosCorreo& parametros)
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
                   const QString& pdf, const QString& det, const QString& cabCbte)
 {
-    const QString nombre = QStringLiteral("TdmFacturaElectronicaAR.EnviarCorreo");
+    const QString nombre = logfile::kModuloDatos + QStringLiteral("EnviarCorreo");
     logfile::Escribir(logfile::ltStart, nombre);
     bool enviado = false;
     try {

@@ -5,6 +5,7 @@
 #include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
+#include "log/Operacion.h"
 #include "platform/CertificadoX509.h"
 #include "store/EventosAfip.h"
 #include "store/Tablas.h"
@@ -19,7 +20,6 @@
 #include <QSqlRecord>
 
 #include <optional>
-#include <type_traits>
 
 namespace store {
 
@@ -30,53 +30,12 @@ using autorizacion::TNvLotProof;
 using autorizacion::TNvProof;
 using infra::Dialecto;
 using logfile::Escribir;
+using logfile::Lineas;
+using logfile::Operacion;
 
-const QString kPrefijo = QStringLiteral("TdmFacturaElectronicaAR.");
+const QString& kPrefijo = logfile::kModuloDatos;
 const QString kBibliotecaSinIniciar = QStringLiteral("La biblioteca de autorización no pudo iniciarse: ");
 constexpr int kLargoMotivo = 1000;  // gva12de.mo_rechazo
-
-QString mensajeDe(const std::exception& e)
-{
-    const auto* propia = dynamic_cast<const infra::Exception*>(&e);
-    return propia ? propia->message() : QString::fromUtf8(e.what());
-}
-
-enum class Lineas { Completas, SoloExcepcion, SinExcepcion };
-
-// The frame of every operation with a log name: INICIO and SALIDA around it; on an
-// exception a #EXCEP line, the connection's transaction rolled back, and the exception
-// raised again.
-template <class F>
-auto marco(infra::Conexion& conexion, const QString& nombre, F&& cuerpo, Lineas lineas = Lineas::Completas,
-           const std::function<QString()>& detalle = {}) -> decltype(cuerpo())
-{
-    const QString texto = kPrefijo + nombre;
-    if (lineas != Lineas::SoloExcepcion)
-        Escribir(logfile::ltStart, texto);
-    try {
-        if constexpr (std::is_void_v<decltype(cuerpo())>) {
-            cuerpo();
-            if (lineas != Lineas::SoloExcepcion)
-                Escribir(logfile::ltDown, texto);
-        } else {
-            auto resultado = cuerpo();
-            if (lineas != Lineas::SoloExcepcion)
-                Escribir(logfile::ltDown, texto);
-            return resultado;
-        }
-    } catch (const std::exception& e) {
-        if (lineas != Lineas::SinExcepcion)
-            Escribir(logfile::ltError, texto + u':' + mensajeDe(e) + (detalle ? detalle() : QString()));
-        if (conexion.enTransaccion()) {
-            try {
-                conexion.deshacerTransaccion();
-            } catch (...) {
-                // The first error is the one the user must see.
-            }
-        }
-        throw;
-    }
-}
 
 // Two hexadecimal digits per character; a pair that is not hexadecimal gives code 0.
 QString decodificarClave(const QString& hex)
@@ -192,7 +151,7 @@ void TdmFacturaElectronicaAR::CargarTalonario(bool procesados)
 
 void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
 {
-    marco(conexion_, QStringLiteral("CargarTalonario"), [&] {
+    Operacion(conexion_, QStringLiteral("CargarTalonario"), [&] {
         QStringList libros;
         const auto anotar = [&](const QVariant& talonario) {
             const QString t = talonario.toString();
@@ -228,7 +187,7 @@ void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
 
 bool TdmFacturaElectronicaAR::AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql)
 {
-    return marco(conexion_, nombre, [&] {
+    return Operacion(conexion_, nombre, [&] {
         lookup.vaciar();
         QSqlQuery q = conexion_.consultar(sql);
         lookup.cargar(q, conexion_.dialecto());
@@ -258,7 +217,7 @@ bool TdmFacturaElectronicaAR::ObtenerLookupTalonario()
 
 void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
 {
-    marco(conexion_, QStringLiteral("ObtenerCuitEmpresa"), [&] {
+    Operacion(conexion_, QStringLiteral("ObtenerCuitEmpresa"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().empresa());
         if (!q.next())
             throw infra::Exception(QStringLiteral("No existen registros en la tabla de parámetros de ventas"));
@@ -278,7 +237,7 @@ void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
 
 double TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota)
 {
-    return marco(conexion_, QStringLiteral("ObtenerIMP_LIQ_RNI"), [&] {
+    return Operacion(conexion_, QStringLiteral("ObtenerIMP_LIQ_RNI"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().impLiqRni(tComp, nComp, alicuota));
         return q.next() ? q.value(0).toDouble() : 0.0;
     });
@@ -297,8 +256,8 @@ void TdmFacturaElectronicaAR::AbrirPendientes()
 
 bool TdmFacturaElectronicaAR::ProcesarComprobante(int idGva12de, qint64 lote)
 {
-    return marco(conexion_, QStringLiteral("ProcesarComprobante"),
-                 [&] { return conexion_.ejecutar(Sentencias().procesarComprobante(idGva12de, lote)) > 0; });
+    return Operacion(conexion_, QStringLiteral("ProcesarComprobante"),
+                     [&] { return conexion_.ejecutar(Sentencias().procesarComprobante(idGva12de, lote)) > 0; });
 }
 
 bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva12de, qint64 lote,
@@ -306,7 +265,7 @@ bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva1
                                                          const QString& observacion, const QString& motivo,
                                                          const QString& cae)
 {
-    return marco(conexion_, QStringLiteral("GrabarResultadosProcesados"), [&] {
+    return Operacion(conexion_, QStringLiteral("GrabarResultadosProcesados"), [&] {
         const SentenciasComprobantes s = Sentencias();
         conexion_.iniciarTransaccion();
         // SQL Server refuses a text longer than its column and the run would stop there.
@@ -328,7 +287,7 @@ bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva1
 bool TdmFacturaElectronicaAR::BuscarResultados(const QString& tComp, const QString& nComp, QString& motivo,
                                                QString& cae, QString& estado)
 {
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("BuscarResultados"),
         [&] {
             QSqlQuery q = conexion_.consultar(Sentencias().buscarResultados(tComp, nComp));
@@ -387,7 +346,7 @@ QString TdmFacturaElectronicaAR::ArmarConsultaProcesadas(const QString& condicio
 
 bool TdmFacturaElectronicaAR::ObtenerProcesadas(const FiltroProcesadas& filtro)
 {
-    return marco(conexion_, QStringLiteral("ObtenerProcesadas"), [&] {
+    return Operacion(conexion_, QStringLiteral("ObtenerProcesadas"), [&] {
         procesados_.vaciar();
         QSqlQuery q = conexion_.consultar(ArmarConsultaProcesadas(ArmarFiltroProcesadas(filtro)), true);
         procesados_.Cargar(q, conexion_.dialecto());
@@ -456,7 +415,7 @@ void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, int fila)
 
 std::vector<LineaIva> TdmFacturaElectronicaAR::LineasIva(const QString& tComp, const QString& nComp)
 {
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("LineasIva"),
         [&] {
             std::vector<LineaIva> lineas;
@@ -618,7 +577,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
 bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
 {
     QString errorDll;
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("ObtenerCAE"),
         [&] {
             rechazados = 0;
@@ -707,7 +666,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
 {
     mensaje.clear();
     resultado_ = {};
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("ObtenerCAE con parametros"),
         [&] {
             const bool corrida = Corrida(BloqueoCae::Tipo::Cae, [&] {
@@ -776,7 +735,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAERango(const QString& tComp, const QStrin
 
 bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
 {
-    return marco(conexion_, QStringLiteral("EstadoServidorAfip"), [&] {
+    return Operacion(conexion_, QStringLiteral("EstadoServidorAfip"), [&] {
         QString aplicacion, baseDatos, error, autenticacion;
         const bool ok = TNvElectronicSalesAr::FEDummy(aplicacion, baseDatos, error, autenticacion);
         const QString salto = QStringLiteral("\n\r");
@@ -822,7 +781,7 @@ QString TdmFacturaElectronicaAR::AvisoCertificado() const
 
 bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
 {
-    return marco(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
+    return Operacion(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().talonarios());
         ultimos_.vaciar();
         const QSqlRecord r = q.record();
