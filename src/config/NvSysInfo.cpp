@@ -7,6 +7,7 @@
 #include "log/IniText.h"
 #include "log/NvApplication.h"
 #include "platform/CifradoCadenas.h"
+#include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QMutex>
@@ -18,8 +19,6 @@ namespace config {
 
 namespace {
 
-const QString kRamaInstalaciones = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\");
-const QString kRamaServidorAplicaciones = QStringLiteral("\\Software\\Norvel\\Velta\\");
 const QString kSysInfoException = QStringLiteral("SysInfoException");
 const QString kSeccionServicios = QStringLiteral("SysInfoService");
 
@@ -144,8 +143,8 @@ void asegurarServicios()
 QStringList clavesRegistradas()
 {
     QStringList claves;
-    for (const QString& sub : TNvRegistry::SubClaves(kRamaInstalaciones))
-        if (TNvRegistry::LeerTexto(kRamaInstalaciones + sub, QStringLiteral("Cliente")).toUpper()
+    for (const QString& sub : TNvRegistry::SubClaves(platform::kRamaLlaves))
+        if (TNvRegistry::LeerTexto(platform::RamaDe(platform::kRamaLlaves, sub), QStringLiteral("Cliente")).toUpper()
             == QStringLiteral("PRESENTE"))
             claves << sub;
     return claves;
@@ -178,7 +177,7 @@ void nombresServidorAplicaciones(Lista& lista, const QString& clave, const QStri
         "ReportTimeout", "ServerGUID", "ServerName", "StartUpLaunch", "BrisaIniFromFile",
         "UniqueConnection", "WorkingDir",
     };
-    const QString rama = kRamaServidorAplicaciones + clave;
+    const QString rama = platform::RamaDe(platform::kRamaServidorAplicaciones, clave);
     for (const char* n : kNombres) {
         const QString nombre = QString::fromLatin1(n);
         if (nombre == QLatin1String("WorkingDir"))
@@ -367,7 +366,7 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
         return error.texto();
     }
     try {
-        const QString rama = kRamaInstalaciones + clave;
+        const QString rama = platform::RamaDe(platform::kRamaLlaves, clave);
         nombresInstalacion(lista, rama);
         QString diccionario;
         if (TNvRegistry::LeerTexto(rama, QStringLiteral("PlataformaCliente")) != QLatin1String("3")) {
@@ -396,7 +395,7 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
 
 QString TNvSysInfo::ParametroInstalacion(const QString& clave, const QString& nombre)
 {
-    return TNvRegistry::LeerTexto(kRamaInstalaciones + clave, nombre);
+    return TNvRegistry::LeerTexto(platform::RamaDe(platform::kRamaLlaves, clave), nombre);
 }
 
 std::unique_ptr<TSysClient> TNvSysInfoGateWay::ObtenerCliente(const QString& clave, bool ubicacionServicios)

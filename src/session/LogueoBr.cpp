@@ -14,7 +14,6 @@ namespace session {
 
 namespace {
 
-const QString kClaveInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
 const QString kVersionControlador = QStringLiteral("7.22.0.31");
 constexpr int kLargoIdentificacion = 71;
 
@@ -65,7 +64,7 @@ QStringList TLogueoBr::Argumentos()
 QString TLogueoBr::LeerIdentificacion(const QString&)
 {
     return platform::SettingsStore::instance()
-        .readString(platform::Raiz::Maquina, kClaveInstalacion, QStringLiteral("Identificacion"))
+        .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Identificacion"))
         .left(kLargoIdentificacion);
 }
 

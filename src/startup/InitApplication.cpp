@@ -210,7 +210,7 @@ void CheckExecutablesVersion()
 void CheckDataVersion()
 {
     auto& registro = platform::SettingsStore::instance();
-    const QString clave = QStringLiteral("\\Software\\norvel\\Brisa2000\\llaves");
+    const QString& clave = platform::kRamaLlaves;
     const bool abierta = registro.keyExists(platform::Raiz::Maquina, clave)
                          || registro.createKey(platform::Raiz::Maquina, clave);
     if (abierta && registro.readString(platform::Raiz::Maquina, clave, QStringLiteral("DebugQuil")) == u"S")
