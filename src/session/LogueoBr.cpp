@@ -61,6 +61,11 @@ QStringList TLogueoBr::Argumentos()
     return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
 }
 
+PedidoAutorizacion LeerPedidoAutorizacion(const QStringList& argumentos)
+{
+    return {argumentos.value(6), argumentos.value(7), argumentos.value(8)};
+}
+
 QString TLogueoBr::LeerIdentificacion(const QString&)
 {
     return platform::SettingsStore::instance()

@@ -100,13 +100,12 @@ void TappSinVentanas::CreateForms()
 void TappSinVentanas::RunApplication()
 {
     auto& dm = store::TdmFacturaElectronicaAR::Instancia();
-    const QStringList argumentos = session::TLogueoBr::Argumentos();
-    const QString tipo = argumentos.value(6), desde = argumentos.value(7), hasta = argumentos.value(8);
+    const session::PedidoAutorizacion pedido = session::LeerPedidoAutorizacion();
     QString mensaje;
-    if (hasta.isEmpty())
-        dm.ObtenerCAEComprobante(tipo, desde, mensaje);
+    if (!pedido.Rango())
+        dm.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);
     else
-        dm.ObtenerCAERango(tipo, desde, hasta, mensaje);
+        dm.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
     sinventanas::Salida(mensaje);
     estado_ = dm.UltimoResultado().TodosAutorizados() ? 0 : 1;
 }

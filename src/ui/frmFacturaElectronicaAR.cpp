@@ -603,21 +603,19 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 {
-    const QStringList argumentos = session::TLogueoBr::Argumentos();
-    const auto posicion = [&](int i) { return i < argumentos.size() ? argumentos[i] : QString(); };
-    const QString tipo = posicion(6), desde = posicion(7), hasta = posicion(8);
-    if (tipo.isEmpty() || desde.isEmpty())
+    const session::PedidoAutorizacion pedido = session::LeerPedidoAutorizacion();
+    if (!pedido.Pedido())
         return;
     // The suite's shell waits for this process: it ends whatever happens.
     const auto cerrar = qScopeGuard([this] { close(); });
     estadoSalida_ = 2;
     QString mensaje;
     try {
-        if (hasta.isEmpty()) {
-            dm_.ObtenerCAEComprobante(tipo, desde, mensaje);
+        if (!pedido.Rango()) {
+            dm_.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);
         } else {
             ProgresoEnCurso progreso(dm_, this);
-            dm_.ObtenerCAERango(tipo, desde, hasta, mensaje);
+            dm_.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
         }
     } catch (const std::exception& error) {
         framework::TAplicacion::MostrarExcepcion(error);
