@@ -4,7 +4,6 @@
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
-#include "ui/frmFacturaElectronicaAR.h"
 
 #include <cstdio>
 
@@ -91,8 +90,9 @@ void Error(const QString& texto) { escribir(stderr, texto); }
 
 void TappSinVentanas::CreateForms()
 {
-    auto& dm = store::TdmFacturaElectronicaAR::Crear(session::Sesion().Edicion());
-    ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
+    auto& sesion = session::Sesion();
+    auto& dm = store::TdmFacturaElectronicaAR::Crear(sesion.Edicion());
+    dm.IniciarSesion(sesion);
     // What the window's refresh does at its first showing: the pending list the run filters.
     dm.AbrirPendientes();
 }

@@ -3,10 +3,13 @@
 #include "authorization/ElectronicSalesAr.h"
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
+#include "config/NvSysInfoGW.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
 #include "log/Operacion.h"
 #include "platform/CertificadoX509.h"
+#include "session/Inicializacion.h"
+#include "session/LogueoBr.h"
 #include "store/EventosAfip.h"
 #include "store/Tablas.h"
 
@@ -140,6 +143,28 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
     ObtenerLookupVendedores();
     ObtenerLookupTipoComprobante();
     ObtenerLookupTalonario();
+}
+
+void TdmFacturaElectronicaAR::IniciarSesion(session::TInicializacion& sesion)
+{
+    setCadenaConexion(sesion.BaseEmpresa().connectionString());
+    const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
+    const auto parametro = [&](const char* nombre, const std::function<void(const QString&)>& asignar) {
+        const QString valor =
+            config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QLatin1String(nombre)).trimmed();
+        if (!valor.isEmpty())
+            asignar(valor);
+    };
+    parametro("MonedaExtranjeraAfip", [&](const QString& v) { setMonedaExtranjeraAfip(v); });
+    parametro("ColumnaCondicionIva", [&](const QString& v) { setColumnaCondicionIva(v); });
+    parametro("CondicionesIvaAfip", [&](const QString& v) { setCondicionesIvaAfip(v); });
+    parametro("AlicuotasIvaAfip", [&](const QString& v) { setAlicuotasIvaAfip(v); });
+    parametro("UbicacionQrAfip", [&](const QString& v) { setUbicacionQrAfip(v); });
+    emision::OpcionesSmtp smtp;
+    for (const char* nombre : emision::OpcionesSmtp::kNombres)
+        parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
+    setOpcionesSmtp(smtp);
+    Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
 
 void TdmFacturaElectronicaAR::CargarTalonario(bool procesados)
