@@ -7,6 +7,7 @@
 #include "log/IniText.h"
 #include "log/NvApplication.h"
 #include "platform/CifradoCadenas.h"
+#include "platform/SettingsStore.h"
 
 #include <QDir>
 #include <QMutex>
@@ -18,8 +19,6 @@ namespace config {
 
 namespace {
 
-const QString kRamaInstalaciones = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\");
-const QString kRamaServidorAplicaciones = QStringLiteral("\\Software\\Norvel\\Velta\\");
 const QString kSysInfoException = QStringLiteral("SysInfoException");
 const QString kSeccionServicios = QStringLiteral("SysInfoService");
 
@@ -79,13 +78,6 @@ QString textoComas(const QStringList& items)
         salida << (citar ? QLatin1Char('"') + t + QLatin1Char('"') : t);
     }
     return salida.join(QLatin1Char(','));
-}
-
-QString mensajeDe(const std::exception& e)
-{
-    if (const auto* propia = dynamic_cast<const infra::Exception*>(&e))
-        return propia->message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 // The unit's service time-outs and the lock around saving "Services.Ini".
@@ -151,8 +143,8 @@ void asegurarServicios()
 QStringList clavesRegistradas()
 {
     QStringList claves;
-    for (const QString& sub : TNvRegistry::SubClaves(kRamaInstalaciones))
-        if (TNvRegistry::LeerTexto(kRamaInstalaciones + sub, QStringLiteral("Cliente")).toUpper()
+    for (const QString& sub : TNvRegistry::SubClaves(platform::kRamaLlaves))
+        if (TNvRegistry::LeerTexto(platform::RamaDe(platform::kRamaLlaves, sub), QStringLiteral("Cliente")).toUpper()
             == QStringLiteral("PRESENTE"))
             claves << sub;
     return claves;
@@ -185,7 +177,7 @@ void nombresServidorAplicaciones(Lista& lista, const QString& clave, const QStri
         "ReportTimeout", "ServerGUID", "ServerName", "StartUpLaunch", "BrisaIniFromFile",
         "UniqueConnection", "WorkingDir",
     };
-    const QString rama = kRamaServidorAplicaciones + clave;
+    const QString rama = platform::RamaDe(platform::kRamaServidorAplicaciones, clave);
     for (const char* n : kNombres) {
         const QString nombre = QString::fromLatin1(n);
         if (nombre == QLatin1String("WorkingDir"))
@@ -370,11 +362,11 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
         }
     } catch (const std::exception& e) {
         Lista error;
-        error.poner(kSysInfoException, QStringLiteral("Error en GetClient, con el detalle : (") + mensajeDe(e) + QLatin1Char(')'));
+        error.poner(kSysInfoException, QStringLiteral("Error en GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
         return error.texto();
     }
     try {
-        const QString rama = kRamaInstalaciones + clave;
+        const QString rama = platform::RamaDe(platform::kRamaLlaves, clave);
         nombresInstalacion(lista, rama);
         QString diccionario;
         if (TNvRegistry::LeerTexto(rama, QStringLiteral("PlataformaCliente")) != QLatin1String("3")) {
@@ -393,7 +385,7 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
     } catch (const std::exception& e) {
         Lista error;
         error.poner(kSysInfoException, QStringLiteral("Error en llave ") + clave
-                                           + QStringLiteral(". GetClient, con el detalle : (") + mensajeDe(e) + QLatin1Char(')'));
+                                           + QStringLiteral(". GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
         return error.texto();
     }
     return lista.texto();
@@ -403,7 +395,7 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
 
 QString TNvSysInfo::ParametroInstalacion(const QString& clave, const QString& nombre)
 {
-    return TNvRegistry::LeerTexto(kRamaInstalaciones + clave, nombre);
+    return TNvRegistry::LeerTexto(platform::RamaDe(platform::kRamaLlaves, clave), nombre);
 }
 
 std::unique_ptr<TSysClient> TNvSysInfoGateWay::ObtenerCliente(const QString& clave, bool ubicacionServicios)

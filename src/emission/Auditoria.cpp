@@ -1,11 +1,8 @@
 #include "emission/Auditoria.h"
 
-#include "infra/Excepciones.h"
-#include "log/LogFile.h"
+#include "log/Operacion.h"
 
 #include <QSqlQuery>
-
-#include <functional>
 
 namespace emision {
 
@@ -16,36 +13,6 @@ namespace {
 const QString kMaximoCorreos = QStringLiteral("99");
 
 QString yymmdd(const QDate& d) { return Dialecto::texto(d.toString(QStringLiteral("yyMMdd"))); }
-
-QString mensaje(const std::exception& e)
-{
-    const auto* propia = dynamic_cast<const infra::Exception*>(&e);
-    return propia ? propia->message() : QString::fromUtf8(e.what());
-}
-
-// The data module's frame for an operation that writes in one transaction.
-bool enTransaccion(infra::Conexion& conexion, const QString& operacion, const std::function<void()>& cuerpo)
-{
-    const QString nombre = QStringLiteral("TdmFacturaElectronicaAR.") + operacion;
-    logfile::Escribir(logfile::ltStart, nombre);
-    try {
-        conexion.iniciarTransaccion();
-        cuerpo();
-        conexion.confirmarTransaccion();
-    } catch (const std::exception& e) {
-        if (conexion.enTransaccion()) {
-            try {
-                conexion.deshacerTransaccion();
-            } catch (const std::exception&) {
-                // The original error is the one worth reporting.
-            }
-        }
-        logfile::Escribir(logfile::ltError, nombre + QLatin1Char(':') + mensaje(e));
-        throw;
-    }
-    logfile::Escribir(logfile::ltDown, nombre);
-    return true;
-}
 
 }  // namespace
 
@@ -95,7 +62,7 @@ QString SentenciaFechaCorreo(const Dialecto& dialecto, qint64 idGva12DE, const Q
 
 bool AuditarImpresion(infra::Conexion& conexion, qint64 idGva12, qint64 idGva12DE, const QDate& hoy)
 {
-    return enTransaccion(conexion, QStringLiteral("AuditarImpresion"), [&] {
+    return logfile::OperacionEnTransaccion(conexion, QStringLiteral("AuditarImpresion"), [&] {
         for (const QString& sql : SentenciasAuditarImpresion(conexion.dialecto(), idGva12, idGva12DE, hoy))
             conexion.ejecutar(sql);
     });
@@ -103,7 +70,7 @@ bool AuditarImpresion(infra::Conexion& conexion, qint64 idGva12, qint64 idGva12D
 
 bool AuditarCorreo(infra::Conexion& conexion, qint64 /*idGva12*/, qint64 idGva12DE, const QDate& hoy)
 {
-    return enTransaccion(conexion, QStringLiteral("AuditarCorreo"), [&] {
+    return logfile::OperacionEnTransaccion(conexion, QStringLiteral("AuditarCorreo"), [&] {
         QSqlQuery cantidad = conexion.consultar(SentenciaCantidadCorreos(idGva12DE));
         const bool enElMaximo = cantidad.next() && cantidad.value(0).toString() == kMaximoCorreos;
         cantidad.finish();

@@ -1,7 +1,7 @@
 #include "emission/Correo.h"
 
 #include "infra/Excepciones.h"
-#include "log/LogFile.h"
+#include "log/Operacion.h"
 
 namespace emision {
 
@@ -13,7 +13,7 @@ bool CorreoConfigurado(const ParametrosCorreo& parametros)
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
                   const QString& pdf, const QString& det, const QString& cabCbte)
 {
-    const QString nombre = QStringLiteral("TdmFacturaElectronicaAR.EnviarCorreo");
+    const QString nombre = logfile::kModuloDatos + QStringLiteral("EnviarCorreo");
     logfile::Escribir(logfile::ltStart, nombre);
     bool enviado = false;
     try {
@@ -23,10 +23,8 @@ bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, cons
         envio.EnviarMail(parametros.servidor, parametros.usuario, {cabEmisor, pdf, det, cabCbte}, parametros.autentica,
                          email, parametros.cuerpo, parametros.asunto, parametros.origen, parametros.clave);
         enviado = true;
-    } catch (const infra::Exception& e) {
-        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + e.message());
     } catch (const std::exception& e) {
-        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + infra::MensajeDe(e));
     }
     logfile::Escribir(logfile::ltDown, nombre);
     return enviado;

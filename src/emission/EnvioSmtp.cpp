@@ -186,10 +186,8 @@ bool EnvioSmtp::EnviarMensaje(const QString& asunto, const QString& cuerpo, cons
     try {
         enviar(asunto, cuerpo, para, de, adjuntos);
         return true;
-    } catch (const infra::Exception& e) {
-        ultimoError_ = e.message();
     } catch (const std::exception& e) {
-        ultimoError_ = QString::fromUtf8(e.what());
+        ultimoError_ = infra::MensajeDe(e);
     }
     // No server text is trusted to leave the password out.
     if (clave_.size() >= 4)

@@ -1,6 +1,7 @@
 #include "emission/PrntDestPDF.h"
 
 #include "emission/ErroresImpresion.h"
+#include "infra/Excepciones.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -50,7 +51,7 @@ void TPrntDestPDF::BeginDoc()
         writer_ = std::make_unique<QPdfWriter>(FileName);
     } catch (const std::exception& e) {
         throw EPdf(QStringLiteral("Error en la creación del componente de generación de PDF (") +
-                   QString::fromLocal8Bit(e.what()) + QLatin1Char(')'));
+                   infra::MensajeDe(e) + QLatin1Char(')'));
     }
     writer_->setResolution(kUnidadesPorPulgada);
     writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

@@ -19,7 +19,6 @@ namespace framework {
 
 namespace {
 
-const QString kClaveLlaves = QStringLiteral("\\Software\\Norvel\\Brisa2000\\llaves\\");
 const QString kProgramaTecladoDefecto = QStringLiteral("PRTECLADO.EXE");
 // The executables version when no access server answers (tests, command line without login).
 const QString kVersionEjecutables = QStringLiteral("8.80.101");
@@ -32,7 +31,7 @@ const QString kCompleto = QStringLiteral("FULL");
 QString ProgramaTeclado()
 {
     const QString programa = platform::SettingsStore::instance()
-                                 .readString(platform::Raiz::Usuario, kClaveLlaves, QStringLiteral("ProgramaTeclado"))
+                                 .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("ProgramaTeclado"))
                                  .trimmed();
     return programa.isEmpty() ? kProgramaTecladoDefecto : programa;
 }
@@ -44,7 +43,7 @@ int CaptionAltura(const QWidget* ventana) { return ventana->geometry().top() - v
 bool ModoTactil()
 {
     const QString valor = platform::SettingsStore::instance()
-                              .readString(platform::Raiz::Usuario, kClaveLlaves, QStringLiteral("TouchScreenMode"))
+                              .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("TouchScreenMode"))
                               .trimmed()
                               .toUpper();
     return !(valor.isEmpty() || valor == QLatin1String("0") || valor == QLatin1String("N") ||

@@ -22,6 +22,13 @@ private:
     QByteArray utf8_;
 };
 
+// The message an error carries: the program's own text, or what the library said.
+inline QString MensajeDe(const std::exception& e)
+{
+    const auto* propia = dynamic_cast<const Exception*>(&e);
+    return propia ? propia->message() : QString::fromUtf8(e.what());
+}
+
 #define INFRA_EXCEPTION_CLASS(Name, Base)                                     \
     class Name : public Base {                                                \
     public:                                                                   \

@@ -184,13 +184,6 @@ QString nombreClase(const std::exception& e)
     return QStringLiteral("Exception");
 }
 
-QString mensajeDe(const std::exception& e)
-{
-    if (const auto* propia = dynamic_cast<const Exception*>(&e))
-        return propia->message();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 int TraducirErrorSqlServer(const EOleException& e)
@@ -263,9 +256,9 @@ int NumeroMensajeExcepcion(const std::exception& e)
         if (const auto* cb = dynamic_cast<const ECodeBase*>(&e))
             numero = numeroCodeBase(cb->errorCode());
     } else if (clase == QLatin1String("EDATABASEERROR")) {
-        numero = numeroDatabaseError(mensajeDe(e));
+        numero = numeroDatabaseError(MensajeDe(e));
     } else if (clase == QLatin1String("EINVALIDGRAPHIC")) {
-        numero = mensajeDe(e).contains(QLatin1String("clipboard")) ? 133 : 49;
+        numero = MensajeDe(e).contains(QLatin1String("clipboard")) ? 133 : 49;
     }
 
     if (numero == 0) {
@@ -288,7 +281,7 @@ QString RutaTablaMensajes()
 QString TranslateExc(const std::exception& e) noexcept
 {
     try {
-        const QString mensaje = mensajeDe(e);
+        const QString mensaje = MensajeDe(e);
         EscribirLogFiltrado(QStringLiteral("TranslateExc"), mensaje, QString());
         EscribirLogDepuracion(QStringLiteral("TranslateExc"), mensaje);
         const int numero = NumeroMensajeExcepcion(e);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/SettingsStore.h"
+
 #include <QString>
 
 namespace infra {
 
 // Registry key (machine hive) of the trace switches "QuilLogPath", "QuilFilterLog"
 // and "QuilErrorPath".
-inline const QString kClaveTrazas = QStringLiteral("\\Software\\norvel\\Brisa2000\\llaves");
+inline const QString& kClaveTrazas = platform::kRamaLlaves;
 
 // Reads the trace switches again. They are read once, on first use, and kept for the
 // life of the process; the program calls this at start, tests after changing them.

@@ -81,8 +81,7 @@ bool TLogFile::EscribirExcepcion(TLogType tipo, const QString& texto, const std:
 {
     const auto* propia = dynamic_cast<const infra::Exception*>(&e);
     const QString clase = propia ? propia->className() : QStringLiteral("Exception");
-    const QString mensaje = propia ? propia->message() : QString::fromUtf8(e.what());
-    return Escribir(tipo, texto + QStringLiteral("(Excepción: ") + clase + QStringLiteral(" - ") + mensaje +
+    return Escribir(tipo, texto + QStringLiteral("(Excepción: ") + clase + QStringLiteral(" - ") + infra::MensajeDe(e) +
                               QLatin1Char(')'));
 }
 

@@ -23,7 +23,6 @@ constexpr int kLargoClave = 32;
 constexpr int kLargoNonce = 12;
 constexpr int kLargoTag = 16;
 
-const QString kClaveInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
 
 using Contexto = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -161,7 +160,7 @@ QString Descifrar(const QByteArray& bytes, const QString& archivoClave)
 
 QString ArchivoClaveInstalacion()
 {
-    return SettingsStore::instance().readString(Raiz::Maquina, kClaveInstalacion, QStringLiteral("ArchivoClave"));
+    return SettingsStore::instance().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoClave"));
 }
 
 QString DescifrarProtegido(const QString& hex)

@@ -15,7 +15,6 @@ namespace platform {
 
 namespace {
 
-const QString kClaveInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
 const QString kInstalacion = QStringLiteral("instalacion");
 
 constexpr qint64 kLargoMaximo = 1 << 20;
@@ -73,7 +72,7 @@ QByteArray leerSeguro(const QString& archivo)
 
 QString TServidorAccesos::ArchivoConfigurado()
 {
-    return SettingsStore::instance().readString(Raiz::Maquina, kClaveInstalacion,
+    return SettingsStore::instance().readString(Raiz::Maquina, kRamaInstalacion,
                                                 QStringLiteral("ArchivoInstalacion"));
 }
 

@@ -13,6 +13,17 @@ namespace platform {
 // The two registry hives the suite uses.
 enum class Raiz { Maquina, Usuario };  // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER
 
+// The suite's branches, each written once.
+// The machine's installation data (identification, country, key files).
+inline const QString kRamaInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
+// The suite's own values (traces, keyboard), with one key per installation below it.
+inline const QString kRamaLlaves = QStringLiteral("\\Software\\Norvel\\Brisa2000\\llaves");
+// The application servers, one key per installation.
+inline const QString kRamaServidorAplicaciones = QStringLiteral("\\Software\\Norvel\\Velta");
+
+// The key of one installation below a branch.
+inline QString RamaDe(const QString& rama, const QString& clave) { return rama + QLatin1Char('\\') + clave; }
+
 // What the suite keeps in the Windows registry, kept here in one INI file per hive.
 // Key paths are written as in the registry ("\Software\Norvel\Brisa2000\Llaves\KEY");
 // like the registry, key and value names match without regard to case, and a key

@@ -15,7 +15,6 @@ namespace session {
 
 namespace {
 
-const QString kClaveInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
 const QString kTrazaDestruccion = QStringLiteral("TInicializacion.Destroy");
 
 void traza(const QString& texto)
@@ -133,7 +132,7 @@ infra::TFormatos& TInicializacion::Formatos()
 int TInicializacion::CodigoPais()
 {
     const QString texto = platform::SettingsStore::instance()
-                              .readString(platform::Raiz::Maquina, kClaveInstalacion, QStringLiteral("Pais"))
+                              .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Pais"))
                               .trimmed();
     bool ok = false;
     const int pais = texto.toInt(&ok);
@@ -149,7 +148,7 @@ QString TInicializacion::ClaveInstalacion()
 
 QString TInicializacion::ClaveBarraHerramientas(const QString& formulario)
 {
-    return QStringLiteral("\\Software\\Norvel\\Brisa2000\\llaves\\") + ClaveInstalacion() +
+    return platform::RamaDe(platform::kRamaLlaves, ClaveInstalacion()) +
            QStringLiteral("\\ConfiguracionToolbar\\") + formulario;
 }
 

@@ -14,7 +14,6 @@ namespace session {
 
 namespace {
 
-const QString kClaveInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
 const QString kVersionControlador = QStringLiteral("7.22.0.31");
 constexpr int kLargoIdentificacion = 71;
 
@@ -62,10 +61,15 @@ QStringList TLogueoBr::Argumentos()
     return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
 }
 
+PedidoAutorizacion LeerPedidoAutorizacion(const QStringList& argumentos)
+{
+    return {argumentos.value(6), argumentos.value(7), argumentos.value(8)};
+}
+
 QString TLogueoBr::LeerIdentificacion(const QString&)
 {
     return platform::SettingsStore::instance()
-        .readString(platform::Raiz::Maquina, kClaveInstalacion, QStringLiteral("Identificacion"))
+        .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Identificacion"))
         .left(kLargoIdentificacion);
 }
 
@@ -99,7 +103,7 @@ bool TLogueoBr::LogOn(const QString& arg1, const QString& arg2, int sistema, con
         servidor_ = fabrica() ? fabrica()() : platform::CrearLogOn();
     } catch (const std::exception& e) {
         servidor_.reset();
-        mensaje = QStringLiteral("Se detectó una falla durante el acceso al sistema (%1)").arg(QString::fromUtf8(e.what()));
+        mensaje = QStringLiteral("Se detectó una falla durante el acceso al sistema (%1)").arg(infra::MensajeDe(e));
         // The next message replaces this one; the trace keeps the reason.
         infra::EscribirLogDepuracion(QStringLiteral("TLogueoBr.Ingresar"), mensaje);
     }
@@ -130,7 +134,7 @@ bool TLogueoBr::LogOn(const QString& arg1, const QString& arg2, int sistema, con
     } catch (const std::exception& e) {
         servidor_.reset();
         mensaje = QStringLiteral("Se detectó una anomalía en la conexión con el Servidor! (%1)")
-                      .arg(QString::fromUtf8(e.what()));
+                      .arg(infra::MensajeDe(e));
         return false;
     }
 }
@@ -180,7 +184,7 @@ QString pedir(F&& f)
     } catch (const infra::Exception&) {
         throw;
     } catch (const std::exception& e) {
-        throw infra::EQuil(QString::fromUtf8(e.what()));
+        throw infra::EQuil(infra::MensajeDe(e));
     }
 }
 

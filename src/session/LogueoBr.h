@@ -66,4 +66,13 @@ private:
     bool recursoPedido_ = false;
 };
 
+// The vouchers a command line asks to authorize: the type at position 6, the number (or the
+// first of a range) at 7, the last of the range at 8.
+struct PedidoAutorizacion {
+    QString tipo, desde, hasta;
+    bool Pedido() const { return !tipo.isEmpty() && !desde.isEmpty(); }
+    bool Rango() const { return !hasta.isEmpty(); }
+};
+PedidoAutorizacion LeerPedidoAutorizacion(const QStringList& argumentos = TLogueoBr::Argumentos());
+
 }  // namespace session

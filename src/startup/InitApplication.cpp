@@ -210,7 +210,7 @@ void CheckExecutablesVersion()
 void CheckDataVersion()
 {
     auto& registro = platform::SettingsStore::instance();
-    const QString clave = QStringLiteral("\\Software\\norvel\\Brisa2000\\llaves");
+    const QString& clave = platform::kRamaLlaves;
     const bool abierta = registro.keyExists(platform::Raiz::Maquina, clave)
                          || registro.createKey(platform::Raiz::Maquina, clave);
     if (abierta && registro.readString(platform::Raiz::Maquina, clave, QStringLiteral("DebugQuil")) == u"S")
@@ -312,8 +312,7 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado)
 
 bool AutorizacionPorLineaComandos()
 {
-    const QStringList argumentos = session::TLogueoBr::Argumentos();
-    return !argumentos.value(6).isEmpty() && !argumentos.value(7).isEmpty();
+    return session::LeerPedidoAutorizacion().Pedido();
 }
 
 TInitApp::~TInitApp() = default;
@@ -408,7 +407,7 @@ int Ejecutar(int argc, char** argv)
     QString mensaje;
     if (!SistemaDeProceso(argumentos.value(5), sistema, mensaje)) {
         mensajeSimple(mensaje);
-    } else if (sinVentanas && (argumentos.value(6).isEmpty() || argumentos.value(7).isEmpty())) {
+    } else if (sinVentanas && !session::LeerPedidoAutorizacion(argumentos).Pedido()) {
         sinventanas::Error(QStringLiteral("Sin pantalla el programa sólo autoriza desde la línea de comandos: indique "
                                           "el tipo de comprobante (posición 6) y su número o el primero del rango "
                                           "(posición 7)."));

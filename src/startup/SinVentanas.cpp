@@ -4,7 +4,6 @@
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
-#include "ui/frmFacturaElectronicaAR.h"
 
 #include <cstdio>
 
@@ -91,8 +90,9 @@ void Error(const QString& texto) { escribir(stderr, texto); }
 
 void TappSinVentanas::CreateForms()
 {
-    auto& dm = store::TdmFacturaElectronicaAR::Crear(session::Sesion().Edicion());
-    ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
+    auto& sesion = session::Sesion();
+    auto& dm = store::TdmFacturaElectronicaAR::Crear(sesion.Edicion());
+    dm.IniciarSesion(sesion);
     // What the window's refresh does at its first showing: the pending list the run filters.
     dm.AbrirPendientes();
 }
@@ -100,13 +100,12 @@ void TappSinVentanas::CreateForms()
 void TappSinVentanas::RunApplication()
 {
     auto& dm = store::TdmFacturaElectronicaAR::Instancia();
-    const QStringList argumentos = session::TLogueoBr::Argumentos();
-    const QString tipo = argumentos.value(6), desde = argumentos.value(7), hasta = argumentos.value(8);
+    const session::PedidoAutorizacion pedido = session::LeerPedidoAutorizacion();
     QString mensaje;
-    if (hasta.isEmpty())
-        dm.ObtenerCAEComprobante(tipo, desde, mensaje);
+    if (!pedido.Rango())
+        dm.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);
     else
-        dm.ObtenerCAERango(tipo, desde, hasta, mensaje);
+        dm.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
     sinventanas::Salida(mensaje);
     estado_ = dm.UltimoResultado().TodosAutorizados() ? 0 : 1;
 }

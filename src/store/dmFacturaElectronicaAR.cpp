@@ -3,9 +3,13 @@
 #include "authorization/ElectronicSalesAr.h"
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
+#include "config/NvSysInfoGW.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
+#include "log/Operacion.h"
 #include "platform/CertificadoX509.h"
+#include "session/Inicializacion.h"
+#include "session/LogueoBr.h"
 #include "store/EventosAfip.h"
 #include "store/Tablas.h"
 
@@ -19,7 +23,6 @@
 #include <QSqlRecord>
 
 #include <optional>
-#include <type_traits>
 
 namespace store {
 
@@ -34,53 +37,12 @@ using infra::LeerCampo;
 using infra::ModeloDatos;
 using infra::TextoDecimal;
 using logfile::Escribir;
+using logfile::Lineas;
+using logfile::Operacion;
 
-const QString kPrefijo = QStringLiteral("TdmFacturaElectronicaAR.");
+const QString& kPrefijo = logfile::kModuloDatos;
 const QString kBibliotecaSinIniciar = QStringLiteral("La biblioteca de autorización no pudo iniciarse: ");
 constexpr int kLargoMotivo = 1000;  // gva12de.mo_rechazo
-
-QString mensajeDe(const std::exception& e)
-{
-    const auto* propia = dynamic_cast<const infra::Exception*>(&e);
-    return propia ? propia->message() : QString::fromUtf8(e.what());
-}
-
-enum class Lineas { Completas, SoloExcepcion, SinExcepcion };
-
-// The frame of every operation with a log name: INICIO and SALIDA around it; on an
-// exception a #EXCEP line, the connection's transaction rolled back, and the exception
-// raised again.
-template <class F>
-auto marco(infra::Conexion& conexion, const QString& nombre, F&& cuerpo, Lineas lineas = Lineas::Completas,
-           const std::function<QString()>& detalle = {}) -> decltype(cuerpo())
-{
-    const QString texto = kPrefijo + nombre;
-    if (lineas != Lineas::SoloExcepcion)
-        Escribir(logfile::ltStart, texto);
-    try {
-        if constexpr (std::is_void_v<decltype(cuerpo())>) {
-            cuerpo();
-            if (lineas != Lineas::SoloExcepcion)
-                Escribir(logfile::ltDown, texto);
-        } else {
-            auto resultado = cuerpo();
-            if (lineas != Lineas::SoloExcepcion)
-                Escribir(logfile::ltDown, texto);
-            return resultado;
-        }
-    } catch (const std::exception& e) {
-        if (lineas != Lineas::SinExcepcion)
-            Escribir(logfile::ltError, texto + u':' + mensajeDe(e) + (detalle ? detalle() : QString()));
-        if (conexion.enTransaccion()) {
-            try {
-                conexion.deshacerTransaccion();
-            } catch (...) {
-                // The first error is the one the user must see.
-            }
-        }
-        throw;
-    }
-}
 
 // Two hexadecimal digits per character; a pair that is not hexadecimal gives code 0.
 QString decodificarClave(const QString& hex)
@@ -187,6 +149,28 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
     ObtenerLookupTalonario();
 }
 
+void TdmFacturaElectronicaAR::IniciarSesion(session::TInicializacion& sesion)
+{
+    setCadenaConexion(sesion.BaseEmpresa().connectionString());
+    const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
+    const auto parametro = [&](const char* nombre, const std::function<void(const QString&)>& asignar) {
+        const QString valor =
+            config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QLatin1String(nombre)).trimmed();
+        if (!valor.isEmpty())
+            asignar(valor);
+    };
+    parametro("MonedaExtranjeraAfip", [&](const QString& v) { setMonedaExtranjeraAfip(v); });
+    parametro("ColumnaCondicionIva", [&](const QString& v) { setColumnaCondicionIva(v); });
+    parametro("CondicionesIvaAfip", [&](const QString& v) { setCondicionesIvaAfip(v); });
+    parametro("AlicuotasIvaAfip", [&](const QString& v) { setAlicuotasIvaAfip(v); });
+    parametro("UbicacionQrAfip", [&](const QString& v) { setUbicacionQrAfip(v); });
+    emision::OpcionesSmtp smtp;
+    for (const char* nombre : emision::OpcionesSmtp::kNombres)
+        parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
+    setOpcionesSmtp(smtp);
+    Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
+}
+
 void TdmFacturaElectronicaAR::CargarTalonario(bool procesados)
 {
     // The run's emission reads these rows.
@@ -196,7 +180,7 @@ void TdmFacturaElectronicaAR::CargarTalonario(bool procesados)
 
 void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
 {
-    marco(conexion_, QStringLiteral("CargarTalonario"), [&] {
+    Operacion(conexion_, QStringLiteral("CargarTalonario"), [&] {
         QStringList libros;
         const auto anotar = [&](const QVariant& talonario) {
             const QString t = talonario.toString();
@@ -232,7 +216,7 @@ void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
 
 bool TdmFacturaElectronicaAR::AbrirLookup(const QString& nombre, ModeloDatos& lookup, const QString& sql)
 {
-    return marco(conexion_, nombre, [&] {
+    return Operacion(conexion_, nombre, [&] {
         lookup.vaciar();
         QSqlQuery q = conexion_.consultar(sql);
         lookup.cargar(q, conexion_.dialecto());
@@ -262,7 +246,7 @@ bool TdmFacturaElectronicaAR::ObtenerLookupTalonario()
 
 void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
 {
-    marco(conexion_, QStringLiteral("ObtenerCuitEmpresa"), [&] {
+    Operacion(conexion_, QStringLiteral("ObtenerCuitEmpresa"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().empresa());
         if (!q.next())
             throw infra::Exception(QStringLiteral("No existen registros en la tabla de parámetros de ventas"));
@@ -282,7 +266,7 @@ void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
 
 double TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota)
 {
-    return marco(conexion_, QStringLiteral("ObtenerIMP_LIQ_RNI"), [&] {
+    return Operacion(conexion_, QStringLiteral("ObtenerIMP_LIQ_RNI"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().impLiqRni(tComp, nComp, alicuota));
         return q.next() ? q.value(0).toDouble() : 0.0;
     });
@@ -301,8 +285,8 @@ void TdmFacturaElectronicaAR::AbrirPendientes()
 
 bool TdmFacturaElectronicaAR::ProcesarComprobante(int idGva12de, qint64 lote)
 {
-    return marco(conexion_, QStringLiteral("ProcesarComprobante"),
-                 [&] { return conexion_.ejecutar(Sentencias().procesarComprobante(idGva12de, lote)) > 0; });
+    return Operacion(conexion_, QStringLiteral("ProcesarComprobante"),
+                     [&] { return conexion_.ejecutar(Sentencias().procesarComprobante(idGva12de, lote)) > 0; });
 }
 
 bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva12de, qint64 lote,
@@ -310,7 +294,7 @@ bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva1
                                                          const QString& observacion, const QString& motivo,
                                                          const QString& cae)
 {
-    return marco(conexion_, QStringLiteral("GrabarResultadosProcesados"), [&] {
+    return Operacion(conexion_, QStringLiteral("GrabarResultadosProcesados"), [&] {
         const SentenciasComprobantes s = Sentencias();
         conexion_.iniciarTransaccion();
         // SQL Server refuses a text longer than its column and the run would stop there.
@@ -332,7 +316,7 @@ bool TdmFacturaElectronicaAR::GrabarResultadosProcesados(int idGva12, int idGva1
 bool TdmFacturaElectronicaAR::BuscarResultados(const QString& tComp, const QString& nComp, QString& motivo,
                                                QString& cae, QString& estado)
 {
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("BuscarResultados"),
         [&] {
             QSqlQuery q = conexion_.consultar(Sentencias().buscarResultados(tComp, nComp));
@@ -391,7 +375,7 @@ QString TdmFacturaElectronicaAR::ArmarConsultaProcesadas(const QString& condicio
 
 bool TdmFacturaElectronicaAR::ObtenerProcesadas(const FiltroProcesadas& filtro)
 {
-    return marco(conexion_, QStringLiteral("ObtenerProcesadas"), [&] {
+    return Operacion(conexion_, QStringLiteral("ObtenerProcesadas"), [&] {
         procesados_.vaciar();
         QSqlQuery q = conexion_.consultar(ArmarConsultaProcesadas(ArmarFiltroProcesadas(filtro)), true);
         procesados_.Cargar(q, conexion_.dialecto());
@@ -460,7 +444,7 @@ void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, int fila)
 
 std::vector<LineaIva> TdmFacturaElectronicaAR::LineasIva(const QString& tComp, const QString& nComp)
 {
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("LineasIva"),
         [&] {
             std::vector<LineaIva> lineas;
@@ -622,7 +606,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
 bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
 {
     QString errorDll;
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("ObtenerCAE"),
         [&] {
             rechazados = 0;
@@ -711,7 +695,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
 {
     mensaje.clear();
     resultado_ = {};
-    return marco(
+    return Operacion(
         conexion_, QStringLiteral("ObtenerCAE con parametros"),
         [&] {
             const bool corrida = Corrida(BloqueoCae::Tipo::Cae, [&] {
@@ -780,7 +764,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAERango(const QString& tComp, const QStrin
 
 bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
 {
-    return marco(conexion_, QStringLiteral("EstadoServidorAfip"), [&] {
+    return Operacion(conexion_, QStringLiteral("EstadoServidorAfip"), [&] {
         QString aplicacion, baseDatos, error, autenticacion;
         const bool ok = TNvElectronicSalesAr::FEDummy(aplicacion, baseDatos, error, autenticacion);
         const QString salto = QStringLiteral("\n\r");
@@ -826,7 +810,7 @@ QString TdmFacturaElectronicaAR::AvisoCertificado() const
 
 bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
 {
-    return marco(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
+    return Operacion(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().talonarios());
         ultimos_.vaciar();
         const QSqlRecord r = q.record();

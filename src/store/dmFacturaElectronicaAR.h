@@ -25,6 +25,10 @@ class TNvLotProof;
 class TNvProof;
 }  // namespace autorizacion
 
+namespace session {
+class TInicializacion;
+}
+
 namespace store {
 
 // The states of a command-line authorization's vouchers as the store holds them after it.
@@ -70,6 +74,9 @@ public:
     // logged, and each CAE run then refuses to start with its cause (ErrorBiblioteca).
     void Inicializar(const QString& directorioSistema, const QString& directorioTrabajo,
                      const QString& nombreEmpresa);
+    // Inicializar for the logged-in session: its company connection and the installation's
+    // settings first (a missing one keeps the default; a malformed one raises).
+    void IniciarSesion(session::TInicializacion& sesion);
     // Refills dxMDTalonarios with the electronic books of the pending vouchers in view,
     // or with those of the selected authorized vouchers.
     void CargarTalonario(bool procesados);

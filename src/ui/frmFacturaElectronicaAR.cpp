@@ -368,30 +368,6 @@ void TfrmFacturaElectronicaAR::FormCreate()
     ui_->cxdeEmisHasta->setDisplayFormat(formato);
 }
 
-void TfrmFacturaElectronicaAR::InicializarModuloDatos(store::TdmFacturaElectronicaAR& dm)
-{
-    auto& sesion = session::Sesion();
-    dm.setCadenaConexion(sesion.BaseEmpresa().connectionString());
-    const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
-    // A missing setting keeps the store's default; a malformed one stops the start here.
-    const auto parametro = [&](const char* nombre, const std::function<void(const QString&)>& asignar) {
-        const QString valor =
-            config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QLatin1String(nombre)).trimmed();
-        if (!valor.isEmpty())
-            asignar(valor);
-    };
-    parametro("MonedaExtranjeraAfip", [&](const QString& v) { dm.setMonedaExtranjeraAfip(v); });
-    parametro("ColumnaCondicionIva", [&](const QString& v) { dm.setColumnaCondicionIva(v); });
-    parametro("CondicionesIvaAfip", [&](const QString& v) { dm.setCondicionesIvaAfip(v); });
-    parametro("AlicuotasIvaAfip", [&](const QString& v) { dm.setAlicuotasIvaAfip(v); });
-    parametro("UbicacionQrAfip", [&](const QString& v) { dm.setUbicacionQrAfip(v); });
-    emision::OpcionesSmtp smtp;
-    for (const char* nombre : emision::OpcionesSmtp::kNombres)
-        parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
-    dm.setOpcionesSmtp(smtp);
-    dm.Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
-}
-
 void TfrmFacturaElectronicaAR::FormShow()
 {
     TfrmAncestroConsultas::FormShow();
@@ -400,7 +376,7 @@ void TfrmFacturaElectronicaAR::FormShow()
     mostrada_ = true;
     auto& sesion = session::Sesion();
 
-    InicializarModuloDatos(dm_);
+    dm_.IniciarSesion(sesion);
     actActualizarExecute();
     LeerConfiguracion();
 
@@ -603,21 +579,19 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 {
-    const QStringList argumentos = session::TLogueoBr::Argumentos();
-    const auto posicion = [&](int i) { return i < argumentos.size() ? argumentos[i] : QString(); };
-    const QString tipo = posicion(6), desde = posicion(7), hasta = posicion(8);
-    if (tipo.isEmpty() || desde.isEmpty())
+    const session::PedidoAutorizacion pedido = session::LeerPedidoAutorizacion();
+    if (!pedido.Pedido())
         return;
     // The suite's shell waits for this process: it ends whatever happens.
     const auto cerrar = qScopeGuard([this] { close(); });
     estadoSalida_ = 2;
     QString mensaje;
     try {
-        if (hasta.isEmpty()) {
-            dm_.ObtenerCAEComprobante(tipo, desde, mensaje);
+        if (!pedido.Rango()) {
+            dm_.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);
         } else {
             ProgresoEnCurso progreso(dm_, this);
-            dm_.ObtenerCAERango(tipo, desde, hasta, mensaje);
+            dm_.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
         }
     } catch (const std::exception& error) {
         framework::TAplicacion::MostrarExcepcion(error);

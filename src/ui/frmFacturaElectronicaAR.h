@@ -34,11 +34,6 @@ public:
     TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR& dm, QWidget* parent = nullptr);
     ~TfrmFacturaElectronicaAR() override;
 
-    // The data module's part of the first showing, also used without a window: the company
-    // connection into the data module, then Inicializar with the system directory, the
-    // client configuration's working directory and the company name.
-    static void InicializarModuloDatos(store::TdmFacturaElectronicaAR& dm);
-
     // How the window runs its modal dialogs and shows its plain messages; tests replace them.
     static std::function<int(QDialog&)> EjecutarDialogo;
     static std::function<void(QWidget* ventana, const QString& texto)> MostrarMensaje;
