@@ -176,7 +176,7 @@ emision::QrComprobante TdmFacturaElectronicaAR::QrComprobante(int talonario, qin
     if (!q.next() || q.value(QStringLiteral("caicae")).toString().trimmed().isEmpty())
         return qr;
     const auto v = [&](const char* campo) { return q.value(QLatin1String(campo)); };
-    const auto importe = [&](const char* campo) { return TextoImporte(LeerImporte(TextoDecimal(v(campo))).value_or(0)); };
+    const auto importe = [&](const char* campo) { return ImporteDe(v(campo)).texto(); };
     const bool pesos = v("mon_cte").toString() == u"Local";
     emision::DatosQrAfip d;
     d.fecha = QDate::fromString(FechaAfip(v("fecha_emis")), QStringLiteral("yyyyMMdd"));

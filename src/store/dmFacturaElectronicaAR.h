@@ -79,7 +79,7 @@ public:
     bool ObtenerLookupTalonario();
     void ObtenerCuitEmpresa();
     // The non-registered VAT surcharge of a voucher: rate 90 and the customer's own code.
-    double ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota);
+    infra::Importe ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota);
 
     qint64 Cuit() const { return cuit_; }
     const QString& ServidorSmtp() const { return servidorSmtp_; }
@@ -119,6 +119,8 @@ public:
     static QString SoloDigitos(const QString& texto);
     // A date as the tax authority writes it, "yyyymmdd"; NULL gives the zero date 30/12/1899.
     static QString FechaAfip(const QVariant& fecha);
+    // An amount as a query gives it; zero for NULL and for anything that is not an amount.
+    static infra::Importe ImporteDe(const QVariant& valor);
 
     // --- Authorized vouchers
 

@@ -117,11 +117,11 @@ void EnlazarBoton(QAbstractButton* boton, QAction* accion)
     QObject::connect(boton, &QAbstractButton::clicked, accion, [accion] { accion->trigger(); });
 }
 
-double Suma(const store::ModeloDatos& modelo, const QString& campo)
+infra::Importe Suma(const store::ModeloDatos& modelo, const QString& campo)
 {
-    double total = 0;
+    infra::Importe total;
     for (int i = 0; i < modelo.filas(); ++i)
-        total += modelo.valor(i, campo).toDouble();
+        total += store::TdmFacturaElectronicaAR::ImporteDe(modelo.valor(i, campo));
     return total;
 }
 
@@ -631,8 +631,7 @@ void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 void TfrmFacturaElectronicaAR::ActualizarTotales()
 {
     const auto mostrar = [](const store::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
-        const double total = Suma(modelo, campo);
-        return mascara.isEmpty() ? QString::number(total, 'f', 2) : infra::FormatearNumero(total, mascara);
+        return infra::FormatearNumero(Suma(modelo, campo), mascara.isEmpty() ? QStringLiteral("0.00") : mascara);
     };
     ui_->lblTotalImportePendientes->setText(mostrar(dm_.ADOQPendientes(), QStringLiteral("Importe"), mascaraImportes_));
     ui_->lblTotalUnidadesPendientes->setText(
