@@ -613,14 +613,21 @@ QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& l
     return estado;
 }
 
-bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
+bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
 {
     rechazados = 0;
-    return Corrida(BloqueoCae::Tipo::Cae, [&] { return CorrerCAE(emitir, rechazados); });
+    return Corrida(BloqueoCae::Tipo::Cae, [&] { return CorrerCAE(emitir, rechazados, destinos); });
 }
 
-bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
+bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
 {
+    return ObtenerCAE(emitir, rechazados, DestinosTalonarios::De(talonarios_));
+}
+
+bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
+{
+    destinos_ = &destinos;
+    const auto sinDestinos = qScopeGuard([this] { destinos_ = nullptr; });
     QString errorDll;
     return marco(
         conexion_, QStringLiteral("ObtenerCAE"),
@@ -721,7 +728,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
                 if (pendientes_.vacio())
                     return false;
                 int rechazados = 0;
-                return CorrerCAE(true, rechazados);
+                return CorrerCAE(true, rechazados, DestinosTalonarios::De(talonarios_));
             });
             // What the user and the caller are told is what the store holds now.
             resultado_ = LeerResultados(tComp, desde, hasta);

@@ -4,6 +4,7 @@
 #include "infra/Conexion.h"
 #include "infra/Formatos.h"
 #include "store/BloqueoCae.h"
+#include "store/DestinosTalonarios.h"
 #include "store/IvaAfip.h"
 #include "store/ModeloDatos.h"
 #include "store/ModeloPendientes.h"
@@ -136,7 +137,9 @@ public:
     // own and stores each answer; with `emitir`, the vouchers stored "A" are emitted.
     // `rechazados` counts the vouchers stored "R". Refuses to start while a run or an
     // emission is going on, here or in another process of the installation; reloads the
-    // pending list afterwards, also after an error.
+    // pending list afterwards, also after an error. Emission follows `destinos`, or the books'
+    // table (dxMDTalonarios) as it is when the run starts.
+    bool ObtenerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     bool ObtenerCAE(bool emitir, int& rechazados);
     // One voucher, or a range of one type, with emission; `mensaje` tells the outcome read
     // back from the store (UltimoResultado), also when nothing was pending.
@@ -157,7 +160,8 @@ public:
 
     // --- Emission of authorized vouchers
 
-    // Prints and mails an authorized voucher as its row of dxMDTalonarios says. Errors of the
+    // Prints and mails an authorized voucher as the run's choice for its book says; outside a
+    // run, as its row of dxMDTalonarios says. Errors of the
     // audit, the print variables and the annex files reach the caller; temporary files are
     // then left in DirectorioSalida.
     virtual void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
@@ -174,8 +178,10 @@ public:
     // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
     // voucher has no CAE. Database errors reach the caller.
     emision::QrComprobante QrComprobante(int talonario, qint64 idGva12);
-    // Emits every selected row of dxMDProcesados in table order, reporting through OnProgreso.
-    // Refuses to start while a run or an emission is going on here or in another process.
+    // Emits every selected row of dxMDProcesados in table order as `destinos` says (or the books'
+    // table as it is now), reporting through OnProgreso. Refuses to start while a run or an
+    // emission is going on here or in another process.
+    bool EmitirSeleccionados(const DestinosTalonarios& destinos);
     bool EmitirSeleccionados();
     int ContarSeleccionados() const;
     // `nombre` with each of / < > \ turned into a blank.
@@ -247,7 +253,7 @@ private:
     // also when it failed.
     bool Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo);
     void CargarTalonarioSinControl(bool procesados);
-    bool CorrerCAE(bool emitir, int& rechazados);
+    bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
     // nothing was stored (the answer lacked it, or it was authorized meanwhile).
     QString GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, qint64 loteEnviado, int fila,
@@ -283,6 +289,7 @@ private:
     QString directorioSalida_;
     QString errorBiblioteca_;
     QString enProceso_;  // what a second start is told while a run or an emission goes on
+    const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;
 };
 

@@ -485,7 +485,7 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
     ProgresoEnCurso progreso(dm_, this);
     int rechazados = 0;
     // The data module reloads the pending list afterwards, also after an error.
-    dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados);
+    dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados, destinos.Destinos());
 }
 
 void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate()
@@ -598,7 +598,7 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
     ProgresoEnCurso progreso(dm_, this, false);
-    dm_.EmitirSeleccionados();
+    dm_.EmitirSeleccionados(destinos.Destinos());
 }
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
