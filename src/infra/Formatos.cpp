@@ -5,7 +5,9 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace infra {
 
@@ -42,12 +44,15 @@ int DecimalesDeMascara(const QString& mascara)
     return n;
 }
 
-QString FormatearNumero(double valor, const QString& mascara)
+namespace {
+
+// `digitos(n)` gives the absolute value rounded to n decimals, as "1234.50".
+QString FormatearDigitos(bool negativo, const std::function<QString(int decimales)>& digitos, const QString& mascara)
 {
     const QStringList secciones = mascara.split(QLatin1Char(';'));
     QString seccion = secciones.value(0);
-    bool signo = valor < 0;
-    if (valor < 0 && secciones.size() > 1 && !secciones[1].isEmpty()) {
+    bool signo = negativo;
+    if (negativo && secciones.size() > 1 && !secciones[1].isEmpty()) {
         seccion = secciones[1];
         signo = false;
     }
@@ -76,15 +81,16 @@ QString FormatearNumero(double valor, const QString& mascara)
     const int minEnt = static_cast<int>(entera.count(QLatin1Char('0')));
     const bool miles = entera.contains(QLatin1Char(','));
 
-    const double redondeado = std::round(std::fabs(valor) * std::pow(10.0, maxDec)) / std::pow(10.0, maxDec);
-    if (redondeado == 0 && secciones.size() > 2 && !secciones[2].isEmpty())
+    const QString redondeado = digitos(maxDec);
+    const bool cero = std::all_of(redondeado.cbegin(), redondeado.cend(),
+                                  [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); });
+    if (cero && secciones.size() > 2 && !secciones[2].isEmpty())
         return secciones[2];
-    if (redondeado == 0)
+    if (cero)
         signo = false;
 
-    QString digitos = QString::number(redondeado, 'f', maxDec);
-    QString ent = digitos.section(QLatin1Char('.'), 0, 0);
-    QString dec = maxDec > 0 ? digitos.section(QLatin1Char('.'), 1, 1) : QString();
+    QString ent = redondeado.section(QLatin1Char('.'), 0, 0);
+    QString dec = maxDec > 0 ? redondeado.section(QLatin1Char('.'), 1, 1) : QString();
     while (dec.size() > minDec && dec.endsWith(QLatin1Char('0')))
         dec.chop(1);
     if (ent == QLatin1String("0") && minEnt == 0)
@@ -99,6 +105,24 @@ QString FormatearNumero(double valor, const QString& mascara)
     if (!dec.isEmpty())
         texto += QLatin1Char('.') + dec;
     return prefijo + (signo ? QStringLiteral("-") : QString()) + texto + sufijo;
+}
+
+}  // namespace
+
+QString FormatearNumero(double valor, const QString& mascara)
+{
+    return FormatearDigitos(
+        valor < 0,
+        [valor](int decimales) {
+            const double escala = std::pow(10.0, decimales);
+            return QString::number(std::round(std::fabs(valor) * escala) / escala, 'f', decimales);
+        },
+        mascara);
+}
+
+QString FormatearNumero(const Importe& valor, const QString& mascara)
+{
+    return FormatearDigitos(valor.negativo(), [&valor](int decimales) { return valor.digitos(decimales); }, mascara);
 }
 
 TFormatos::TFormatos(const Decimales& decimales, quint8 pais) : pais_(pais), dec_(decimales)
@@ -253,8 +277,13 @@ QString CampoDatos::mostrar(const QVariant& valor) const
         formato.replace(QLatin1String("nn"), QLatin1String("mm"));
         return dt.isValid() ? dt.toString(formato) : valor.toString();
     }
-    if (esNumerico() && !displayFormat.isEmpty())
+    if (esNumerico() && !displayFormat.isEmpty()) {
+        // Stored decimals are shown from their exact text, whatever their size.
+        if (tipo == Tipo::Decimal)
+            if (const std::optional<Importe> importe = Importe::Leer(valor.toString()))
+                return FormatearNumero(*importe, displayFormat);
         return FormatearNumero(valor.toDouble(), displayFormat);
+    }
     return valor.toString();
 }
 

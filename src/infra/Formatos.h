@@ -1,5 +1,7 @@
 #pragma once
 
+#include "infra/Importe.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -16,6 +18,8 @@ int DecimalesDeMascara(const QString& mascara);
 // A number shown through a display mask ("#", "0", ",", ".", and up to three ";" sections
 // for positive, negative and zero values), with the program's fixed separators.
 QString FormatearNumero(double valor, const QString& mascara);
+// The same for an amount, rounded exactly (half away from zero) to the mask's decimals.
+QString FormatearNumero(const Importe& valor, const QString& mascara);
 
 // The company's number of decimals per kind of quantity, and the masks and largest values
 // built from them.

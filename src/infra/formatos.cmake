@@ -1,1 +1,1 @@
-list(APPEND INFRA_SOURCES Formatos.h Formatos.cpp)
+list(APPEND INFRA_SOURCES Formatos.h Formatos.cpp Importe.h Importe.cpp)

@@ -11,6 +11,7 @@
 #include "log/LogFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -80,17 +81,15 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
     emision::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
     const emision::QrComprobante qr = QrComprobante(talonario, idGva12);
 
-    int libro = -1;
-    for (int i = 0; i < talonarios_.filas() && libro < 0; ++i)
-        if (talonarios_.valor(i, QStringLiteral("Talonario")).toInt() == talonario)
-            libro = i;
-    if (libro < 0)
+    // Outside a run, a voucher emitted on its own follows the books' table as it is now.
+    const DestinosTalonarios destinos = destinos_ ? *destinos_ : DestinosTalonarios::De(talonarios_);
+    const DestinoTalonario* libro = destinos.Buscar(talonario);
+    if (!libro)
         return;
-    const auto v = [&](const char* campo) { return talonarios_.valor(libro, QString::fromLatin1(campo)); };
-    const QString destino = v("Destino").toString();
-    const QString fondo = v("di_img_typ").toString();
+    const QString& destino = libro->impresora;
+    const QString& fondo = libro->fondo;
 
-    if (!v("Imprime").toBool()) {
+    if (!libro->imprime) {
         logfile::Escribir(logfile::ltForced,
                           kNoImprime + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
     } else if (destino.isEmpty()) {
@@ -101,9 +100,9 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
         EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables, qr);
     }
 
-    if (!v("Mail").toBool()) {
+    if (!libro->correo) {
         logfile::Escribir(logfile::ltForced,
-                          kNoEnvia + v("Talonario").toString() + QStringLiteral(" no tiene el tilde en pantalla"));
+                          kNoEnvia + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
         return;
     }
     if (eMail.isEmpty()) {
@@ -176,9 +175,7 @@ emision::QrComprobante TdmFacturaElectronicaAR::QrComprobante(int talonario, qin
     if (!q.next() || q.value(QStringLiteral("caicae")).toString().trimmed().isEmpty())
         return qr;
     const auto v = [&](const char* campo) { return q.value(QLatin1String(campo)); };
-    const auto importe = [&](const char* campo) {
-        return TextoImporte(LeerImporte(infra::TextoDecimal(v(campo))).value_or(0));
-    };
+    const auto importe = [&](const char* campo) { return ImporteDe(v(campo)).texto(); };
     const bool pesos = v("mon_cte").toString() == u"Local";
     emision::DatosQrAfip d;
     d.fecha = QDate::fromString(FechaAfip(v("fecha_emis")), QStringLiteral("yyyyMMdd"));
@@ -207,7 +204,14 @@ int TdmFacturaElectronicaAR::ContarSeleccionados() const
 
 bool TdmFacturaElectronicaAR::EmitirSeleccionados()
 {
+    return EmitirSeleccionados(DestinosTalonarios::De(talonarios_));
+}
+
+bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& destinos)
+{
     return Corrida(BloqueoCae::Tipo::Emision, [&] {
+        destinos_ = &destinos;
+        const auto sinDestinos = qScopeGuard([this] { destinos_ = nullptr; });
         const int total = ContarSeleccionados();
         if (OnProgreso)
             OnProgreso(total, 0, 0);

@@ -6,20 +6,15 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 
 namespace store {
 
 namespace {
 
-constexpr Diezmilesimos kCentavo = 100;
-
-// a / b rounded half away from zero, for b > 0.
-qint64 dividir(qint64 a, qint64 b)
-{
-    return a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
-}
+using infra::Importe;
+using infra::kCentavo;
+using Redondeo = infra::Importe::Redondeo;
 
 }  // namespace
 
@@ -74,42 +69,17 @@ std::optional<int> CondicionesIva::Afip(const QString& condicion) const
     return *id;
 }
 
-std::optional<Diezmilesimos> LeerImporte(const QString& texto)
-{
-    static const QRegularExpression decimal(QStringLiteral("^(-?)([0-9]+)(?:\\.([0-9]{0,4}))?$"));
-    const QRegularExpressionMatch m = decimal.match(texto.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const Diezmilesimos entero = m.captured(2).toLongLong(&ok);
-    if (!ok || entero > Q_INT64_C(100000000000000))
-        return std::nullopt;
-    const Diezmilesimos importe = entero * 10000 + m.captured(3).leftJustified(4, u'0').toLongLong();
-    return m.captured(1).isEmpty() ? importe : -importe;
-}
-
-QString TextoImporte(Diezmilesimos importe)
-{
-    const Diezmilesimos absoluto = importe < 0 ? -importe : importe;
-    QString texto = QString::number(absoluto / 10000);
-    QString fraccion = QStringLiteral("%1").arg(absoluto % 10000, 4, 10, QLatin1Char('0'));
-    while (fraccion.endsWith(u'0'))
-        fraccion.chop(1);
-    if (!fraccion.isEmpty())
-        texto += u'.' + fraccion;
-    return importe < 0 ? u'-' + texto : texto;
-}
-
 AlicuotasIva::AlicuotasIva(const QString& texto)
 {
     // id:percent, the percent with up to two decimals.
     const auto leer = [](const QString& v) -> std::optional<Alicuota> {
         bool ok = false;
         const int id = v.section(u':', 0, 0).trimmed().toInt(&ok);
-        const std::optional<Diezmilesimos> tasa = LeerImporte(v.section(u':', 1));
-        if (!ok || id <= 0 || v.count(u':') != 1 || !tasa || *tasa < 0 || *tasa > 1000000 || *tasa % 100 != 0)
+        const std::optional<Importe> tasa = Importe::Leer(v.section(u':', 1));
+        if (!ok || id <= 0 || v.count(u':') != 1 || !tasa || tasa->negativo() ||
+            *tasa > Importe::DeDiezmilesimos(1000000) || *tasa != tasa->Redondeado(2))
             return std::nullopt;
-        return Alicuota{id, int(*tasa / 100)};
+        return Alicuota{id, infra::Tasa{tasa->diezmilesimos() / 100}};
     };
     for (const auto& [codigo, valor] : ElementosParametro(texto, "AlicuotasIvaAfip",
                                                   "alícuota de la A.F.I.P.:porcentaje (por ejemplo 1=5:21)",
@@ -118,7 +88,7 @@ AlicuotasIva::AlicuotasIva(const QString& texto)
         const int c = codigo.toInt(&ok);
         const Alicuota a = *leer(valor);
         const bool otroPorcentaje = std::any_of(alicuotas_.cbegin(), alicuotas_.cend(), [&](const Alicuota& x) {
-            return x.id == a.id && x.centesimos != a.centesimos;
+            return x.id == a.id && x.tasa.centesimos != a.tasa.centesimos;
         });
         if (!ok || otroPorcentaje)
             throw infra::Exception(QStringLiteral("El parámetro AlicuotasIvaAfip de la instalación no es válido en "
@@ -131,17 +101,16 @@ AlicuotasIva::AlicuotasIva(const QString& texto)
     }
 }
 
-AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas, Diezmilesimos neto,
-                                             Diezmilesimos iva) const
+AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas, Importe neto, Importe iva) const
 {
     struct Grupo {
         Alicuota alicuota;
-        Diezmilesimos importe = 0;
-        Diezmilesimos base = 0;
+        Importe importe;
+        Importe base;
     };
     const auto problema = [](const QString& texto) { return Reparto{QString(), texto}; };
     std::vector<Grupo> grupos;
-    Diezmilesimos suma = 0;
+    Importe suma;
     for (const LineaIva& l : lineas) {
         const auto a = alicuotas_.constFind(l.codigo);
         if (a == alicuotas_.cend())
@@ -149,43 +118,43 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
                 QStringLiteral("la alícuota %1 no figura en AlicuotasIvaAfip de la instalación").arg(l.codigo));
         auto g = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& x) { return x.alicuota.id == a->id; });
         if (g == grupos.end())
-            g = grupos.insert(grupos.end(), Grupo{*a});
+            g = grupos.insert(grupos.end(), Grupo{*a, {}, {}});
         g->importe += l.importe;
         suma += l.importe;
     }
     if (grupos.empty())
         return {};
-    if (std::llabs(suma - iva) >= kCentavo)
-        return problema(
-            QStringLiteral("suman %1 y el IVA del comprobante es %2").arg(TextoImporte(suma), TextoImporte(iva)));
+    if ((suma - iva).absoluto() >= kCentavo)
+        return problema(QStringLiteral("suman %1 y el IVA del comprobante es %2").arg(suma.texto(), iva.texto()));
 
-    // What the library checks: each amount is its rate on its base within a cent.
+    // What the library checks: each amount is its rate on its base within a cent. The exact
+    // product lies between its rounding down and its rounding up, so both bounds hold exactly.
     const auto cuadra = [](const Grupo& g) {
-        const long double calculado = static_cast<long double>(g.base) * g.alicuota.centesimos / 10000;
-        return std::fabs(calculado - static_cast<long double>(g.importe)) <= kCentavo;
+        return g.base.PorTasa(g.alicuota.tasa, Importe::kDecimales, Redondeo::Abajo) >= g.importe - kCentavo &&
+               g.base.PorTasa(g.alicuota.tasa, Importe::kDecimales, Redondeo::Arriba) <= g.importe + kCentavo;
     };
     if (grupos.size() == 1) {
         grupos[0].base = neto;
     } else {
         Grupo* resto = nullptr;  // the line whose base is what the others leave
-        Diezmilesimos bases = 0;
+        Importe bases;
         for (Grupo& g : grupos) {
-            if (g.alicuota.centesimos == 0 || g.importe == 0) {
+            if (g.alicuota.tasa.centesimos == 0 || g.importe.esCero()) {
                 if (resto)
                     return problema(QStringLiteral("más de una alícuota (al 0 % o sin importe) no tiene una base que "
                                                    "se deduzca de su importe"));
                 resto = &g;
                 continue;
             }
-            g.base = dividir(g.importe * 100, g.alicuota.centesimos) * kCentavo;
+            g.base = g.importe.EntreTasa(g.alicuota.tasa, 2, Redondeo::MitadAfuera);
             bases += g.base;
         }
-        const Diezmilesimos diferencia = neto - bases;
+        const Importe diferencia = neto - bases;
         if (resto) {
-            if (diferencia < 0)
+            if (diferencia.negativo())
                 return problema(
                     QStringLiteral("las bases de las demás alícuotas suman %1 y superan el neto gravado %2")
-                        .arg(TextoImporte(bases), TextoImporte(neto)));
+                        .arg(bases.texto(), neto.texto()));
             resto->base = diferencia;
         } else {
             // Amounts rounded to the cent give bases a few cents off; the largest base takes the
@@ -195,7 +164,7 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
             mayor.base += diferencia;
             if (!cuadra(mayor))
                 return problema(QStringLiteral("las bases que dan sus importes suman %1 y el neto gravado es %2")
-                                    .arg(TextoImporte(bases), TextoImporte(neto)));
+                                    .arg(bases.texto(), neto.texto()));
         }
     }
 
@@ -203,9 +172,9 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
     for (const Grupo& g : grupos) {
         if (!cuadra(g))
             return problema(QStringLiteral("el %1 % de la base %2 no da el importe %3")
-                                .arg(TextoImporte(Diezmilesimos(g.alicuota.centesimos) * 100), TextoImporte(g.base),
-                                     TextoImporte(g.importe)));
-        entradas << QStringLiteral("%1:%2:%3").arg(g.alicuota.id).arg(TextoImporte(g.base), TextoImporte(g.importe));
+                                .arg(Importe::DeDiezmilesimos(g.alicuota.tasa.centesimos * 100).texto(),
+                                     g.base.texto(), g.importe.texto()));
+        entradas << QStringLiteral("%1:%2:%3").arg(g.alicuota.id).arg(g.base.texto(), g.importe.texto());
     }
     return {entradas.join(u';'), QString()};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "infra/Importe.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -41,17 +43,10 @@ private:
     QHash<QString, int> ids_;
 };
 
-// Amounts in ten-thousandths, the precision the store reads them with.
-using Diezmilesimos = qint64;
-// "[-]digits[.digits]" with up to four decimals, as TextoDecimal writes it; none otherwise.
-std::optional<Diezmilesimos> LeerImporte(const QString& texto);
-// The shortest decimal text of an amount: "1000", "52.5".
-QString TextoImporte(Diezmilesimos importe);
-
 // A VAT line of a voucher (gva42): the suite's rate code and its amount.
 struct LineaIva {
     int codigo = 0;
-    Diezmilesimos importe = 0;
+    infra::Importe importe;
 };
 
 // The suite's VAT rate codes as the authority's VAT ids and percentages (AlicuotasIvaAfip):
@@ -70,12 +65,12 @@ public:
     // amount over its percentage to the cent, and the rounding goes to the largest base, or a line
     // whose base its amount does not give (0 %, or no amount) takes what the others leave. Every
     // amount must stay its rate on its base within a cent, as the library checks.
-    Reparto Repartir(const std::vector<LineaIva>& lineas, Diezmilesimos neto, Diezmilesimos iva) const;
+    Reparto Repartir(const std::vector<LineaIva>& lineas, infra::Importe neto, infra::Importe iva) const;
 
 private:
     struct Alicuota {
         int id = 0;
-        int centesimos = 0;  // hundredths of a percent: 2100 is 21 %
+        infra::Tasa tasa;
     };
     QHash<int, Alicuota> alicuotas_;
 };

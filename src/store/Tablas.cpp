@@ -1,5 +1,7 @@
 #include "store/Tablas.h"
 
+#include "store/DestinosTalonarios.h"
+
 namespace store {
 
 namespace {
@@ -114,12 +116,12 @@ std::vector<Columna> columnasTalonarios()
 {
     return {
         texto("Sucursal", "Pto.Vta."),
-        entero("Talonario", "Tal."),
+        entero(kCampoTalonario, "Tal."),
         texto("Descrip", "Descripción"),
-        col("Destino", Tipo::Texto, "Impresora", "", true),
-        col("Imprime", Tipo::Booleano, "Imprimir", "", true),
-        col("Mail", Tipo::Booleano, "Enviar correo", "", true),
-        texto("di_img_typ"),
+        col(kCampoDestino, Tipo::Texto, "Impresora", "", true),
+        col(kCampoImprime, Tipo::Booleano, "Imprimir", "", true),
+        col(kCampoMail, Tipo::Booleano, "Enviar correo", "", true),
+        texto(kCampoFondo),
     };
 }
 

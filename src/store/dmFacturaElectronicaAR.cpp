@@ -264,11 +264,11 @@ void TdmFacturaElectronicaAR::ObtenerCuitEmpresa()
     });
 }
 
-double TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota)
+infra::Importe TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota)
 {
     return Operacion(conexion_, QStringLiteral("ObtenerIMP_LIQ_RNI"), [&] {
         QSqlQuery q = conexion_.consultar(Sentencias().impLiqRni(tComp, nComp, alicuota));
-        return q.next() ? q.value(0).toDouble() : 0.0;
+        return q.next() ? ImporteDe(q.value(0)) : infra::Importe();
     });
 }
 
@@ -357,6 +357,11 @@ QString TdmFacturaElectronicaAR::FechaAfip(const QVariant& fecha)
 {
     const QDate d = fecha.isNull() ? QDate(1899, 12, 30) : fecha.toDateTime().date();
     return d.toString(QStringLiteral("yyyyMMdd"));
+}
+
+infra::Importe TdmFacturaElectronicaAR::ImporteDe(const QVariant& valor)
+{
+    return infra::Importe::Leer(TextoDecimal(valor)).value_or(infra::Importe());
 }
 
 // --- Authorized vouchers
@@ -449,7 +454,7 @@ std::vector<LineaIva> TdmFacturaElectronicaAR::LineasIva(const QString& tComp, c
         [&] {
             std::vector<LineaIva> lineas;
             for (const QVariantList& f : conexion_.consultarPreparada(Sentencias().lineasIva(), {tComp, nComp}))
-                lineas.push_back({f[0].toInt(), LeerImporte(TextoDecimal(f[1])).value_or(0)});
+                lineas.push_back({f[0].toInt(), ImporteDe(f[1])});
             return lineas;
         },
         Lineas::SoloExcepcion);
@@ -470,8 +475,7 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     p.set_imp_tot_conc(v("imp_tot_conc").toString());
     p.set_imp_neto(v("imp_neto").toString());
     p.set_impto_liq(v("impto_liq").toString());
-    const double rni = ObtenerIMP_LIQ_RNI(tComp, nComp, v("alicuota_cliente").toInt());
-    p.set_impto_liq_rni(QString::number(rni, 'g', 15));
+    p.set_impto_liq_rni(ObtenerIMP_LIQ_RNI(tComp, nComp, v("alicuota_cliente").toInt()).texto());
     p.set_imp_op_ex(v("imp_op_ex").toString());
     p.set_fecha_cbte(FechaAfip(v("fecha_cbte")));
     p.set_fecha_serv_desde(FechaAfip(v("fecha_serv_desde")));
@@ -505,13 +509,13 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
                               .arg(condicion, cliente));
     }
     const std::vector<LineaIva> lineas = LineasIva(tComp, nComp);
-    const auto importe = [&](const char* campo) { return LeerImporte(v(campo).toString()).value_or(0); };
+    const auto importe = [&](const char* campo) { return ImporteDe(v(campo)); };
     const AlicuotasIva::Reparto reparto = alicuotas_.Repartir(lineas, importe("imp_neto"), importe("impto_liq"));
     p.set_alicuotas_iva(reparto.alicuotas);
     if (!reparto.problema.isEmpty()) {
         QStringList detalle;
         for (const LineaIva& l : lineas)
-            detalle << QStringLiteral("alícuota %1: %2").arg(l.codigo).arg(TextoImporte(l.importe));
+            detalle << QStringLiteral("alícuota %1: %2").arg(l.codigo).arg(l.importe.texto());
         motivos << QStringLiteral("Las líneas de IVA del comprobante %1 %2 (%3) no se pueden informar por alícuota: "
                                   "%4.")
                        .arg(tComp, nComp, detalle.join(QStringLiteral("; ")), reparto.problema);
@@ -597,14 +601,21 @@ QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& l
     return estado;
 }
 
-bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
+bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
 {
     rechazados = 0;
-    return Corrida(BloqueoCae::Tipo::Cae, [&] { return CorrerCAE(emitir, rechazados); });
+    return Corrida(BloqueoCae::Tipo::Cae, [&] { return CorrerCAE(emitir, rechazados, destinos); });
 }
 
-bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados)
+bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
 {
+    return ObtenerCAE(emitir, rechazados, DestinosTalonarios::De(talonarios_));
+}
+
+bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
+{
+    destinos_ = &destinos;
+    const auto sinDestinos = qScopeGuard([this] { destinos_ = nullptr; });
     QString errorDll;
     return Operacion(
         conexion_, QStringLiteral("ObtenerCAE"),
@@ -705,7 +716,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
                 if (pendientes_.vacio())
                     return false;
                 int rechazados = 0;
-                return CorrerCAE(true, rechazados);
+                return CorrerCAE(true, rechazados, DestinosTalonarios::De(talonarios_));
             });
             // What the user and the caller are told is what the store holds now.
             resultado_ = LeerResultados(tComp, desde, hasta);

@@ -5,6 +5,7 @@
 #include "infra/Formatos.h"
 #include "infra/ModeloDatos.h"
 #include "store/BloqueoCae.h"
+#include "store/DestinosTalonarios.h"
 #include "store/IvaAfip.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
@@ -86,7 +87,7 @@ public:
     bool ObtenerLookupTalonario();
     void ObtenerCuitEmpresa();
     // The non-registered VAT surcharge of a voucher: rate 90 and the customer's own code.
-    double ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota);
+    infra::Importe ObtenerIMP_LIQ_RNI(const QString& tComp, const QString& nComp, int alicuota);
 
     qint64 Cuit() const { return cuit_; }
     const QString& ServidorSmtp() const { return servidorSmtp_; }
@@ -126,6 +127,8 @@ public:
     static QString SoloDigitos(const QString& texto);
     // A date as the tax authority writes it, "yyyymmdd"; NULL gives the zero date 30/12/1899.
     static QString FechaAfip(const QVariant& fecha);
+    // An amount as a query gives it; zero for NULL and for anything that is not an amount.
+    static infra::Importe ImporteDe(const QVariant& valor);
 
     // --- Authorized vouchers
 
@@ -141,7 +144,9 @@ public:
     // own and stores each answer; with `emitir`, the vouchers stored "A" are emitted.
     // `rechazados` counts the vouchers stored "R". Refuses to start while a run or an
     // emission is going on, here or in another process of the installation; reloads the
-    // pending list afterwards, also after an error.
+    // pending list afterwards, also after an error. Emission follows `destinos`, or the books'
+    // table (dxMDTalonarios) as it is when the run starts.
+    bool ObtenerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     bool ObtenerCAE(bool emitir, int& rechazados);
     // One voucher, or a range of one type, with emission; `mensaje` tells the outcome read
     // back from the store (UltimoResultado), also when nothing was pending.
@@ -162,7 +167,8 @@ public:
 
     // --- Emission of authorized vouchers
 
-    // Prints and mails an authorized voucher as its row of dxMDTalonarios says. Errors of the
+    // Prints and mails an authorized voucher as the run's choice for its book says; outside a
+    // run, as its row of dxMDTalonarios says. Errors of the
     // audit, the print variables and the annex files reach the caller; temporary files are
     // then left in DirectorioSalida.
     virtual void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
@@ -179,8 +185,10 @@ public:
     // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
     // voucher has no CAE. Database errors reach the caller.
     emision::QrComprobante QrComprobante(int talonario, qint64 idGva12);
-    // Emits every selected row of dxMDProcesados in table order, reporting through OnProgreso.
-    // Refuses to start while a run or an emission is going on here or in another process.
+    // Emits every selected row of dxMDProcesados in table order as `destinos` says (or the books'
+    // table as it is now), reporting through OnProgreso. Refuses to start while a run or an
+    // emission is going on here or in another process.
+    bool EmitirSeleccionados(const DestinosTalonarios& destinos);
     bool EmitirSeleccionados();
     int ContarSeleccionados() const;
     // `nombre` with each of / < > \ turned into a blank.
@@ -252,7 +260,7 @@ private:
     // also when it failed.
     bool Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo);
     void CargarTalonarioSinControl(bool procesados);
-    bool CorrerCAE(bool emitir, int& rechazados);
+    bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
     // nothing was stored (the answer lacked it, or it was authorized meanwhile).
     QString GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, qint64 loteEnviado, int fila,
@@ -288,6 +296,7 @@ private:
     QString directorioSalida_;
     QString errorBiblioteca_;
     QString enProceso_;  // what a second start is told while a run or an emission goes on
+    const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;
 };
 

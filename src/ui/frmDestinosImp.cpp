@@ -17,9 +17,9 @@ namespace ui {
 
 namespace {
 
-const QString kDestino = QStringLiteral("Destino");
-const QString kImprime = QStringLiteral("Imprime");
-const QString kMail = QStringLiteral("Mail");
+const QString kDestino = QLatin1String(store::kCampoDestino);
+const QString kImprime = QLatin1String(store::kCampoImprime);
+const QString kMail = QLatin1String(store::kCampoMail);
 
 bool ElegirConDialogo(QWidget* propietario, QString& impresora)
 {
@@ -103,7 +103,11 @@ struct ColumnaGrilla {
 
 // The visible columns in their order; the rest of the book table stays hidden.
 constexpr ColumnaGrilla kColumnas[] = {
-    {"Talonario", 35}, {"Descrip", 160}, {"Imprime", 55}, {"Destino", 110}, {"Mail", 75}};
+    {store::kCampoTalonario, 35},
+    {"Descrip", 160},
+    {store::kCampoImprime, 55},
+    {store::kCampoDestino, 110},
+    {store::kCampoMail, 75}};
 
 }  // namespace
 
@@ -159,6 +163,11 @@ void TfrmDestinosImp::PrepararReenvio()
 bool TfrmDestinosImp::EmitirComprobantes() const
 {
     return !ui_->cxrbObtenerCae->isChecked();
+}
+
+store::DestinosTalonarios TfrmDestinosImp::Destinos() const
+{
+    return store::DestinosTalonarios::De(dm_.dxMDTalonarios());
 }
 
 void TfrmDestinosImp::ElegirImpresora(int fila)

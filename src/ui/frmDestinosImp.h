@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DestinosTalonarios.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -17,8 +19,8 @@ class TdmFacturaElectronicaAR;
 namespace ui {
 
 // Per voucher book: print or not, on which printer, mail or not. The grid edits the data
-// module's book table in place; emission reads it afterwards. The caller loads the books
-// (CargarTalonario(false)) before showing it for a CAE run.
+// module's book table; the run takes the choices as Destinos() gives them. The caller loads
+// the books (CargarTalonario(false)) before showing it for a CAE run.
 class TfrmDestinosImp : public QDialog {
     Q_OBJECT
 
@@ -30,6 +32,8 @@ public:
     void PrepararReenvio();
     // " Obtener C.A.E. y emitir comprobante" was chosen.
     bool EmitirComprobantes() const;
+    // The choice for each book shown, for the run.
+    store::DestinosTalonarios Destinos() const;
 
     // The printer choice of the Destino column's ellipsis button: true with the chosen
     // printer's name, false when the user cancels. Replaceable so tests need no print dialog.

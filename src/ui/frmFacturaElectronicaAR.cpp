@@ -117,11 +117,11 @@ void EnlazarBoton(QAbstractButton* boton, QAction* accion)
     QObject::connect(boton, &QAbstractButton::clicked, accion, [accion] { accion->trigger(); });
 }
 
-double Suma(const infra::ModeloDatos& modelo, const QString& campo)
+infra::Importe Suma(const infra::ModeloDatos& modelo, const QString& campo)
 {
-    double total = 0;
+    infra::Importe total;
     for (int i = 0; i < modelo.filas(); ++i)
-        total += modelo.valor(i, campo).toDouble();
+        total += store::TdmFacturaElectronicaAR::ImporteDe(modelo.valor(i, campo));
     return total;
 }
 
@@ -461,7 +461,7 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
     ProgresoEnCurso progreso(dm_, this);
     int rechazados = 0;
     // The data module reloads the pending list afterwards, also after an error.
-    dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados);
+    dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados, destinos.Destinos());
 }
 
 void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate()
@@ -574,7 +574,7 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
     ProgresoEnCurso progreso(dm_, this, false);
-    dm_.EmitirSeleccionados();
+    dm_.EmitirSeleccionados(destinos.Destinos());
 }
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
@@ -605,8 +605,7 @@ void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 void TfrmFacturaElectronicaAR::ActualizarTotales()
 {
     const auto mostrar = [](const infra::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
-        const double total = Suma(modelo, campo);
-        return mascara.isEmpty() ? QString::number(total, 'f', 2) : infra::FormatearNumero(total, mascara);
+        return infra::FormatearNumero(Suma(modelo, campo), mascara.isEmpty() ? QStringLiteral("0.00") : mascara);
     };
     ui_->lblTotalImportePendientes->setText(mostrar(dm_.ADOQPendientes(), QStringLiteral("Importe"), mascaraImportes_));
     ui_->lblTotalUnidadesPendientes->setText(

@@ -290,6 +290,50 @@ TEST_F(Emision, SelectedVouchersAreEmittedInTableOrderWithProgress)
     EXPECT_EQ(temporales(), QStringList());
 }
 
+// The books' choices handed to a run decide, whatever the book table says meanwhile.
+TEST_F(Emision, TheRunFollowsTheBooksChoicesItIsGiven)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    autorizar(nComp);
+    const int fila = filaTalonario(1);
+    ASSERT_GE(fila, 0);
+    store::DestinosTalonarios destinos = store::DestinosTalonarios::De(dm_->dxMDTalonarios());
+    ASSERT_TRUE(destinos.Buscar(1));
+    ASSERT_TRUE(destinos.Buscar(1)->imprime);
+    std::vector<store::DestinoTalonario> libros = destinos.libros();
+    for (store::DestinoTalonario& d : libros)
+        d.imprime = d.correo = false;
+    const Contadores antes = contadores(nComp);
+
+    int rechazados = -1;
+    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados, store::DestinosTalonarios(libros)));
+
+    const auto sinCambios = [&] {
+        const Contadores despues = contadores(nComp);
+        EXPECT_EQ(despues.impresiones, antes.impresiones);
+        EXPECT_EQ(despues.correos.trimmed().toInt(), antes.correos.trimmed().toInt());
+    };
+    EXPECT_TRUE(impreso().isEmpty());
+    EXPECT_TRUE(smtp_->mensajes().isEmpty());
+    sinCambios();
+    EXPECT_EQ(forzados().filter("EmitirComprobanteConCae"),
+              (QStringList{"FORZADO | EmitirComprobanteConCae: No se imprime porque el talonario: 1 no tiene el tilde "
+                           "en pantalla",
+                           "FORZADO | EmitirComprobanteConCae: No se envia por correo porque el talonario: 1 no tiene "
+                           "el tilde en pantalla"}));
+    // The table still holds what the grid showed.
+    EXPECT_TRUE(dm_->dxMDTalonarios().valor(fila, "Imprime").toBool());
+
+    // Re-emission with a book the run was not given: nothing for that voucher.
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.tipo = "FAC", .desde = nComp, .hasta = nComp}));
+    dm_->SeleccionarTodos(true);
+    dm_->CargarTalonario(true);
+    EXPECT_TRUE(dm_->EmitirSeleccionados(store::DestinosTalonarios()));
+    EXPECT_TRUE(impreso().isEmpty());
+    EXPECT_TRUE(smtp_->mensajes().isEmpty());
+    sinCambios();
+}
+
 // An unreachable server, or one that would get the password in plain text: each voucher
 // costs one log line and the batch goes on.
 TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)

@@ -7,7 +7,7 @@
 
 using store::AlicuotasIva;
 using store::CondicionesIva;
-using store::Diezmilesimos;
+using infra::Importe;
 using store::LineaIva;
 
 namespace {
@@ -24,27 +24,7 @@ QString error(F&& f)
     return {};
 }
 
-Diezmilesimos importe(const char* texto) { return *store::LeerImporte(QString::fromLatin1(texto)); }
-
-TEST(IvaAfip, AmountsReadAndWriteAsDecimalTextWithFourDecimals)
-{
-    const struct {
-        const char* texto;
-        std::optional<Diezmilesimos> leido;
-        const char* escrito;
-    } casos[] = {
-        {"1000", 10000000, "1000"},  {"52.5", 525000, "52.5"},   {"-8500.25", -85002500, "-8500.25"},
-        {"0.0001", 1, "0.0001"},     {" 7.50 ", 75000, "7.5"},   {"0", 0, "0"},
-        {"12.34567", std::nullopt, ""}, {"1e5", std::nullopt, ""}, {"", std::nullopt, ""},
-        {"1,5", std::nullopt, ""},
-    };
-    for (const auto& c : casos) {
-        EXPECT_EQ(store::LeerImporte(QString::fromLatin1(c.texto)), c.leido) << c.texto;
-        if (c.leido) {
-            EXPECT_EQ(store::TextoImporte(*c.leido), QString::fromLatin1(c.escrito)) << c.texto;
-        }
-    }
-}
+Importe importe(const char* texto) { return *Importe::Leer(QString::fromLatin1(texto)); }
 
 TEST(IvaAfip, TheConditionColumnIsAPlainName)
 {
@@ -143,7 +123,7 @@ TEST(IvaAfip, TheNetIsSplitAmongTheRates)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         std::vector<LineaIva> lineas;
-        Diezmilesimos iva = 0;
+        Importe iva;
         for (const auto& [codigo, monto] : c.lineas) {
             lineas.push_back({codigo, importe(monto)});
             iva += importe(monto);

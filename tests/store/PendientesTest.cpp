@@ -284,10 +284,10 @@ TEST_P(Pendientes, SumsTheNonRegisteredSurcharge)
                      .arg(QLatin1String(importe)));
     abrir();
     // Rate 90 always counts; a customer without a code of its own adds code 0.
-    EXPECT_DOUBLE_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000201", 0), 15.5);
-    EXPECT_DOUBLE_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000201", 5), 17.75);
-    EXPECT_DOUBLE_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000201", 3), 10.5);
-    EXPECT_DOUBLE_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000999", 0), 0.0);
+    EXPECT_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000201", 0).texto(), "15.5");
+    EXPECT_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000201", 5).texto(), "17.75");
+    EXPECT_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000201", 3).texto(), "10.5");
+    EXPECT_EQ(dm_->ObtenerIMP_LIQ_RNI("FAC", "A000100000999", 0).texto(), "0");
     EXPECT_EQ(log().first(), "INICIO | TdmFacturaElectronicaAR.ObtenerIMP_LIQ_RNI");
     EXPECT_EQ(log().size(), 8);
 }

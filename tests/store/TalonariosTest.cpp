@@ -26,6 +26,33 @@ protected:
     }
 };
 
+TEST_P(Talonarios, TheRunTakesEachBooksChoicesAsTyped)
+{
+    abrir();
+    dm_->AbrirPendientes();
+    dm_->CargarTalonario(false);
+    infra::ModeloDatos& t = dm_->dxMDTalonarios();
+    t.asignar(1, "Destino", QStringLiteral("COLA-DEPOSITO"));
+    t.asignar(1, "Mail", false);
+    const store::DestinosTalonarios destinos = store::DestinosTalonarios::De(t);
+    ASSERT_EQ(destinos.libros().size(), 9u);
+    QStringList leidos;
+    for (const store::DestinoTalonario& d : destinos.libros())
+        leidos << QStringLiteral("%1 %2%3").arg(d.talonario).arg(QLatin1String(d.imprime ? "I" : "-"),
+                                                                 QLatin1String(d.correo ? "M" : "-"));
+    EXPECT_EQ(leidos, (QStringList{"1 IM", "2 I-", "3 I-", "4 -M", "5 IM", "6 --", "7 -M", "8 I-", "11 IM"}));
+    const store::DestinoTalonario* uno = destinos.Buscar(1);
+    ASSERT_TRUE(uno);
+    EXPECT_EQ(uno->impresora, "EPSON-LX350");
+    EXPECT_TRUE(uno->fondo.endsWith("fondo_factura_a.png"));
+    ASSERT_TRUE(destinos.Buscar(2));
+    EXPECT_EQ(destinos.Buscar(2)->impresora, "COLA-DEPOSITO");
+    EXPECT_FALSE(destinos.Buscar(9));
+    // A copy: later edits of the table are not the run's.
+    t.asignar(0, "Imprime", false);
+    EXPECT_TRUE(destinos.Buscar(1)->imprime);
+}
+
 TEST_P(Talonarios, BooksOfThePendingVouchersInView)
 {
     abrir();

@@ -121,6 +121,28 @@ TEST_F(TfrmDestinosImp, TheGridEditsTheBookTable)
     EXPECT_EQ(libros().valor(1, "Destino").toString(), "COLA-DEPOSITO");
 }
 
+TEST_F(TfrmDestinosImp, TheRunGetsTheChoicesOfTheGrid)
+{
+    ui::TfrmDestinosImp::EstablecerSelectorImpresora([](QWidget*, QString& impresora) {
+        impresora = QStringLiteral("HP-LaserJet-Oficina");
+        return true;
+    });
+    ui::TfrmDestinosImp d(*dm_);
+    d.show();
+    hijo<QCheckBox>(d, "cxcbmail")->click();
+    elipsis(d, 2);
+    const store::DestinosTalonarios destinos = d.Destinos();
+    ASSERT_EQ(int(destinos.libros().size()), libros().filas());
+    for (int i = 0; i < libros().filas(); ++i) {
+        const store::DestinoTalonario& libro = destinos.libros()[i];
+        SCOPED_TRACE(libro.talonario);
+        EXPECT_EQ(libro.talonario, libros().valor(i, "Talonario").toInt());
+        EXPECT_EQ(libro.imprime, libros().valor(i, "Imprime").toBool());
+        EXPECT_EQ(libro.impresora, i == 2 ? "HP-LaserJet-Oficina" : libros().valor(i, "Destino").toString());
+        EXPECT_TRUE(libro.correo);
+    }
+}
+
 TEST_F(TfrmDestinosImp, TheAllBoxesSetTheirColumnOnEveryBook)
 {
     struct Caso {
