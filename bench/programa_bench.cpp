@@ -286,7 +286,7 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
     size_t valores = 0;
     {
         store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
-        ui::TfrmFacturaElectronicaAR::InicializarModuloDatos(dm);
+        dm.IniciarSesion(session::Sesion());
         const QString sql = dm.Sentencias().pendientes(dm.ColumnaCondicionIva());
         for (int i = 0; i < vueltas; ++i) {
             t.start();

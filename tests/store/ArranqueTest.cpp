@@ -68,8 +68,9 @@ TEST_F(Arranque, OpensTheCompanyWithTheInstallationsSettings)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        if (c.moneda)
+        if (c.moneda) {
             ASSERT_NO_FATAL_FAILURE(parametro("MonedaExtranjeraAfip", *c.moneda));
+        }
         session::TInicializacionFacturaElectronicaAR& sesion = session::Sesion();
         store::TdmFacturaElectronicaAR dm(&sesion.Edicion());
         dm.IniciarSesion(sesion);
