@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QList<std::pair<QString, QString>> vouchers;
     while (q.next()) {
         QStringList vars;
-        emision::ArmarVariables(cx, q.value(0).toLongLong(), false, vars);
+        emission::ArmarVariables(cx, q.value(0).toLongLong(), false, vars);
         vouchers.append({q.value(1).toString(), vars.join(QStringLiteral("\r\n"))});
     }
     if (vouchers.isEmpty())
@@ -59,9 +59,9 @@ int main(int argc, char** argv)
     qint64 bytes = 0;
     for (int i = 0; i < n; ++i) {
         const auto& v = vouchers[i % vouchers.size()];
-        emision::TPrntDestPDF pdf;
+        emission::TPrntDestPDF pdf;
         pdf.FileName = salida;
-        emision::TRC_Preview rc;
+        emission::TRC_Preview rc;
         rc.Destino = &pdf;
         rc.ImagenFondo = fondo;
         if (!rc.Imprimir(v.first, v.second))

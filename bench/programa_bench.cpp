@@ -15,15 +15,14 @@
 
 #include "BaseGrande.h"
 #include "DemoDb.h"
-#include "Instalacion.h"
 #include "Lotes.h"
 #include "framework/Aplicacion.h"
 #include "infra/Conexion.h"
 #include "log/LogFile.h"
 #include "session/Inicializacion.h"
-#include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Biblioteca.h"
+#include "support/DemoInstalada.h"
 #include "support/SimuladorAfip.h"
 
 #include <QApplication>
@@ -108,8 +107,8 @@ Corrida correr(const QString& programa, const QStringList& argumentos, const QPr
     return c;
 }
 
-instalacion::Demo instalar(const QString& carpeta, const QString& base, const authtest::SimuladorAfip* sim,
-                           const QString& pki)
+instalacion::OpcionesDemo opciones(const QString& carpeta, const QString& base, const authtest::SimuladorAfip* sim,
+                                   const QString& pki)
 {
     instalacion::OpcionesDemo o;
     o.carpeta = carpeta;
@@ -122,7 +121,7 @@ instalacion::Demo instalar(const QString& carpeta, const QString& base, const au
         o.certificado = pki + QStringLiteral("/client.pem");
         o.clavePrivada = pki + QStringLiteral("/client.key");
     }
-    return instalacion::PrepararDemo(o);
+    return o;
 }
 
 // (a)
@@ -143,14 +142,14 @@ void autorizacionPorLineaDeComandos(const QString& raiz)
     const QString base = raiz + QStringLiteral("/empresa.db");
     demodb::crearDemoSqlite(base, true);
     ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));  // the data check's form
-    const instalacion::Demo demo = instalar(raiz + QStringLiteral("/instalacion"), base, &sim, pki);
+    const instalacion::Demo demo = instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion"), base, &sim, pki));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo.settingsDir);
     env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo.commonDataDir);
-    const QStringList shell{QStringLiteral("-"), QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")};
+    const QStringList shell = testsupport::ArgumentosDemo(demo).mid(1);
     const auto programa = [&](const QString& tipo, const QString& numero) {
         const Corrida c = correr(QStringLiteral(PROGRAMA), shell + QStringList{tipo, numero}, env);
         if (c.estado == 2 || c.estado < 0)
@@ -266,14 +265,10 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
         std::printf("\n(b) The database %s, %d vouchers\n", qPrintable(base), comprobantes);
     }
 
-    const instalacion::Demo demo = instalar(raiz + QStringLiteral("/grande"), base, nullptr, {});
-    instalacion::AplicarEntorno(demo);
+    testsupport::InstalarDemo(opciones(raiz + QStringLiteral("/grande"), base, nullptr, {}));
     logfile::TLogFile::ReiniciarParaPruebas();
-    session::TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
-                                       QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")});
-    session::CrearSesion();
     QString mensaje;
-    if (!session::Sesion().Logueo().Ingresar(1, QCoreApplication::applicationDirPath() + u'/', mensaje))
+    if (!testsupport::IngresarDemo(mensaje, QCoreApplication::applicationDirPath() + u'/'))
         fallar(QStringLiteral("Login: ") + mensaje);
     ui::TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget*, const QString& texto) {
         fallar(QStringLiteral("Message: ") + texto);
@@ -338,7 +333,7 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
     std::printf("    window first showing (create to painted):%8.1f ms   (budget 1000 ms) %s\n", primera,
                 primera <= 1000 ? "OK" : "OVER");
 
-    session::DestruirSesion();
+    testsupport::SalirDemo();
 }
 
 }  // namespace

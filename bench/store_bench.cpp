@@ -170,20 +170,20 @@ int main(int argc, char** argv)
                                       QDateTime(QDate(2024, 2, 20), QTime(0, 0)), QStringLiteral("A"), QString(),
                                       QString(), QStringLiteral("74000000000001"));
     });
-    autorizacion::TNvLotProof lote;
+    authorization::TNvLotProof lote;
     dm.AsignarLote(lote, 0);
-    const autorizacion::TNvProof& item = dm.AgregarComprobante(lote, 0);
+    const authorization::TNvProof& item = dm.AgregarComprobante(lote, 0);
     const QString respuesta =
-        autorizacion::ObjectToXml(lote)
+        authorization::ObjectToXml(lote)
             .replace(QStringLiteral("<RESULTADO></RESULTADO>"), QStringLiteral("<RESULTADO>A</RESULTADO>"))
             .replace(QStringLiteral("<CAE></CAE>"), QStringLiteral("<CAE>74000000000001</CAE>"));
     const Costo xml = medir(m, [&](int) {
-        autorizacion::TNvLotProof leido;
-        autorizacion::ObjectToXml(item);
-        autorizacion::ObjectToXml(lote);
-        autorizacion::XmlToObject(respuesta, leido);
+        authorization::TNvLotProof leido;
+        authorization::ObjectToXml(item);
+        authorization::ObjectToXml(lote);
+        authorization::XmlToObject(respuesta, leido);
     });
-    const QString xmlItem = autorizacion::ObjectToXml(item);
+    const QString xmlItem = authorization::ObjectToXml(item);
     const QString operacion = QStringLiteral("TdmFacturaElectronicaAR.ProcesarComprobante");
     const Costo log = medir(m, [&](int i) {
         using namespace logfile;

@@ -6,12 +6,11 @@
 //
 //   teclas_bench [rows]
 #include "DemoDb.h"
-#include "Instalacion.h"
 #include "infra/CB4DataBaseBR.h"
 #include "infra/Conexion.h"
 #include "session/ConfigureKeys.h"
 #include "session/Inicializacion.h"
-#include "session/LogueoBr.h"
+#include "support/DemoInstalada.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,12 +72,9 @@ int main(int argc, char** argv)
     instalacion::OpcionesDemo o;
     o.carpeta = raiz + QStringLiteral("/inst");
     o.baseSqlite = base;
-    const instalacion::Demo demo = instalacion::PrepararDemo(o);
-    instalacion::AplicarEntorno(demo);
-    session::TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
-                                       QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")});
+    testsupport::InstalarDemo(o);
     QString mensaje;
-    if (!session::CrearSesion().Logueo().Ingresar(1, QString(), mensaje))
+    if (!testsupport::IngresarDemo(mensaje))
         fallar(QStringLiteral("Login: ") + mensaje);
 
     // Other windows of other processes of the suite fill the table up to `filas` rows.
@@ -123,6 +119,6 @@ int main(int argc, char** argv)
     std::printf("%-40s %10.1f %10s\n", "baseline: one UPDATE + one read", linea, "1.0");
     std::printf("%-40s %10.1f %10.1f\n", "Restaurar teclas sistema (every row)", sistema, sistema / linea);
     std::printf("%-40s %10.1f %10.1f\n", "Restaurar teclas (one window)", ventana, ventana / linea);
-    session::DestruirSesion();
+    testsupport::SalirDemo();
     return 0;
 }

@@ -1,6 +1,12 @@
-# Our own code builds with every warning as an error.
+# Our own code's warnings: a wide set, errors only when asked for (the test command asks; a
+# user's own build with another compiler version must not stop on a new warning).
+option(FEAR_WERROR "Treat the warnings of our own code as errors" OFF)
+set(FEAR_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wformat=2
+  -Wimplicit-fallthrough -Wundef -Wvla -Wold-style-cast -Wuseless-cast -Wduplicated-cond -Wlogical-op
+  -Wredundant-decls -Wmissing-declarations)
 function(fear_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE ${FEAR_WARNINGS} $<$<BOOL:${FEAR_WERROR}>:-Werror>)
 endfunction()
 
 # fear_library(NAME SOURCES ... LIBS ...): one core library per subsystem folder.
@@ -26,6 +32,7 @@ function(fear_test label name)
     set(_limite TIMEOUT ${ARG_TIMEOUT})
   endif()
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_limite}
     DISCOVERY_TIMEOUT 60)
 endfunction()

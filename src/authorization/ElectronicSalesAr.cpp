@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-namespace autorizacion {
+namespace authorization {
 
 namespace {
 
@@ -272,4 +272,4 @@ void TNvElectronicSalesAr::ReiniciarParaPruebas()
     biblioteca() = Biblioteca();
 }
 
-}  // namespace autorizacion
+}  // namespace authorization

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace autorizacion {
+namespace authorization {
 
 class TNvLotProof;
 
@@ -37,4 +37,4 @@ public:
     static void ReiniciarParaPruebas();
 };
 
-}  // namespace autorizacion
+}  // namespace authorization

@@ -2,7 +2,7 @@
 
 #include "infra/Excepciones.h"
 
-namespace autorizacion {
+namespace authorization {
 
 namespace {
 
@@ -102,4 +102,4 @@ QDateTime TNvLotProof::VencimientoCae(const TNvProof& proof)
     return QDateTime(dia, QTime(0, 0));
 }
 
-}  // namespace autorizacion
+}  // namespace authorization

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace autorizacion {
+namespace authorization {
 
 // One voucher of a lot as the authorization library receives and answers it. The published
 // properties, in this order, are the XML elements of the voucher.
@@ -167,4 +167,4 @@ private:
     std::vector<std::unique_ptr<TNvProof>> items_;
 };
 
-}  // namespace autorizacion
+}  // namespace authorization

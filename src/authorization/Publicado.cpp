@@ -2,7 +2,7 @@
 
 #include "infra/Excepciones.h"
 
-namespace autorizacion {
+namespace authorization {
 
 namespace {
 
@@ -31,4 +31,4 @@ qint64 StrToInt64(const QString& texto)
     return valor;
 }
 
-}  // namespace autorizacion
+}  // namespace authorization

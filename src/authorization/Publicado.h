@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace autorizacion {
+namespace authorization {
 
 // The kinds of published property the records use, named after the original's type kinds:
 // 32-bit and 64-bit integers, single-byte and wide texts.
@@ -57,4 +57,4 @@ TPropiedad Publicar(const char* nombre, TTipoPropiedad tipo, G (T::*leer)() cons
 int StrToInt(const QString& texto);
 qint64 StrToInt64(const QString& texto);
 
-}  // namespace autorizacion
+}  // namespace authorization

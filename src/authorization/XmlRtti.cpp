@@ -2,7 +2,7 @@
 
 #include "infra/Excepciones.h"
 
-namespace autorizacion {
+namespace authorization {
 
 namespace {
 
@@ -202,4 +202,4 @@ void XmlToObject(const QString& texto, TPublicado& objeto)
     Llenar(*TMiddleXNode::Leer(texto), objeto);
 }
 
-}  // namespace autorizacion
+}  // namespace authorization

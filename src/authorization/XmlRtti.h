@@ -12,7 +12,7 @@
 // The XML form of the published records, the wire format with the authorization library.
 // Texts are UTF-8 end to end here; the original converted wide texts to the Windows code page,
 // a detail of its platform that the library's UTF-8 interface makes unnecessary.
-namespace autorizacion {
+namespace authorization {
 
 // An element of the tree that the reader builds. The reader is deliberately simple and
 // forgiving: no CDATA, comments or character references, closing names are not compared.
@@ -45,4 +45,4 @@ QString ObjectToXml(const TPublicado& objeto);
 // when that happens inside an item.
 void XmlToObject(const QString& texto, TPublicado& objeto);
 
-}  // namespace autorizacion
+}  // namespace authorization

@@ -10,7 +10,7 @@ using platform::SettingsStore;
 
 QString TNvRegistry::LeerTexto(const QString& clave, const QString& nombre, const QString& defecto)
 {
-    SettingsStore& store = SettingsStore::instance();
+    SettingsStore& store = SettingsStore::Instancia();
     const QString texto = store.readString(Raiz::Maquina, clave, nombre);
     if (!texto.isEmpty() || defecto.isEmpty())
         return texto;
@@ -22,12 +22,12 @@ QString TNvRegistry::LeerTexto(const QString& clave, const QString& nombre, cons
 
 QStringList TNvRegistry::SubClaves(const QString& clave)
 {
-    return SettingsStore::instance().subKeys(Raiz::Maquina, clave);
+    return SettingsStore::Instancia().subKeys(Raiz::Maquina, clave);
 }
 
 bool TNvRegistry::ExisteClave(const QString& clave)
 {
-    return SettingsStore::instance().keyExists(Raiz::Maquina, clave);
+    return SettingsStore::Instancia().keyExists(Raiz::Maquina, clave);
 }
 
 }  // namespace config

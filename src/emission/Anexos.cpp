@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -112,4 +112,4 @@ ArchivosAnexos ArmarAnexos(const QString& anexo, const QStringList& variables, c
     return r;
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace emision {
+namespace emission {
 
 // Paths of the three annex files; a path stays empty when the annex has no line of its kind.
 struct ArchivosAnexos {
@@ -25,4 +25,4 @@ QString LeerVencimientoVariables(const QStringList& variables);
 ArchivosAnexos ArmarAnexos(const QString& anexo, const QStringList& variables, const QString& directorioSalida,
                            const QDate& hoy = QDate::currentDate());
 
-}  // namespace emision
+}  // namespace emission

@@ -4,7 +4,7 @@
 
 #include <QSqlQuery>
 
-namespace emision {
+namespace emission {
 
 using infra::Dialecto;
 
@@ -80,4 +80,4 @@ bool AuditarCorreo(infra::Conexion& conexion, qint64 /*idGva12*/, qint64 idGva12
     });
 }
 
-}  // namespace emision
+}  // namespace emission

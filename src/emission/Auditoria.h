@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace emision {
+namespace emission {
 
 // Print and mail counters of a voucher: gva12.cant_imp and the first positions of
 // gva12de.filler (1-2 mail count, 3-8 last print yymmdd, 9-14 last mail yymmdd).
@@ -32,4 +32,4 @@ bool AuditarImpresion(infra::Conexion& conexion, qint64 idGva12, qint64 idGva12D
 bool AuditarCorreo(infra::Conexion& conexion, qint64 idGva12, qint64 idGva12DE,
                    const QDate& hoy = QDate::currentDate());
 
-}  // namespace emision
+}  // namespace emission

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -76,4 +76,4 @@ int TCode2of5::AltoPara(int dpi)
     return int(std::ceil(dpi * 10 / 25.4));
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -6,7 +6,7 @@
 
 class QPainter;
 
-namespace emision {
+namespace emission {
 
 // Interleaved 2-of-5 (narrow 1 module, wide 3). Characters other than the digits
 // "0" to "9" are skipped: they carry no pattern, and the remaining digits are encoded
@@ -33,4 +33,4 @@ struct TCode2of5 {
     static QList<QRect> Barras(int x, int y, const QString& code, int m, int h, int desplazamiento = 0);
 };
 
-}  // namespace emision
+}  // namespace emission

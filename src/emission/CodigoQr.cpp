@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -75,4 +75,4 @@ void DibujarQr(QPainter& p, const QRectF& area, const QString& texto)
     p.restore();
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -6,7 +6,7 @@
 
 class QPainter;
 
-namespace emision {
+namespace emission {
 
 // Where a book's vouchers carry the authority's QR, in millimetres from the corner where
 // their text starts (the printable area on a printer, the sheet in a PDF). The default sits
@@ -48,4 +48,4 @@ QString TextoQrAfip(const DatosQrAfip& d);
 // included. Raises infra::Exception when the text cannot be encoded.
 void DibujarQr(QPainter& p, const QRectF& area, const QString& texto);
 
-}  // namespace emision
+}  // namespace emission

@@ -3,7 +3,7 @@
 #include "infra/Excepciones.h"
 #include "log/Operacion.h"
 
-namespace emision {
+namespace emission {
 
 bool CorreoConfigurado(const ParametrosCorreo& parametros)
 {
@@ -30,4 +30,4 @@ bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, cons
     return enviado;
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace emision {
+namespace emission {
 
 // The company's mail settings (sales parameters), the password already decoded.
 // The password is kept in memory only and never written to the log.
@@ -28,4 +28,4 @@ bool CorreoConfigurado(const ParametrosCorreo& parametros);
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
                   const QString& pdf, const QString& det, const QString& cabCbte);
 
-}  // namespace emision
+}  // namespace emission

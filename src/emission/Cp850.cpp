@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool EsLineaCp850(QChar oem)
     return oem.unicode() >= 0x80 && u >= 0x2500 && u <= 0x257F;
 }
 
-}  // namespace emision
+}  // namespace emission

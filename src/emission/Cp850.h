@@ -3,7 +3,7 @@
 #include <QChar>
 #include <QString>
 
-namespace emision {
+namespace emission {
 
 // Voucher images are written in the OEM code page (CP850) and read through an ANSI
 // column, so each character code of the text is a CP850 byte.
@@ -16,4 +16,4 @@ int UnicodeACp850(QChar u);
 // A CP850 code whose character is a single or double box-drawing line (U+2500..U+257F).
 bool EsLineaCp850(QChar oem);
 
-}  // namespace emision
+}  // namespace emission

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -316,4 +316,4 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     }
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace emision {
+namespace emission {
 
 // How the program talks to the company's SMTP server: installation settings, each read by
 // asignar() under its name in kNombres.
@@ -54,4 +54,4 @@ private:
     QString ultimoError_;
 };
 
-}  // namespace emision
+}  // namespace emission

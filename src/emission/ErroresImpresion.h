@@ -2,7 +2,7 @@
 
 #include "infra/Excepciones.h"
 
-namespace emision {
+namespace emission {
 
 using infra::Exception;
 
@@ -11,4 +11,4 @@ INFRA_EXCEPTION_CLASS(EImpresion, Exception);
 // The PDF writer could not be created or started.
 INFRA_EXCEPTION_CLASS(EPdf, Exception);
 
-}  // namespace emision
+}  // namespace emission

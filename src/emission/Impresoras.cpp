@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -124,10 +124,10 @@ QString ResolveLptPort(const QString& puerto)
     if (!puerto.toUpper().startsWith(QLatin1String("LPT")))
         return puerto;
     const QString clave = QStringLiteral("Network\\") + puerto.left(4);
-    auto& store = platform::SettingsStore::instance();
+    auto& store = platform::SettingsStore::Instancia();
     if (!store.valueExists(platform::Raiz::Usuario, clave, QStringLiteral("RemotePath")))
         return puerto;
     return store.readString(platform::Raiz::Usuario, clave, QStringLiteral("RemotePath"));
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -8,7 +8,7 @@
 
 class QPrinter;
 
-namespace emision {
+namespace emission {
 
 // One print queue as CUPS lists it. A local queue has the device URI of its port;
 // a queue of another server (a printer connection) has that server and the queue's
@@ -42,4 +42,4 @@ QString FindPrinterByPort(const QString& nombre, const QList<ColaImpresion>& col
 // "Network\LPTn" in the settings store), or the port itself.
 QString ResolveLptPort(const QString& puerto);
 
-}  // namespace emision
+}  // namespace emission

@@ -10,7 +10,7 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -99,4 +99,4 @@ void TPrntDestPDF::DrawPicture(const QString& archivo, const QRect& rect)
     painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), fondo);
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -8,7 +8,7 @@
 
 class QPdfWriter;
 
-namespace emision {
+namespace emission {
 
 // Writes the document to a PDF file at 96 units per inch, A4, with its text kept as text.
 class TPrntDestPDF : public TPrntDestPreview {
@@ -35,4 +35,4 @@ private:
     QPainter painter_;
 };
 
-}  // namespace emision
+}  // namespace emission

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -273,4 +273,4 @@ void TPrntDestPreview::DrawPicture(const QString& archivo, const QRect& rect)
     GetCanvas()->drawImage(rect.topLeft(), imagen.convertToFormat(QImage::Format_RGB888));
 }
 
-}  // namespace emision
+}  // namespace emission

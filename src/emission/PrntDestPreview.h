@@ -11,7 +11,7 @@
 class QPainter;
 class QPrinter;
 
-namespace emision {
+namespace emission {
 
 // Point sizes of the character metrics, chosen by the paper of the current printer.
 struct TamaniosMetricas {
@@ -90,4 +90,4 @@ private:
     QColor penColor_ = Qt::black;
 };
 
-}  // namespace emision
+}  // namespace emission

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -87,4 +87,4 @@ void TPrntDestPrnt::DrawPicture(const QString& archivo, const QRect& rect)
     painter_.drawImage(QRect(rect.left(), rect.top(), ancho, alto), imagen.convertToFormat(QImage::Format_RGB888));
 }
 
-}  // namespace emision
+}  // namespace emission

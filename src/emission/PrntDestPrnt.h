@@ -6,7 +6,7 @@
 
 class QPrinter;
 
-namespace emision {
+namespace emission {
 
 // Prints on a QPrinter: by default the process's printer (ImpresoraSistema), on
 // whatever queue is selected in it when the destination is created.
@@ -35,4 +35,4 @@ private:
     int topOffset_ = 0;
 };
 
-}  // namespace emision
+}  // namespace emission

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -375,4 +375,4 @@ QString ExtraerPrimeraCopia(const QString& imagen)
     return resultado.join(QStringLiteral("\r\n"));
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -10,7 +10,7 @@ namespace infra {
 class Conexion;
 }
 
-namespace emision {
+namespace emission {
 
 class TPrntDestPreview;
 
@@ -147,4 +147,4 @@ void ArmarVariables(infra::Conexion& conexion, qint64 idGva12, bool prestaServic
 // The image reduced to copy 1 of every page.
 QString ExtraerPrimeraCopia(const QString& imagen);
 
-}  // namespace emision
+}  // namespace emission

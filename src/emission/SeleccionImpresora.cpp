@@ -5,7 +5,7 @@
 #include <QPrinter>
 #include <QStringList>
 
-namespace emision {
+namespace emission {
 
 namespace {
 
@@ -39,4 +39,4 @@ void SeleccionarImpresora(const QString& destino)
         ImpresoraSistema().setPrinterName(impresora);
 }
 
-}  // namespace emision
+}  // namespace emission

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace emision {
+namespace emission {
 
 // The queue that a book's destination selects: the listed printer of that name (case
 // ignored), else the listed printer that FindPrinterByPort finds for it as a port or share;
@@ -13,4 +13,4 @@ QString ImpresoraDeDestino(const QString& destino);
 // selection lasts for the rest of the process.
 void SeleccionarImpresora(const QString& destino);
 
-}  // namespace emision
+}  // namespace emission

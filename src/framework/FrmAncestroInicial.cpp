@@ -672,7 +672,7 @@ void TFrmAncestroInicial::AlRecibirMensaje(QObject* receptor, QEvent* evento, bo
 
 void TFrmAncestroInicial::LeerConfiguracion()
 {
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
     const QString clave = ClaveConfiguracion();
     if (clave.isEmpty() || !registro.keyExists(platform::Raiz::Usuario, clave))
         return;
@@ -681,7 +681,7 @@ void TFrmAncestroInicial::LeerConfiguracion()
 
 void TFrmAncestroInicial::GrabarConfiguracion()
 {
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
     const QString clave = ClaveConfiguracion();
     if (clave.isEmpty() || !registro.createKey(platform::Raiz::Usuario, clave))
         return;

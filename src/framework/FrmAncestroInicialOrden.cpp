@@ -114,7 +114,7 @@ void TFrmAncestroInicial::ConfigurarLookup(TDBLookupComboBoxBr* combo)
     CrearItemsOrden(combo, campos);
 
     const QList<QAction*> items = combo->PopupMenu()->actions();
-    const platform::SettingsStore& registro = platform::SettingsStore::instance();
+    const platform::SettingsStore& registro = platform::SettingsStore::Instancia();
     const QString clave = ClaveConfiguracion();
     const QString nombre = nombreValor(combo, this);
     if (!clave.isEmpty() && registro.keyExists(platform::Raiz::Usuario, clave)
@@ -166,7 +166,7 @@ void TFrmAncestroInicial::GrabarOrdenes()
     const QString clave = ClaveConfiguracion();
     if (clave.isEmpty())
         return;
-    platform::SettingsStore& registro = platform::SettingsStore::instance();
+    platform::SettingsStore& registro = platform::SettingsStore::Instancia();
     if (!registro.createKey(platform::Raiz::Usuario, clave))
         return;
     for (TDBLookupComboBoxBr* combo : findChildren<TDBLookupComboBoxBr*>()) {

@@ -30,7 +30,7 @@ const QString kCompleto = QStringLiteral("FULL");
 // The on-screen keyboard program is a setting of the installation.
 QString ProgramaTeclado()
 {
-    const QString programa = platform::SettingsStore::instance()
+    const QString programa = platform::SettingsStore::Instancia()
                                  .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("ProgramaTeclado"))
                                  .trimmed();
     return programa.isEmpty() ? kProgramaTecladoDefecto : programa;
@@ -42,7 +42,7 @@ int CaptionAltura(const QWidget* ventana) { return ventana->geometry().top() - v
 
 bool ModoTactil()
 {
-    const QString valor = platform::SettingsStore::instance()
+    const QString valor = platform::SettingsStore::Instancia()
                               .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("TouchScreenMode"))
                               .trimmed()
                               .toUpper();
@@ -80,7 +80,7 @@ const QList<ClavesPorVersion>& ClavesVersionSuite()
 
 void ControlarVersion(const QString& clave, const QString& actual, const QList<ClavesPorVersion>& listas)
 {
-    platform::SettingsStore& registro = platform::SettingsStore::instance();
+    platform::SettingsStore& registro = platform::SettingsStore::Instancia();
     const QString guardada = registro.readString(platform::Raiz::Usuario, clave, QStringLiteral("Version"));
     if (guardada == actual) return;
     const std::optional<int> numero = NumeroVersion(guardada);

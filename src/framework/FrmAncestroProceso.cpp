@@ -265,7 +265,7 @@ void TfrmAncestroProceso::CargarBarraBotones()
         const QString clave = ClaveConfiguracion();
         if (clave.isEmpty()) return;  // no session: the window has no key
         const QString estado =
-            platform::SettingsStore::instance().readString(platform::Raiz::Usuario, clave, kValorBarras);
+            platform::SettingsStore::Instancia().readString(platform::Raiz::Usuario, clave, kValorBarras);
         if (!estado.isEmpty()) restoreState(QByteArray::fromBase64(estado.toLatin1()));
     } catch (const std::exception&) {
     }
@@ -278,7 +278,7 @@ void TfrmAncestroProceso::GrabarBarraBotones()
         const QString clave = ClaveConfiguracion();
         if (clave.isEmpty()) return;  // no session: the window has no key
         const QString estado = QString::fromLatin1(saveState().toBase64());
-        grabado = platform::SettingsStore::instance().writeString(platform::Raiz::Usuario, clave, kValorBarras, estado);
+        grabado = platform::SettingsStore::Instancia().writeString(platform::Raiz::Usuario, clave, kValorBarras, estado);
     } catch (const std::exception&) {
         grabado = false;
     }

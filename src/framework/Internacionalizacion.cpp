@@ -165,13 +165,13 @@ void TLocalizaChile::Aplicar()
     AjustarFormulario();
 }
 
-TInternacionalizacion& TInternacionalizacion::instancia()
+TInternacionalizacion& TInternacionalizacion::Instancia()
 {
     // Freed from the application's destructor, while the traces can still be written.
     static TInternacionalizacion* unica = [] {
         qAddPostRoutine([] {
             infra::EscribirLogDepuracion(QStringLiteral("Finalizacion entre"), QStringLiteral("Uiniternacionalizacion"));
-            instancia() = TInternacionalizacion();
+            Instancia() = TInternacionalizacion();
             infra::EscribirLogDepuracion(QStringLiteral("Finalizacion sali"), QStringLiteral("Uiniternacionalizacion"));
         });
         return new TInternacionalizacion;
@@ -203,12 +203,12 @@ void TInternacionalizacion::TraducirTexto(QString& texto)
 
 void AplicarLocalizacion(QWidget* ventana, int codigoPais)
 {
-    TInternacionalizacion::instancia().AplicarLocalizacion(ventana, codigoPais);
+    TInternacionalizacion::Instancia().AplicarLocalizacion(ventana, codigoPais);
 }
 
 void TraducirTexto(QString& texto)
 {
-    TInternacionalizacion::instancia().TraducirTexto(texto);
+    TInternacionalizacion::Instancia().TraducirTexto(texto);
 }
 
 }  // namespace framework

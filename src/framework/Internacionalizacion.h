@@ -54,7 +54,7 @@ public:
 class TInternacionalizacion {
 public:
     // The process's instance, freed when the application ends.
-    static TInternacionalizacion& instancia();
+    static TInternacionalizacion& Instancia();
 
     void AplicarLocalizacion(QWidget* ventana, int codigoPais);
     void TraducirTexto(QString& texto);

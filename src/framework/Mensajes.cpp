@@ -79,7 +79,7 @@ void cargar()
     if (!b.biblioteca.load())
         return;
     b.mensaje = reinterpret_cast<FnBrisaMessage>(b.biblioteca.resolve("BrisaMessage"));
-    b.liberar = reinterpret_cast<FnFreeBrisaMessage>(b.biblioteca.resolve("FreeBrisaMessage"));
+    b.liberar = b.biblioteca.resolve("FreeBrisaMessage");  // QFunctionPointer is already its type
     if (!b.mensaje || !b.liberar) {
         b.mensaje = nullptr;
         b.liberar = nullptr;

@@ -36,7 +36,7 @@ const ConfiguracionTrazas& configuracion()
 
 QString leerValor(const QString& nombre)
 {
-    return platform::SettingsStore::instance().readString(platform::Raiz::Maquina, kClaveTrazas, nombre);
+    return platform::SettingsStore::Instancia().readString(platform::Raiz::Maquina, kClaveTrazas, nombre);
 }
 
 QString limpiar(const QString& texto)

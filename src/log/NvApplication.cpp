@@ -69,7 +69,7 @@ QString TNvApplication::DirectorioComun(const QString& subcarpeta)
 
 QString TNvApplication::DirectorioDatosComunes(const QString& subcarpeta)
 {
-    const platform::SettingsStore& store = platform::SettingsStore::instance();
+    const platform::SettingsStore& store = platform::SettingsStore::Instancia();
     const QString nombre = QStringLiteral("Common AppData");
     // Linux has no such value unless someone sets it: the machine-wide folder of
     // DirectorioComun is then the common application data.

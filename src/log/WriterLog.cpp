@@ -91,7 +91,7 @@ TViewWriter::TViewWriter(const QString& nombrePrograma, const QString& rutaEjecu
     try {
         const QString clave =
             QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Application\\") + origen_;
-        platform::SettingsStore& store = platform::SettingsStore::instance();
+        platform::SettingsStore& store = platform::SettingsStore::Instancia();
         store.writeString(platform::Raiz::Maquina, clave, QStringLiteral("EventMessageFile"), rutaEjecutable);
         store.writeString(platform::Raiz::Maquina, clave, QStringLiteral("CategoryCount"), QStringLiteral("2"));
         store.writeString(platform::Raiz::Maquina, clave, QStringLiteral("TypesSupported"), QStringLiteral("7"));
@@ -108,7 +108,7 @@ bool TViewWriter::Escribir(TLogType tipo, const QString& texto)
         if (propiedades_.OSCurrentUser)
             entrada += QStringLiteral(" | ") + TNvApplication::UsuarioWindows();
         const bool error = tipo == ltFail || tipo == ltError;
-        platform::EventSink::actual().enviar(
+        platform::EventSink::Instancia().enviar(
             origen_, error ? platform::TipoEvento::Error : platform::TipoEvento::Informacion, entrada);
         return true;
     } catch (...) {

@@ -160,7 +160,7 @@ QString Descifrar(const QByteArray& bytes, const QString& archivoClave)
 
 QString ArchivoClaveInstalacion()
 {
-    return SettingsStore::instance().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoClave"));
+    return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoClave"));
 }
 
 QString DescifrarProtegido(const QString& hex)

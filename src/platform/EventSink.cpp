@@ -12,7 +12,7 @@ EventSink* instalado = nullptr;
 
 }  // namespace
 
-EventSink& EventSink::actual()
+EventSink& EventSink::Instancia()
 {
     static SyslogSink sistema;
     return instalado ? *instalado : sistema;

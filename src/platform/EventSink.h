@@ -14,7 +14,7 @@ public:
     virtual void enviar(const QString& origen, TipoEvento tipo, const QString& texto) = 0;
 
     // The sink in use: the system log unless another one was installed.
-    static EventSink& actual();
+    static EventSink& Instancia();
     // Puts `sink` (not owned) in place of the system log; null goes back to it.
     static void instalar(EventSink* sink);
 };

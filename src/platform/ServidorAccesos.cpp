@@ -72,7 +72,7 @@ QByteArray leerSeguro(const QString& archivo)
 
 QString TServidorAccesos::ArchivoConfigurado()
 {
-    return SettingsStore::instance().readString(Raiz::Maquina, kRamaInstalacion,
+    return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion,
                                                 QStringLiteral("ArchivoInstalacion"));
 }
 

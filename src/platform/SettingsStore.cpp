@@ -38,7 +38,7 @@ bool escrito(QSettings& s)
 SettingsStore::SettingsStore() = default;
 SettingsStore::~SettingsStore() = default;
 
-SettingsStore& SettingsStore::instance()
+SettingsStore& SettingsStore::Instancia()
 {
     static SettingsStore store;
     return store;
@@ -46,7 +46,7 @@ SettingsStore& SettingsStore::instance()
 
 void SettingsStore::setRoot(const QString& dir)
 {
-    SettingsStore& s = instance();
+    SettingsStore& s = Instancia();
     QMutexLocker lock(&s.mutex_);
     rootOverride = dir;
     s.reset();

@@ -34,7 +34,7 @@ inline QString RamaDe(const QString& rama, const QString& clave) { return rama +
 // configuration folder for the user hive.
 class SettingsStore {
 public:
-    static SettingsStore& instance();
+    static SettingsStore& Instancia();
 
     // Moves both hives under `dir` (an empty text goes back to the defaults).
     static void setRoot(const QString& dir);

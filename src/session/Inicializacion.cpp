@@ -131,7 +131,7 @@ infra::TFormatos& TInicializacion::Formatos()
 
 int TInicializacion::CodigoPais()
 {
-    const QString texto = platform::SettingsStore::instance()
+    const QString texto = platform::SettingsStore::Instancia()
                               .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Pais"))
                               .trimmed();
     bool ok = false;

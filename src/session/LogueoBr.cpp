@@ -68,7 +68,7 @@ PedidoAutorizacion LeerPedidoAutorizacion(const QStringList& argumentos)
 
 QString TLogueoBr::LeerIdentificacion(const QString&)
 {
-    return platform::SettingsStore::instance()
+    return platform::SettingsStore::Instancia()
         .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Identificacion"))
         .left(kLargoIdentificacion);
 }

@@ -209,7 +209,7 @@ void CheckExecutablesVersion()
 
 void CheckDataVersion()
 {
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
     const QString& clave = platform::kRamaLlaves;
     const bool abierta = registro.keyExists(platform::Raiz::Maquina, clave)
                          || registro.createKey(platform::Raiz::Maquina, clave);

@@ -41,9 +41,9 @@ void TdmFacturaElectronicaAR::BorrarArchivo(const QString& ruta)
         QFile::remove(ruta);
 }
 
-emision::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
+emission::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
 {
-    emision::ParametrosCorreo p;
+    emission::ParametrosCorreo p;
     p.servidor = servidorSmtp_;
     p.usuario = usuarioMail_;
     p.clave = claveMail_;
@@ -59,17 +59,17 @@ emision::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
 bool TdmFacturaElectronicaAR::EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf,
                                            const QString& det, const QString& cabCbte)
 {
-    return emision::EnviarCorreo(ParametrosCorreo(), eMail, cabEmisor, pdf, det, cabCbte);
+    return emission::EnviarCorreo(ParametrosCorreo(), eMail, cabEmisor, pdf, det, cabCbte);
 }
 
 bool TdmFacturaElectronicaAR::AuditarImpresion(int idGva12, int idGva12DE)
 {
-    return emision::AuditarImpresion(conexion_, idGva12, idGva12DE);
+    return emission::AuditarImpresion(conexion_, idGva12, idGva12DE);
 }
 
 bool TdmFacturaElectronicaAR::AuditarCorreo(int idGva12, int idGva12DE)
 {
-    return emision::AuditarCorreo(conexion_, idGva12, idGva12DE);
+    return emission::AuditarCorreo(conexion_, idGva12, idGva12DE);
 }
 
 void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12,
@@ -78,8 +78,8 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
 {
     const QString nombrePdf = NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
     QStringList variables;
-    emision::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
-    const emision::QrComprobante qr = QrComprobante(talonario, idGva12);
+    emission::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
+    const emission::QrComprobante qr = QrComprobante(talonario, idGva12);
 
     // Outside a run, a voucher emitted on its own follows the books' table as it is now.
     const DestinosTalonarios destinos = destinos_ ? *destinos_ : DestinosTalonarios::De(talonarios_);
@@ -122,9 +122,9 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
                                        .arg(directorioSalida_, privada.errorString()));
     const QString carpeta = privada.path() + u'/';
     const QString pdf = carpeta + nombrePdf;
-    const emision::ArchivosAnexos anexos = emision::ArmarAnexos(anexo, variables, carpeta);
+    const emission::ArchivosAnexos anexos = emission::ArmarAnexos(anexo, variables, carpeta);
     // A voucher is counted as mailed only with a whole PDF; otherwise "Enviar a" sends it later.
-    if (!EmitirComprobante(kPdf, pdf, emision::ExtraerPrimeraCopia(imagen), fondo, destino, variables, qr)) {
+    if (!EmitirComprobante(kPdf, pdf, emission::ExtraerPrimeraCopia(imagen), fondo, destino, variables, qr)) {
         logfile::Escribir(logfile::ltForced,
                           QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante %1 %2 porque "
                                          "no se pudo generar su PDF")
@@ -137,19 +137,19 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
 
 bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
                                                 const QString& imagenTalonario, const QString& destino,
-                                                const QStringList& variables, const emision::QrComprobante& qr)
+                                                const QStringList& variables, const emission::QrComprobante& qr)
 {
     bool completo = false;
     // A voucher that cannot be printed must not stop the others of the run.
     try {
-        emision::TRC_Preview renderer;
+        emission::TRC_Preview renderer;
         renderer.Qr = qr;
-        std::unique_ptr<emision::TPrntDestPreview> salida;
+        std::unique_ptr<emission::TPrntDestPreview> salida;
         if (tipo == kImprimir) {
-            salida = std::make_unique<emision::TPrntDestPrnt>();
-            emision::SeleccionarImpresora(destino);
+            salida = std::make_unique<emission::TPrntDestPrnt>();
+            emission::SeleccionarImpresora(destino);
         } else {
-            auto pdf = std::make_unique<emision::TPrntDestPDF>();
+            auto pdf = std::make_unique<emission::TPrntDestPDF>();
             pdf->FileName = archivo;
             pdf->DocumentFlag = false;
             renderer.ImagenFondo = imagenTalonario;
@@ -168,16 +168,16 @@ bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
     return completo;
 }
 
-emision::QrComprobante TdmFacturaElectronicaAR::QrComprobante(int talonario, qint64 idGva12)
+emission::QrComprobante TdmFacturaElectronicaAR::QrComprobante(int talonario, qint64 idGva12)
 {
-    emision::QrComprobante qr{QString(), ubicacionesQr_.De(talonario)};
+    emission::QrComprobante qr{QString(), ubicacionesQr_.De(talonario)};
     QSqlQuery q = conexion_.consultar(Sentencias().datosQr(idGva12));
     if (!q.next() || q.value(QStringLiteral("caicae")).toString().trimmed().isEmpty())
         return qr;
     const auto v = [&](const char* campo) { return q.value(QLatin1String(campo)); };
     const auto importe = [&](const char* campo) { return ImporteDe(v(campo)).texto(); };
     const bool pesos = v("mon_cte").toString() == u"Local";
-    emision::DatosQrAfip d;
+    emission::DatosQrAfip d;
     d.fecha = QDate::fromString(FechaAfip(v("fecha_emis")), QStringLiteral("yyyyMMdd"));
     d.cuit = cuit_;
     d.ptoVta = v("punto_vta").toString().toInt();
@@ -189,7 +189,7 @@ emision::QrComprobante TdmFacturaElectronicaAR::QrComprobante(int talonario, qin
     d.tipoDocRec = v("tipo_doc").toInt();
     d.nroDocRec = SoloDigitos(v("nro_doc").toString()).toLongLong();
     d.cae = SoloDigitos(v("caicae").toString());
-    qr.texto = emision::TextoQrAfip(d);
+    qr.texto = emission::TextoQrAfip(d);
     return qr;
 }
 

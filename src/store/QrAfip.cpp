@@ -11,7 +11,7 @@ namespace store {
 
 namespace {
 
-std::optional<emision::UbicacionQr> leer(const QString& texto)
+std::optional<emission::UbicacionQr> leer(const QString& texto)
 {
     const QStringList partes = texto.split(u':');
     if (partes.size() != 3)
@@ -26,7 +26,7 @@ std::optional<emision::UbicacionQr> leer(const QString& texto)
     // Below 15 mm the symbol's modules get too small to read.
     if (mm[2] < 15)
         return std::nullopt;
-    return emision::UbicacionQr{mm[0], mm[1], mm[2]};
+    return emission::UbicacionQr{mm[0], mm[1], mm[2]};
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ UbicacionesQr::UbicacionesQr(const QString& texto)
     }
 }
 
-emision::UbicacionQr UbicacionesQr::De(int talonario) const
+emission::UbicacionQr UbicacionesQr::De(int talonario) const
 {
     return libros_.value(talonario, otros_);
 }

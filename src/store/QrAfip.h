@@ -9,16 +9,16 @@ namespace store {
 
 // Where each book's vouchers carry the authority's QR (installation setting UbicacionQrAfip):
 // "book=left:top:side" in millimetres joined by ";", "*" for the books not named; a book
-// neither names takes emision::UbicacionQr's default.
+// neither names takes emission::UbicacionQr's default.
 class UbicacionesQr {
 public:
     // Raises infra::Exception naming the setting when `texto` is not such a list.
     explicit UbicacionesQr(const QString& texto = QString());
-    emision::UbicacionQr De(int talonario) const;
+    emission::UbicacionQr De(int talonario) const;
 
 private:
-    emision::UbicacionQr otros_;
-    QHash<int, emision::UbicacionQr> libros_;
+    emission::UbicacionQr otros_;
+    QHash<int, emission::UbicacionQr> libros_;
 };
 
 }  // namespace store

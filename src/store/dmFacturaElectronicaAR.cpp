@@ -28,9 +28,9 @@ namespace store {
 
 namespace {
 
-using autorizacion::TNvElectronicSalesAr;
-using autorizacion::TNvLotProof;
-using autorizacion::TNvProof;
+using authorization::TNvElectronicSalesAr;
+using authorization::TNvLotProof;
+using authorization::TNvProof;
 using infra::Columna;
 using infra::Dialecto;
 using infra::LeerCampo;
@@ -164,8 +164,8 @@ void TdmFacturaElectronicaAR::IniciarSesion(session::TInicializacion& sesion)
     parametro("CondicionesIvaAfip", [&](const QString& v) { setCondicionesIvaAfip(v); });
     parametro("AlicuotasIvaAfip", [&](const QString& v) { setAlicuotasIvaAfip(v); });
     parametro("UbicacionQrAfip", [&](const QString& v) { setUbicacionQrAfip(v); });
-    emision::OpcionesSmtp smtp;
-    for (const char* nombre : emision::OpcionesSmtp::kNombres)
+    emission::OpcionesSmtp smtp;
+    for (const char* nombre : emission::OpcionesSmtp::kNombres)
         parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
     setOpcionesSmtp(smtp);
     Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
@@ -641,7 +641,7 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
                 Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(loteEnviado));
                 Escribir(logfile::ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
                                                 .arg(QString::number(idGva12), QString::number(idGva12de),
-                                                     autorizacion::ObjectToXml(comprobante)));
+                                                     authorization::ObjectToXml(comprobante)));
                 // Stored as the authority's rejections are, so the list shows the reason.
                 const auto rechazar = [&](const QString& motivo) {
                     return GrabarResultadosProcesados(idGva12, idGva12de, loteEnviado,

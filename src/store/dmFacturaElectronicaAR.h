@@ -21,10 +21,10 @@
 #include <memory>
 #include <vector>
 
-namespace autorizacion {
+namespace authorization {
 class TNvLotProof;
 class TNvProof;
-}  // namespace autorizacion
+}  // namespace authorization
 
 namespace session {
 class TInicializacion;
@@ -159,11 +159,11 @@ public:
     bool EnProceso() const { return !enProceso_.isEmpty(); }
 
     // The lot of the pending row `fila`: its number and the company's services flag.
-    void AsignarLote(autorizacion::TNvLotProof& lote, int fila);
+    void AsignarLote(authorization::TNvLotProof& lote, int fila);
     // Adds the voucher of the pending row `fila` to the lot. `rechazo`, when given, receives why
     // the voucher cannot be sent (its customer's VAT condition is unknown, its VAT lines cannot
     // be told per rate), naming the customer or the voucher; empty when it can.
-    autorizacion::TNvProof& AgregarComprobante(autorizacion::TNvLotProof& lote, int fila, QString* rechazo = nullptr);
+    authorization::TNvProof& AgregarComprobante(authorization::TNvLotProof& lote, int fila, QString* rechazo = nullptr);
 
     // --- Emission of authorized vouchers
 
@@ -181,10 +181,10 @@ public:
     static constexpr int kPdf = 2;
     virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
                                    const QString& destino, const QStringList& variables,
-                                   const emision::QrComprobante& qr);
+                                   const emission::QrComprobante& qr);
     // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
     // voucher has no CAE. Database errors reach the caller.
-    emision::QrComprobante QrComprobante(int talonario, qint64 idGva12);
+    emission::QrComprobante QrComprobante(int talonario, qint64 idGva12);
     // Emits every selected row of dxMDProcesados in table order as `destinos` says (or the books'
     // table as it is now), reporting through OnProgreso. Refuses to start while a run or an
     // emission is going on here or in another process.
@@ -196,8 +196,8 @@ public:
     static void BorrarArchivo(const QString& ruta);
 
     // The company's mail settings as the sender takes them.
-    emision::ParametrosCorreo ParametrosCorreo() const;
-    bool CorreoConfigurado() const { return emision::CorreoConfigurado(ParametrosCorreo()); }
+    emission::ParametrosCorreo ParametrosCorreo() const;
+    bool CorreoConfigurado() const { return emission::CorreoConfigurado(ParametrosCorreo()); }
     bool EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf, const QString& det,
                       const QString& cabCbte);
     bool AuditarImpresion(int idGva12, int idGva12DE);
@@ -220,7 +220,7 @@ public:
     // The SMTP port is not a company setting; 25 unless changed here.
     void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
     // The installation's SMTP settings (encryption, extra CAs, time-outs).
-    void setOpcionesSmtp(const emision::OpcionesSmtp& opciones) { opcionesSmtp_ = opciones; }
+    void setOpcionesSmtp(const emission::OpcionesSmtp& opciones) { opcionesSmtp_ = opciones; }
 
     // --- Tax authority status and last numbers
 
@@ -263,7 +263,7 @@ private:
     bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
     // nothing was stored (the answer lacked it, or it was authorized meanwhile).
-    QString GrabarResultadoComprobante(const autorizacion::TNvLotProof& lote, qint64 loteEnviado, int fila,
+    QString GrabarResultadoComprobante(const authorization::TNvLotProof& lote, qint64 loteEnviado, int fila,
                                        bool emitir);
     bool ObtenerCAEFiltrado(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje,
                             const std::function<void()>& filtrar,
@@ -286,8 +286,8 @@ private:
     QString servidorSmtp_, usuarioMail_, claveMail_, cuerpoMail_, asuntoMail_, origenMail_;
     bool prestaServicios_ = false;
     bool autenticaSmtp_ = false;
-    int puertoSmtp_ = emision::EnvioSmtp::kPuertoPredeterminado;
-    emision::OpcionesSmtp opcionesSmtp_;
+    int puertoSmtp_ = emission::EnvioSmtp::kPuertoPredeterminado;
+    emission::OpcionesSmtp opcionesSmtp_;
     QString monedaExtranjera_ = QStringLiteral("DOL");
     QString columnaCondicionIva_ = QString::fromLatin1(kColumnaCondicionIva);
     CondicionesIva condiciones_;

@@ -14,7 +14,7 @@
 
 namespace ui {
 
-using autorizacion::TNvElectronicSalesAr;
+using authorization::TNvElectronicSalesAr;
 
 namespace {
 

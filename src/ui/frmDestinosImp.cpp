@@ -24,7 +24,7 @@ const QString kMail = QLatin1String(store::kCampoMail);
 bool ElegirConDialogo(QWidget* propietario, QString& impresora)
 {
     // The process's printer: the choice stays selected, as the system's printer list does.
-    QPrinter& impresoraSistema = emision::ImpresoraSistema();
+    QPrinter& impresoraSistema = emission::ImpresoraSistema();
     QPrintDialog dialogo(&impresoraSistema, propietario);
     if (dialogo.exec() != QDialog::Accepted)
         return false;

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-using autorizacion::ObjectToXml;
-using autorizacion::TNvElectronicSalesAr;
-using autorizacion::TNvLotProof;
-using autorizacion::TNvProof;
-using autorizacion::prueba::TGuionPrueba;
+using authorization::ObjectToXml;
+using authorization::TNvElectronicSalesAr;
+using authorization::TNvLotProof;
+using authorization::TNvProof;
+using authorization::prueba::TGuionPrueba;
 
 namespace {
 
@@ -418,7 +418,6 @@ TEST(TipoComprobanteAfip, GivesTheCodeOfABooksClassAndLetterInUpperCase)
             << comprob << "/" << tipo;
 }
 
-#ifdef NV_AUTH_REAL_DIR
 TEST_F(NvElectronicSalesAr, LoadsTheRealLibraryWhichRefusesFEDummyWithoutConfiguration)
 {
     QString error;
@@ -435,6 +434,5 @@ TEST_F(NvElectronicSalesAr, LoadsTheRealLibraryWhichRefusesFEDummyWithoutConfigu
     EXPECT_EQ(QStringList({app, db, auth}), QStringList({"a", "d", "u"}));
     EXPECT_EQ(guion.Llamadas().size(), 0) << "the test library was not involved";
 }
-#endif
 
 }  // namespace

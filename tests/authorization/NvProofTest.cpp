@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-using autorizacion::TNvLotProof;
-using autorizacion::TNvProof;
-using autorizacion::TTipoPropiedad;
+using authorization::TNvLotProof;
+using authorization::TNvProof;
+using authorization::TTipoPropiedad;
 
 namespace {
 
-QStringList Nombres(const std::vector<autorizacion::TPropiedad>& propiedades)
+QStringList Nombres(const std::vector<authorization::TPropiedad>& propiedades)
 {
     QStringList nombres;
     for (const auto& p : propiedades)
@@ -49,7 +49,7 @@ TEST(NvProof, TheLotPublishesItsFivePropertiesThenTheEventsAndTheirAccessorsWork
     TNvLotProof lote;
     EXPECT_EQ(Nombres(lote.Propiedades()),
               (QStringList{"presta_serv", "Resultado", "FechaCae", "Motivo", "IdLot", "Eventos"}));
-    lote.Propiedades()[4].asignar(lote, qlonglong(9876543210LL));
+    lote.Propiedades()[4].asignar(lote, 9876543210LL);
     lote.Propiedades()[3].asignar(lote, QStringLiteral("motivo"));
     EXPECT_EQ(lote.IdLot(), 9876543210LL);
     EXPECT_EQ(lote.Motivo(), QStringLiteral("motivo"));

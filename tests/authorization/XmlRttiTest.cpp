@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-using autorizacion::ObjectToXml;
-using autorizacion::TMiddleXNode;
-using autorizacion::TNvLotProof;
-using autorizacion::TNvProof;
-using autorizacion::XmlToObject;
+using authorization::ObjectToXml;
+using authorization::TMiddleXNode;
+using authorization::TNvLotProof;
+using authorization::TNvProof;
+using authorization::XmlToObject;
 
 namespace {
 

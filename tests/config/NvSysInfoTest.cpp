@@ -27,7 +27,7 @@ const QString kVelta = QStringLiteral("\\Software\\Norvel\\Velta\\");
 
 void escribir(const QString& clave, const QString& nombre, const QString& valor)
 {
-    ASSERT_TRUE(SettingsStore::instance().writeString(Raiz::Maquina, clave, nombre, valor));
+    ASSERT_TRUE(SettingsStore::Instancia().writeString(Raiz::Maquina, clave, nombre, valor));
 }
 
 QString usuario()
@@ -206,7 +206,7 @@ TEST_F(SysInfo, ApplicationServerPlatformTakesItsBranchAndDefaultsTheWorkingFold
     EXPECT_EQ(cliente->Valor(QStringLiteral("Description")), QStringLiteral("Servidor"));
     EXPECT_EQ(cliente->Valor(QStringLiteral("ExpOption0")), QStringLiteral("Exp.Pdf,\"Archivo PDF\",PDF"));
     EXPECT_EQ(cliente->WorkingDir(), QStringLiteral("/opt/brisa/Wrk/"));
-    EXPECT_EQ(SettingsStore::instance().readString(Raiz::Maquina, rama, QStringLiteral("WorkingDir")),
+    EXPECT_EQ(SettingsStore::Instancia().readString(Raiz::Maquina, rama, QStringLiteral("WorkingDir")),
               QStringLiteral("<S>/opt/brisa/Wrk/"));
     EXPECT_TRUE(cliente->Existe(QStringLiteral("DictionaryCnxnStr")));
     EXPECT_TRUE(cliente->Valor(QStringLiteral("DictionaryCnxnStr")).isEmpty());

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-using emision::ArchivosAnexos;
-using emision::ArmarAnexos;
+using emission::ArchivosAnexos;
+using emission::ArmarAnexos;
 
 namespace {
 
@@ -171,10 +171,10 @@ TEST(VariablesAnexo, ReadTheFirstTaggedLine)
 {
     const QStringList v = {QStringLiteral("@AE=111"), QStringLiteral("@VO=01/12/2030"), QStringLiteral("@AE=222"),
                            QStringLiteral("@VO=nada")};
-    EXPECT_EQ(emision::LeerCaeVariables(v), "111");
-    EXPECT_EQ(emision::LeerVencimientoVariables(v), "20301201");
-    EXPECT_EQ(emision::LeerCaeVariables({}), "");
-    EXPECT_EQ(emision::LeerVencimientoVariables({QStringLiteral("@NP=1")}), "");
+    EXPECT_EQ(emission::LeerCaeVariables(v), "111");
+    EXPECT_EQ(emission::LeerVencimientoVariables(v), "20301201");
+    EXPECT_EQ(emission::LeerCaeVariables({}), "");
+    EXPECT_EQ(emission::LeerVencimientoVariables({QStringLiteral("@NP=1")}), "");
 }
 
 }  // namespace

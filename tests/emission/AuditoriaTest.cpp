@@ -24,7 +24,7 @@ const QString k6 = QString(6, u' ');
 TEST(AuditoriaSqlServer, StatementTexts)
 {
     const infra::DialectoSqlServer d;
-    EXPECT_EQ(emision::SentenciasAuditarImpresion(d, 1234, 5678, kHoy),
+    EXPECT_EQ(emission::SentenciasAuditarImpresion(d, 1234, 5678, kHoy),
               (QStringList{
                   "UPDATE GVA12   SET CANT_IMP = CANT_IMP + 1 WHERE ID_GVA12 = 1234",
                   "UPDATE GVA12DE SET Filler = substring(gva12de.filler,1,2)+'240305'+substring(gva12de.filler,9,13) "
@@ -32,17 +32,17 @@ TEST(AuditoriaSqlServer, StatementTexts)
                   "UPDATE GVA12DE SET Filler = '  '+'240305'+substring(gva12de.filler,9,13) WHERE ID_GVA12DE = 5678 "
                   "and len(substring(gva12de.filler,1,2)) = 0",
               }));
-    EXPECT_EQ(emision::SentenciaContarCorreo(d, 5678),
+    EXPECT_EQ(emission::SentenciaContarCorreo(d, 5678),
               "UPDATE GVA12DE SET Filler = case len (cast(cast (Substring (gva12de.filler,1,2) as integer ) + 1 as "
               "varchar (2)))                    when 1 then '0' +Rtrim(ltrim(cast(cast (Substring "
               "(gva12de.filler,1,2) as integer ) + 1 as varchar (2))))                    else cast(cast (Substring "
               "(gva12de.filler,1,2) as integer ) + 1 as varchar (2))               end+substring(gva12de.filler,3,18) "
               "WHERE ID_GVA12DE = 5678 ");
-    EXPECT_EQ(emision::SentenciaFechaCorreo(d, 5678, kHoy),
+    EXPECT_EQ(emission::SentenciaFechaCorreo(d, 5678, kHoy),
               "UPDATE GVA12DE SET Filler = Substring (gva12de.filler,1,2)+case len(substring(gva12de.filler,3,6))    "
               "                      when 6 then  substring(gva12de.filler,3,6)                                 else "
               "'      ' end + '240305'  WHERE ID_GVA12DE = 5678");
-    EXPECT_EQ(emision::SentenciaCantidadCorreos(5678),
+    EXPECT_EQ(emission::SentenciaCantidadCorreos(5678),
               "SELECT substring(gva12de.filler,1,2) FROM GVA12DE WHERE ID_GVA12DE = 5678");
 }
 
@@ -114,7 +114,7 @@ TEST_F(Auditoria, PrintKeepsTheMailCountAndSetsThePrintDate)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         ponerFiller(c.antes);
-        EXPECT_TRUE(emision::AuditarImpresion(conexion_, id12_, id12de_, kHoy));
+        EXPECT_TRUE(emission::AuditarImpresion(conexion_, id12_, id12de_, kHoy));
         EXPECT_EQ(filler(), c.despues);
         EXPECT_EQ(cantImp(), 4);
     }
@@ -140,7 +140,7 @@ TEST_F(Auditoria, MailCountsInTwoDigitsAndSetsTheMailDate)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         ponerFiller(c.antes);
-        EXPECT_TRUE(emision::AuditarCorreo(conexion_, 0, id12de_, kHoy));
+        EXPECT_TRUE(emission::AuditarCorreo(conexion_, 0, id12de_, kHoy));
         EXPECT_EQ(filler(), c.despues);
         EXPECT_EQ(cantImp(), 3);
     }
@@ -152,7 +152,7 @@ TEST_F(Auditoria, ConsecutiveMailingsCountUpToTheLimit)
 {
     ponerFiller(QString());
     for (int i = 1; i <= 101; ++i)
-        emision::AuditarCorreo(conexion_, 0, id12de_, kHoy);
+        emission::AuditarCorreo(conexion_, 0, id12de_, kHoy);
     EXPECT_EQ(filler(), QStringLiteral("99") + k6 + kFecha);
 }
 
@@ -162,7 +162,7 @@ TEST_F(Auditoria, FailureRollsBackLogsAndRaises)
     // The print count is written before the statement that fails.
     conexion_.ejecutar(QStringLiteral("ALTER TABLE gva12de RENAME TO gva12de_aparte"));
     try {
-        emision::AuditarImpresion(conexion_, id12_, id12de_, kHoy);
+        emission::AuditarImpresion(conexion_, id12_, id12de_, kHoy);
         FAIL() << "sin excepción";
     } catch (const infra::Exception& e) {
         EXPECT_EQ(log_.lineas().last(), "#EXCEP | TdmFacturaElectronicaAR.AuditarImpresion:" + e.message());
@@ -170,7 +170,7 @@ TEST_F(Auditoria, FailureRollsBackLogsAndRaises)
     EXPECT_EQ(cantImp(), 3);
     EXPECT_FALSE(conexion_.enTransaccion());
 
-    EXPECT_THROW(emision::AuditarCorreo(conexion_, id12_, id12de_, kHoy), infra::Exception);
+    EXPECT_THROW(emission::AuditarCorreo(conexion_, id12_, id12de_, kHoy), infra::Exception);
     EXPECT_TRUE(log_.lineas().last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:"));
     conexion_.ejecutar(QStringLiteral("ALTER TABLE gva12de_aparte RENAME TO gva12de"));
     EXPECT_EQ(filler(), QStringLiteral("02231201231202"));

@@ -1,11 +1,12 @@
 #include "emission/CodigoBarras.h"
 
+#include "support/NombreCaso.h"
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
-using emision::TCode2of5;
+using emission::TCode2of5;
 
 namespace {
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"123", "0123", {1, 1, 1, 1, 1, 3, 1, 1, 3, 1, 3, 1, 1, 3, 1, 3, 3, 3, 1, 1, 1, 1, 3, 1, 3, 1, 1}},
         // only start and stop: a non-digit carries no pattern and is skipped
         Caso{"AB", "", {1, 1, 1, 1, 3, 1, 1}},
-        Caso{"12-34", "1234", {1, 1, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 3, 1, 1, 3, 1, 1, 1, 3, 3, 1, 1}}));
+        Caso{"12-34", "1234", {1, 1, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 3, 1, 1, 3, 1, 1, 1, 3, 3, 1, 1}}),
+    testsupport::NombrePorCampo<&Caso::codigo>());
 
 TEST(CodigoBarras, AnchoEsNueveModulosPorDigitoMasNueve)
 {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-using emision::EnviarCorreo;
-using emision::OpcionesSmtp;
-using emision::ParametrosCorreo;
+using emission::EnviarCorreo;
+using emission::OpcionesSmtp;
+using emission::ParametrosCorreo;
 using emisiontest::ServidorSmtp;
 
 // g++ 12 takes fields left to their defaults in a designated initializer for missing ones.
@@ -47,7 +47,7 @@ TEST(CorreoConfigurado, NeedsServerAndUser)
         p.servidor = c.servidor;
         p.usuario = c.usuario;
         p.autentica = false;
-        EXPECT_EQ(emision::CorreoConfigurado(p), c.esperado)
+        EXPECT_EQ(emission::CorreoConfigurado(p), c.esperado)
             << c.servidor.toStdString() << "/" << c.usuario.toStdString();
     }
 }

@@ -1,11 +1,12 @@
 #include "emission/Impresoras.h"
 #include "platform/SettingsStore.h"
+#include "support/NombreCaso.h"
 #include "support/Entorno.h"
 
 #include <gtest/gtest.h>
 
-using emision::ColaImpresion;
-using emision::FindPrinterByPort;
+using emission::ColaImpresion;
+using emission::FindPrinterByPort;
 
 namespace {
 
@@ -29,7 +30,7 @@ class Busqueda : public ::testing::TestWithParam<Caso> {};
 TEST_P(Busqueda, EncuentraLaColaQueNombraElDestino)
 {
     testsupport::EntornoAislado entorno;
-    platform::SettingsStore::instance().writeString(platform::Raiz::Usuario, QStringLiteral("Network\\LPT2"),
+    platform::SettingsStore::Instancia().writeString(platform::Raiz::Usuario, QStringLiteral("Network\\LPT2"),
                                                     QStringLiteral("RemotePath"), QStringLiteral("\\\\caja\\epson"));
     EXPECT_EQ(FindPrinterByPort(QString::fromUtf8(GetParam().destino), colasFijas()), QString::fromUtf8(GetParam().cola));
 }
@@ -46,26 +47,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Caso{"\\\\srvdeposito\\facturas", "Deposito_Facturas"},
                       Caso{"deposito_facturas", "Deposito_Facturas"},
                       Caso{"LPT9", ""},
-                      Caso{"nada\\que\\ver", ""}));
+                      Caso{"nada\\que\\ver", ""}),
+    testsupport::NombrePorCampo<&Caso::destino>());
 
 TEST(ResolveLptPort, DevuelveLaRutaCapturadaOElPuerto)
 {
     testsupport::EntornoAislado entorno;
-    auto& store = platform::SettingsStore::instance();
+    auto& store = platform::SettingsStore::Instancia();
     store.writeString(platform::Raiz::Usuario, QStringLiteral("Network\\LPT1"), QStringLiteral("RemotePath"),
                       QStringLiteral("\\\\server\\share"));
-    EXPECT_EQ(emision::ResolveLptPort(QStringLiteral("lpt1:")), QStringLiteral("\\\\server\\share"));
-    EXPECT_EQ(emision::ResolveLptPort(QStringLiteral("LPT3")), QStringLiteral("LPT3"));
-    EXPECT_EQ(emision::ResolveLptPort(QStringLiteral("COM1")), QStringLiteral("COM1"));
+    EXPECT_EQ(emission::ResolveLptPort(QStringLiteral("lpt1:")), QStringLiteral("\\\\server\\share"));
+    EXPECT_EQ(emission::ResolveLptPort(QStringLiteral("LPT3")), QStringLiteral("LPT3"));
+    EXPECT_EQ(emission::ResolveLptPort(QStringLiteral("COM1")), QStringLiteral("COM1"));
 }
 
 TEST(ColasSistema, LaFuenteInyectadaReemplazaACups)
 {
-    emision::EstablecerFuenteColas(colasFijas);
-    EXPECT_EQ(emision::NombresImpresoras(),
+    emission::EstablecerFuenteColas(colasFijas);
+    EXPECT_EQ(emission::NombresImpresoras(),
               (QStringList{"Laser_Ventas", "Matricial", "Capturada", "Deposito_Facturas"}));
     EXPECT_EQ(FindPrinterByPort(QStringLiteral("srvdeposito\\facturas")), QStringLiteral("Deposito_Facturas"));
-    emision::EstablecerFuenteColas({});
+    emission::EstablecerFuenteColas({});
 }
 
 }  // namespace

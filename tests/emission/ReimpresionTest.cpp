@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace emision;
+using namespace emission;
 
 namespace {
 

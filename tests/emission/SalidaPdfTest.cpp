@@ -3,6 +3,7 @@
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
 #include "infra/Conexion.h"
+#include "support/NombreCaso.h"
 #include "support/Entorno.h"
 #include "support/Escaneo.h"
 #include "DemoDb.h"
@@ -18,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace emision;
+using namespace emission;
 using testsupport::Ejecutar;
 using testsupport::RasterizarPdf;
 
@@ -406,7 +407,7 @@ TEST_P(CodigoEnPapel, SeLeeConSuAlto)
 INSTANTIATE_TEST_SUITE_P(Destinos, CodigoEnPapel,
                          ::testing::Values(CasoCodigo{"Impresora300", 300, true}, CasoCodigo{"Impresora600", 600, true},
                                            CasoCodigo{"Pdf300", 300, false}, CasoCodigo{"Pdf600", 600, false}),
-                         [](const ::testing::TestParamInfo<CasoCodigo>& info) { return std::string(info.param.nombre); });
+                         testsupport::PorNombre());
 
 struct CasoFondo {
     const char* archivo;
@@ -437,7 +438,8 @@ TEST_P(Fondo, EnCadaPaginaSobreTodaLaHoja)
 
 INSTANTIATE_TEST_SUITE_P(Formatos, Fondo,
                          ::testing::Values(CasoFondo{"fondo.jpg", "JPG"}, CasoFondo{"fondo.PNG", "PNG"},
-                                           CasoFondo{"fondo.bmp", "BMP"}));
+                                           CasoFondo{"fondo.bmp", "BMP"}),
+                         testsupport::NombrePorCampo<&CasoFondo::archivo>());
 
 TEST_F(SalidaPdf, FondoReescritoSeLeeDeNuevo)
 {

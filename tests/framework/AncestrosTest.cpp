@@ -12,6 +12,7 @@
 
 #include "DemoDb.h"
 
+#include "support/NombreCaso.h"
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -153,7 +154,7 @@ TEST_P(EscapeTest, PrimerEscapeLimpiaElControlModificadoYElSegundoCierra)
 INSTANTIATE_TEST_SUITE_P(Controles, EscapeTest,
                          ::testing::Values(CasoEscape{"Edit", false, QString()},
                                            CasoEscape{"Memo", true, QStringLiteral("abc")}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         testsupport::PorNombre());
 
 TEST_F(Prueba, EscapeSobreUnControlSinCambiosCierraEnseguida)
 {
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoConfirmacion{"Incompleto", QStringLiteral("A12"), false},
                       CasoConfirmacion{"Completo", QStringLiteral("A1234-12345678"), true},
                       CasoConfirmacion{"SinTocar", QString(), true}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 // --- Navigation ------------------------------------------------------------------------------
 
@@ -406,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoApertura{"ConsultasBaseDeDatos", true, 0, true, true},
                       CasoApertura{"ConsultasOtroError", true, 1, true, true},
                       CasoApertura{"ConsultasAbort", true, 2, true, true}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 TEST_F(Prueba, MostrarDevuelveElErrorQueLaVentanaNoManeja)
 {
@@ -524,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPosicion{"CompletoAbajo", {0, 0, 1280, 1024}, {400, 300}, true, 3, 1, {440, 222}, true},
         CasoPosicion{"AlfanumericoAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 4, 0, {115, 362}, true},
         CasoPosicion{"ReservaAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 2, 0, {141, 362}, true}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 TEST_F(Prueba, AjustarPosicionSinCorreccionesCentraEnElEscritorio)
 {
@@ -764,7 +765,7 @@ protected:
     void SetUp() override
     {
         Prueba::SetUp();
-        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina,
+        platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina,
                                                         QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
                                                         QStringLiteral("Pais"), QStringLiteral("10"));
         session::CrearSesion();
@@ -823,7 +824,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("/PROCESOLLAMADOR=X"),
                       QStringLiteral("clave"), QStringLiteral("2949")},
                      QLatin1Char(' ')}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 class ConConfiguracion : public VentanaInicial {
 public:
@@ -848,7 +849,7 @@ TEST_F(ConSesion, LaConfiguracionDeLaVentanaVaASuClaveDelUsuario)
     ventana->setObjectName(QStringLiteral("frmPrueba"));
     const QString clave = ventana->ClaveConfiguracion();
     EXPECT_EQ(clave, session::Sesion().ClaveBarraHerramientas(QStringLiteral("frmPrueba")));
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
 
     // Nothing stored yet: nothing read.
     ventana->leido = QStringLiteral("sin leer");
@@ -920,7 +921,7 @@ public:
 TEST_F(Prueba, LaVentanaPrincipalTrazaSuCierreYEncadenaElManejadorDeMensajes)
 {
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("depuracion"));
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilErrorPath"), carpeta);
     infra::LeerConfiguracionTrazas();
 

@@ -7,6 +7,7 @@
 #include "infra/Trazas.h"
 #include "platform/SettingsStore.h"
 
+#include "support/NombreCaso.h"
 #include <QAction>
 #include <QDir>
 #include <QEventLoop>
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAyuda{"ManejadorDejaLaAyuda", true, true, QStringLiteral("/opt/gv/GV_2.CHM"), true},
                       CasoAyuda{"ManejadorLaAtiende", true, false, QStringLiteral("/opt/gv/GV_2.CHM"), false},
                       CasoAyuda{"SinArchivo", true, true, QString(), false}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 TEST_F(Prueba, OnMessageVeCadaEventoYPuedeTragarlo)
 {
@@ -223,7 +224,7 @@ TEST_F(Prueba, SinManejadorUnaAccionQueFallaMuestraElMensaje)
 TEST_F(Prueba, ElTiempoDeCadaAccionSeTrazaEnElSiguienteMomentoOcioso)
 {
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"), QStringLiteral("TI"));
     infra::LeerConfiguracionTrazas();

@@ -52,7 +52,7 @@ protected:
     {
         EstablecerMostradorMensajes(anterior_);
         EstablecerBibliotecaMensajes(QStringLiteral("bmsg"));
-        TInternacionalizacion::instancia() = TInternacionalizacion();
+        TInternacionalizacion::Instancia() = TInternacionalizacion();
     }
 
     EntornoTrazas trazas_;

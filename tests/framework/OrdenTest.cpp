@@ -95,7 +95,7 @@ protected:
 
     void guardar(const QString& nombre, const QString& valor)
     {
-        ASSERT_TRUE(platform::SettingsStore::instance().writeString(Raiz::Usuario, ventana->ClaveConfiguracion(),
+        ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(Raiz::Usuario, ventana->ClaveConfiguracion(),
                                                                     nombre, valor));
     }
 
@@ -178,7 +178,7 @@ TEST_F(OrdenLookup, OrdenGuardadoEligeSuItemYSinValorElPrimero)
         if (caso.guardar)
             guardar(QStringLiteral("dbcbCliente"), caso.valor);
         else
-            platform::SettingsStore::instance().deleteValue(Raiz::Usuario, ventana->ClaveConfiguracion(),
+            platform::SettingsStore::Instancia().deleteValue(Raiz::Usuario, ventana->ClaveConfiguracion(),
                                                             QStringLiteral("dbcbCliente"));
         TDBLookupComboBoxBr* c = combo(ventana, dosCampos);
         ventana->ConfigurarLookup(c);
@@ -275,7 +275,7 @@ TEST_F(OrdenLookup, OrdenesGuardadosAlDestruirSeEligenEnLaProximaVentana)
     delete ventana;
     ventana = nullptr;
 
-    platform::SettingsStore& registro = platform::SettingsStore::instance();
+    platform::SettingsStore& registro = platform::SettingsStore::Instancia();
     EXPECT_EQ(registro.readString(Raiz::Usuario, clave, QStringLiteral("dbcbCliente")), QStringLiteral("Razón social"));
     EXPECT_TRUE(registro.valueExists(Raiz::Usuario, clave, QStringLiteral("GridToGrid1.dbcbCliente")));
     EXPECT_EQ(registro.readString(Raiz::Usuario, clave, QStringLiteral("GridToGrid1.dbcbCliente")), QString());

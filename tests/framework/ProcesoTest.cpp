@@ -45,7 +45,7 @@ public:
 // A main dataset of `filas` records with a cursor and an editing state.
 class DataSetPrueba : public framework::TDataSetProceso {
 public:
-    explicit DataSetPrueba(int filas) : filas(filas) {}
+    explicit DataSetPrueba(int n) : filas(n) {}
 
     bool Abierto() const override { return abierto; }
     bool AlInicio() const override { return filas == 0 || pos == 0; }
@@ -458,7 +458,7 @@ TEST_F(ProcesoConSesionTest, ToolBarLayoutIsKeptPerWindow)
     }
     auto otra = Crear();
     EXPECT_EQ(otra->toolBarArea(otra->Utiles), Qt::BottomToolBarArea);
-    EXPECT_TRUE(platform::SettingsStore::instance().valueExists(platform::Raiz::Usuario, otra->ClaveConfiguracion(),
+    EXPECT_TRUE(platform::SettingsStore::Instancia().valueExists(platform::Raiz::Usuario, otra->ClaveConfiguracion(),
                                                                 QStringLiteral("dxBarManager1")));
 }
 

@@ -1,14 +1,13 @@
 #include "framework/PruebaVentanas.h"
 
 #include "DemoDb.h"
-#include "Instalacion.h"
 #include "framework/FrmAncestroInicial.h"
 #include "framework/frmConfigureKeys.h"
 #include "infra/CB4DataBaseBR.h"
 #include "infra/Excepciones.h"
 #include "session/ConfigureKeys.h"
 #include "session/Inicializacion.h"
-#include "session/LogueoBr.h"
+#include "support/DemoInstalada.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,13 +92,9 @@ protected:
         instalacion::OpcionesDemo o;
         o.carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("inst"));
         o.baseSqlite = base;
-        const instalacion::Demo demo = instalacion::PrepararDemo(o);
-        instalacion::AplicarEntorno(demo);
-        session::TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
-                                           QStringLiteral("-"), demo.usuario, demo.empresa,
-                                           QStringLiteral("2949")});
+        testsupport::InstalarDemo(o);
         QString mensaje;
-        ASSERT_TRUE(session::CrearSesion().Logueo().Ingresar(1, QString(), mensaje)) << mensaje.toStdString();
+        ASSERT_TRUE(testsupport::IngresarDemo(mensaje)) << mensaje.toStdString();
         TAplicacion::OnException = [this](const std::exception& e) { errores_.append(QString::fromUtf8(e.what())); };
     }
 
@@ -107,8 +102,7 @@ protected:
     {
         dialogo_.reset();
         ventana_.reset();
-        session::DestruirSesion();
-        session::TLogueoBr::setArgumentos({});
+        testsupport::SalirDemo();
         PruebaVentanas::TearDown();
     }
 

@@ -99,7 +99,7 @@ protected:
         return std::unique_ptr<VentanaInicial>(TFrmAncestroInicial::Crear<VentanaInicial>());
     }
 
-    static platform::SettingsStore& Registro() { return platform::SettingsStore::instance(); }
+    static platform::SettingsStore& Registro() { return platform::SettingsStore::Instancia(); }
 };
 
 TEST(VersionConfiguracion, NumberOfAStoredVersion)

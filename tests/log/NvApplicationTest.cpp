@@ -19,7 +19,7 @@ const QString kShellFolders =
 
 void fijarCommonAppData(const QString& valor)
 {
-    ASSERT_TRUE(platform::SettingsStore::instance().writeString(Raiz::Maquina, kShellFolders,
+    ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(Raiz::Maquina, kShellFolders,
                                                                 QStringLiteral("Common AppData"), valor));
 }
 

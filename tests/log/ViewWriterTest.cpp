@@ -64,7 +64,7 @@ TEST_F(ViewWriter, RegistersTheProgramAsEventSource)
 {
     TLogFile log(kRuta);
     const QString clave = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Application\\") + kPrograma;
-    const platform::SettingsStore& store = platform::SettingsStore::instance();
+    const platform::SettingsStore& store = platform::SettingsStore::Instancia();
     EXPECT_EQ(store.readString(platform::Raiz::Maquina, clave, QStringLiteral("EventMessageFile")), kRuta);
     EXPECT_EQ(store.readString(platform::Raiz::Maquina, clave, QStringLiteral("CategoryCount")), QStringLiteral("2"));
     EXPECT_EQ(store.readString(platform::Raiz::Maquina, clave, QStringLiteral("TypesSupported")), QStringLiteral("7"));
@@ -72,12 +72,12 @@ TEST_F(ViewWriter, RegistersTheProgramAsEventSource)
 
 TEST(EventSink, TheSystemLogUnlessAnotherSinkIsInstalled)
 {
-    EXPECT_NE(dynamic_cast<platform::SyslogSink*>(&platform::EventSink::actual()), nullptr);
+    EXPECT_NE(dynamic_cast<platform::SyslogSink*>(&platform::EventSink::Instancia()), nullptr);
     {
         CapturaEventos captura;
-        EXPECT_EQ(&platform::EventSink::actual(), &captura);
+        EXPECT_EQ(&platform::EventSink::Instancia(), &captura);
     }
-    EXPECT_NE(dynamic_cast<platform::SyslogSink*>(&platform::EventSink::actual()), nullptr);
+    EXPECT_NE(dynamic_cast<platform::SyslogSink*>(&platform::EventSink::Instancia()), nullptr);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(Cifrado, DescifrarProtegidoUsaLaClaveDeLaInstalacion)
     testsupport::EntornoAislado entorno;
     const QString llave = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion");
     EXPECT_THROW(DescifrarProtegido(Proteger(QStringLiteral("a"), clave_)), ErrorCifrado);
-    ASSERT_TRUE(SettingsStore::instance().writeString(Raiz::Maquina, llave, QStringLiteral("ArchivoClave"), clave_));
+    ASSERT_TRUE(SettingsStore::Instancia().writeString(Raiz::Maquina, llave, QStringLiteral("ArchivoClave"), clave_));
     EXPECT_EQ(ArchivoClaveInstalacion(), clave_);
     EXPECT_EQ(DescifrarProtegido(Proteger(QStringLiteral("Provider=SQLite;Data Source=/x.db"), clave_)),
               QStringLiteral("Provider=SQLite;Data Source=/x.db"));
@@ -223,7 +223,7 @@ TEST(CrearLogOn, UsaElArchivoQueNombraLaConfiguracion)
                 .toUtf8());
     f.close();
     ASSERT_TRUE(QFile::setPermissions(archivo, QFile::ReadOwner | QFile::WriteOwner));
-    ASSERT_TRUE(SettingsStore::instance().writeString(Raiz::Maquina, QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
+    ASSERT_TRUE(SettingsStore::Instancia().writeString(Raiz::Maquina, QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
                                                       QStringLiteral("ArchivoInstalacion"), archivo));
     std::unique_ptr<ILogOn> s = CrearLogOn();
     EXPECT_TRUE(s->LogOn(QStringLiteral("X1"), TServidorAccesos::CuentaSistema(), QStringLiteral("E"), QString(), 0, 0));

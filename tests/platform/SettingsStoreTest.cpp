@@ -15,7 +15,7 @@ const QString kLlaves = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\"
 TEST(SettingsStore, MissingKeyOrValueReadsEmpty)
 {
     testsupport::EntornoAislado env;
-    SettingsStore& s = SettingsStore::instance();
+    SettingsStore& s = SettingsStore::Instancia();
     EXPECT_FALSE(s.keyExists(Raiz::Maquina, kLlaves + "BRISA"));
     EXPECT_EQ(s.readString(Raiz::Maquina, kLlaves + "BRISA", "SystemDir"), QString());
     EXPECT_FALSE(s.valueExists(Raiz::Maquina, kLlaves + "BRISA", "SystemDir"));
@@ -24,7 +24,7 @@ TEST(SettingsStore, MissingKeyOrValueReadsEmpty)
 TEST(SettingsStore, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling)
 {
     testsupport::EntornoAislado env;
-    SettingsStore& s = SettingsStore::instance();
+    SettingsStore& s = SettingsStore::Instancia();
     ASSERT_TRUE(s.writeString(Raiz::Maquina, kLlaves + "Brisa", "SystemDir", "/opt/brisa/"));
     ASSERT_TRUE(s.writeString(Raiz::Maquina, kLlaves + "Alfa", "Cliente", "PRESENTE"));
     EXPECT_EQ(s.readString(Raiz::Maquina, "\\software\\norvel\\brisa2000\\llaves\\BRISA", "systemdir"),
@@ -39,7 +39,7 @@ TEST(SettingsStore, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling)
 TEST(SettingsStore, CreateAndDeleteKeysAndValues)
 {
     testsupport::EntornoAislado env;
-    SettingsStore& s = SettingsStore::instance();
+    SettingsStore& s = SettingsStore::Instancia();
     ASSERT_TRUE(s.createKey(Raiz::Usuario, "\\Software\\Vacia"));
     EXPECT_TRUE(s.keyExists(Raiz::Usuario, "\\Software\\Vacia"));
     EXPECT_TRUE(s.valueNames(Raiz::Usuario, "\\Software\\Vacia").isEmpty());
@@ -56,8 +56,8 @@ TEST(SettingsStore, AnUnwritableRootReportsFailure)
     QTemporaryFile file;
     ASSERT_TRUE(file.open());
     SettingsStore::setRoot(file.fileName() + "/settings");
-    EXPECT_FALSE(SettingsStore::instance().writeString(Raiz::Maquina, "\\Software\\X", "A", "B"));
-    EXPECT_EQ(SettingsStore::instance().readString(Raiz::Maquina, "\\Software\\X", "A"), QString());
+    EXPECT_FALSE(SettingsStore::Instancia().writeString(Raiz::Maquina, "\\Software\\X", "A", "B"));
+    EXPECT_EQ(SettingsStore::Instancia().readString(Raiz::Maquina, "\\Software\\X", "A"), QString());
     SettingsStore::setRoot(QString());
 }
 

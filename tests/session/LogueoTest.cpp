@@ -31,7 +31,7 @@ protected:
     }
     static void escribirIdentificacion(const QString& valor)
     {
-        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina,
+        platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina,
                                                         QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
                                                         QStringLiteral("Identificacion"), valor);
     }

@@ -1,6 +1,5 @@
 #include "DemoDb.h"
 #include "config/NvSysInfoGW.h"
-#include "Instalacion.h"
 #include "infra/Excepciones.h"
 #include "infra/Trazas.h"
 #include "log/NvApplication.h"
@@ -8,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "support/DemoInstalada.h"
 #include "support/Entorno.h"
 
 #include <QDir>
@@ -35,22 +35,14 @@ protected:
         instalacion::OpcionesDemo o;
         o.carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("inst"));
         o.baseSqlite = base_;
-        demo_ = instalacion::PrepararDemo(o);
-        instalacion::AplicarEntorno(demo_);
-        TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"), QStringLiteral("-"),
-                                  demo_.usuario, demo_.empresa, QStringLiteral("2949")});
+        demo_ = testsupport::InstalarDemo(o);
     }
-    void TearDown() override
-    {
-        DestruirSesion();
-        TLogueoBr::setArgumentos({});
-    }
+    void TearDown() override { testsupport::SalirDemo(); }
     TInicializacionFacturaElectronicaAR& ingresar()
     {
-        TInicializacionFacturaElectronicaAR& s = CrearSesion();
         QString mensaje;
-        EXPECT_TRUE(s.Logueo().Ingresar(1, QString(), mensaje)) << mensaje.toStdString();
-        return s;
+        EXPECT_TRUE(testsupport::IngresarDemo(mensaje)) << mensaje.toStdString();
+        return session::Sesion();
     }
     testsupport::EntornoAislado entorno_;
     QString base_;
@@ -126,13 +118,13 @@ TEST_F(Sesion, ConsultaOrdenDejaAfueraLasDescripcionesVaciasYSeLeeUnaVez)
 TEST_F(Sesion, SeDestruyeEnOrdenConSusTrazas)
 {
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas/"));
-    platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, infra::kClaveTrazas,
+    platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, infra::kClaveTrazas,
                                                     QStringLiteral("QuilErrorPath"), carpeta);
     infra::LeerConfiguracionTrazas();
     TInicializacionFacturaElectronicaAR& s = ingresar();
     s.BaseEmpresa();
     DestruirSesion();
-    platform::SettingsStore::instance().deleteValue(platform::Raiz::Maquina, infra::kClaveTrazas,
+    platform::SettingsStore::Instancia().deleteValue(platform::Raiz::Maquina, infra::kClaveTrazas,
                                                     QStringLiteral("QuilErrorPath"));
     infra::LeerConfiguracionTrazas();
     EXPECT_FALSE(HaySesion());
@@ -170,12 +162,12 @@ TEST_F(Sesion, CodigoPaisDelValorDeLaInstalacion)
         int codigo;
     } casos[] = {{"10", 0}, {"19", 0}, {"15", 0}, {"9", 1}, {"20", 1}, {"0", 1}};
     for (const auto& c : casos) {
-        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, kInstalacion, QStringLiteral("Pais"),
+        platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, kInstalacion, QStringLiteral("Pais"),
                                                         QString::fromLatin1(c.valor));
         EXPECT_EQ(s.CodigoPais(), c.codigo) << c.valor;
     }
     for (const QString& malo : {QString(), QStringLiteral("AR")}) {
-        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, kInstalacion, QStringLiteral("Pais"),
+        platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, kInstalacion, QStringLiteral("Pais"),
                                                         malo);
         EXPECT_THROW(s.CodigoPais(), infra::Exception);
     }

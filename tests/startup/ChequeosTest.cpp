@@ -90,7 +90,7 @@ TEST_F(Chequeos, DebugQuilSkipsTheDataCheckEvenWithoutTheTable)
     ingresar();
     inst_.ejecutar(QStringLiteral("DROP TABLE Version"));
     EXPECT_THROW(startup::CheckDataVersion(), infra::Exception);
-    ASSERT_TRUE(platform::SettingsStore::instance().writeString(
+    ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(
         platform::Raiz::Maquina, QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves"), QStringLiteral("DebugQuil"),
         QStringLiteral("S")));
     EXPECT_NO_THROW(startup::CheckDataVersion());

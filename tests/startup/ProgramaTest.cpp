@@ -101,12 +101,12 @@ public:
 
     void escribir(const char* nombre, const QString& valor)
     {
-        ASSERT_TRUE(platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, rama_,
+        ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, rama_,
                                                                     QLatin1String(nombre), valor));
     }
     void borrar(const char* nombre)
     {
-        platform::SettingsStore::instance().deleteValue(platform::Raiz::Maquina, rama_, QLatin1String(nombre));
+        platform::SettingsStore::Instancia().deleteValue(platform::Raiz::Maquina, rama_, QLatin1String(nombre));
     }
 
 private:

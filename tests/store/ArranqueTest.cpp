@@ -1,13 +1,12 @@
 // The store's start for a logged-in session: the company connection, the installation's
 // settings and the working folder of the installation's client configuration.
 #include "DemoDb.h"
-#include "Instalacion.h"
 #include "authorization/ElectronicSalesAr.h"
 #include "infra/Excepciones.h"
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
-#include "session/LogueoBr.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "support/DemoInstalada.h"
 #include "support/Entorno.h"
 
 #include <QDir>
@@ -27,25 +26,19 @@ protected:
         instalacion::OpcionesDemo opciones;
         opciones.carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("instalacion"));
         opciones.baseSqlite = base;
-        demo_ = instalacion::PrepararDemo(opciones);
-        instalacion::AplicarEntorno(demo_);
-        autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
-        session::TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
-                                           QStringLiteral("-"), demo_.usuario, demo_.empresa,
-                                           QStringLiteral("2949")});
-        session::CrearSesion();
+        demo_ = testsupport::InstalarDemo(opciones);
+        authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
         QString mensaje;
-        ASSERT_TRUE(session::Sesion().Logueo().Ingresar(1, QString(), mensaje)) << mensaje.toStdString();
+        ASSERT_TRUE(testsupport::IngresarDemo(mensaje)) << mensaje.toStdString();
     }
     void TearDown() override
     {
-        session::DestruirSesion();
-        session::TLogueoBr::setArgumentos({});
-        autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
+        testsupport::SalirDemo();
+        authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
     }
     void parametro(const char* nombre, const QString& valor)
     {
-        ASSERT_TRUE(platform::SettingsStore::instance().writeString(
+        ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(
             platform::Raiz::Maquina, platform::RamaDe(platform::kRamaLlaves, demo_.clave), QLatin1String(nombre),
             valor));
     }

@@ -63,7 +63,7 @@ void BaseStore::SetUp()
     log_.emplace(entorno_);
     ASSERT_FALSE(HasFailure());
     // Each test loads the library its data module is started with, or none.
-    autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
+    authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
 
     dm_ = crearModulo();
     dm_->setCadenaConexion(cadena_);
@@ -73,7 +73,7 @@ void BaseStore::TearDown()
 {
     dm_.reset();
     logfile::TLogFile::ReiniciarParaPruebas();
-    autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
+    authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
 }
 
 std::unique_ptr<store::TdmFacturaElectronicaAR> BaseStore::crearModulo()

@@ -8,6 +8,7 @@
 #include "infra/Excepciones.h"
 #include "store/BloqueoCae.h"
 #include "store/QrAfip.h"
+#include "support/NombreCaso.h"
 #include "support/Escaneo.h"
 #include "support/GuionPrueba.h"
 #include "support/QtPrint.h"
@@ -23,7 +24,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
-using autorizacion::prueba::TGuionPrueba;
+using authorization::prueba::TGuionPrueba;
 using emisiontest::PuertoCerrado;
 using emisiontest::ServidorSmtp;
 using store::TdmFacturaElectronicaAR;
@@ -68,7 +69,7 @@ protected:
 
         // The process's printer writes a PDF file: no print system needed.
         impreso_ = entorno_.raiz() + QStringLiteral("/impresora.pdf");
-        QPrinter& impresora = emision::ImpresoraSistema();
+        QPrinter& impresora = emission::ImpresoraSistema();
         impresora.setOutputFormat(QPrinter::PdfFormat);
         impresora.setOutputFileName(impreso_);
 
@@ -140,7 +141,7 @@ TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
     ASSERT_FALSE(eMail.isEmpty());
     const QString imagen = valor("SELECT IMG_TYP FROM gva12de", nComp);
     // The demo image holds the original and its duplicate.
-    ASSERT_GT(copias(imagen), copias(emision::ExtraerPrimeraCopia(imagen)));
+    ASSERT_GT(copias(imagen), copias(emission::ExtraerPrimeraCopia(imagen)));
 
     autorizar(nComp);
     int rechazados = -1;
@@ -164,7 +165,7 @@ TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
     EXPECT_TRUE(m.adjuntos[2].nombre.startsWith("DET_ORIG_CBTE")) << m.adjuntos[2].nombre.toStdString();
     EXPECT_TRUE(m.adjuntos[3].nombre.startsWith("CAB_ORIG_CBTE")) << m.adjuntos[3].nombre.toStdString();
     EXPECT_TRUE(m.adjuntos[1].datos.startsWith("%PDF"));
-    EXPECT_EQ(paginasPdf(m.adjuntos[1].datos), copias(emision::ExtraerPrimeraCopia(imagen)));
+    EXPECT_EQ(paginasPdf(m.adjuntos[1].datos), copias(emission::ExtraerPrimeraCopia(imagen)));
     EXPECT_TRUE(QString::fromLatin1(m.adjuntos[3].datos).contains("74000000000011"));
 
     // Counted once each; nothing left in the working folder.
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLibro{"ClienteSinCorreo", true, "EPSON-LX350", true, false, true, false,
                   {"No se envia por correo el comprobante porque el cliente no tiene asignado una cuenta de "
                    "correo"}}),
-    [](const ::testing::TestParamInfo<CasoLibro>& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 TEST_F(Emision, ABookOutOfTheListOrMailNotConfiguredDoNothingSilently)
 {
@@ -378,7 +379,7 @@ TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
 TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)
 {
     const QString nComp = QStringLiteral("A000100000005");
-    emision::ImpresoraSistema().setOutputFileName(entorno_.raiz() + QStringLiteral("/no/existe/impresora.pdf"));
+    emission::ImpresoraSistema().setOutputFileName(entorno_.raiz() + QStringLiteral("/no/existe/impresora.pdf"));
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
     dm_->CargarTalonario(false);
     const Contadores antes = contadores(nComp);
@@ -413,7 +414,7 @@ class ModuloObservado : public TdmFacturaElectronicaAR {
 public:
     bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
                            const QString& destino, const QStringList& variables,
-                           const emision::QrComprobante& qr) override
+                           const emission::QrComprobante& qr) override
     {
         if (tipo != kPdf)
             return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
@@ -544,7 +545,7 @@ struct CasoQr {
 class QrImpreso : public Emision, public ::testing::WithParamInterface<CasoQr> {
 protected:
     // Share of dark pixels in the square of `lugar` on a page at `dpi`.
-    static double oscuro(const QImage& pagina, const emision::UbicacionQr& lugar, int dpi)
+    static double oscuro(const QImage& pagina, const emission::UbicacionQr& lugar, int dpi)
     {
         const auto px = [&](double mm) { return int(mm * dpi / 25.4); };
         int negros = 0, total = 0;
@@ -614,11 +615,11 @@ TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
     EXPECT_EQ(j.size(), c.receptor ? 13 : 11);
 
     // At the book's place on every copy.
-    const emision::UbicacionQr lugar = store::UbicacionesQr(QString::fromLatin1(c.ubicacion)).De(talonario);
+    const emission::UbicacionQr lugar = store::UbicacionesQr(QString::fromLatin1(c.ubicacion)).De(talonario);
     for (const QString& p : png)
         EXPECT_GT(oscuro(QImage(p), lugar, 300), 0.25) << p.toStdString();
     if (c.ubicacion) {
-        EXPECT_EQ(oscuro(QImage(png[0]), emision::UbicacionQr(), 300), 0);
+        EXPECT_EQ(oscuro(QImage(png[0]), emission::UbicacionQr(), 300), 0);
     }
 }
 
@@ -633,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                       CasoQr{"BEnMonedaExtranjera", "B000100000001", "UPDATE gva12 SET MON_CTE = 2, COTIZ = 1052.5%1",
                              nullptr, 6, true, "2=15:215:40"}),
-    [](const ::testing::TestParamInfo<CasoQr>& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
 {
@@ -647,7 +648,7 @@ TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
 struct CasoUbicacion {
     const char* texto;
     bool valido;
-    emision::UbicacionQr libro1, libro2;
+    emission::UbicacionQr libro1, libro2;
 };
 
 class UbicacionQrAfip : public ::testing::TestWithParam<CasoUbicacion> {};
@@ -673,17 +674,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoUbicacion{" *=5:6:25 ; 2 = 10.5:20:30 ;", true, {5, 6, 25}, {10.5, 20, 30}},
                       CasoUbicacion{"1=10:20", false, {}, {}}, CasoUbicacion{"1=10:20:10", false, {}, {}},
                       CasoUbicacion{"x=10:20:30", false, {}, {}}, CasoUbicacion{"10:20:30", false, {}, {}},
-                      CasoUbicacion{"1=a:20:30", false, {}, {}}));
+                      CasoUbicacion{"1=a:20:30", false, {}, {}}),
+    testsupport::NombrePorCampo<&CasoUbicacion::texto>());
 
 TEST(ImpresoraDeDestino, AQueueItsPortOrItsShareSelectsItAndAnythingElseNothing)
 {
-    using emision::ColaImpresion;
-    emision::EstablecerFuenteColas([] {
+    using emission::ColaImpresion;
+    emission::EstablecerFuenteColas([] {
         ColaImpresion red{"Matricial", "socket://10.0.0.5:9100", {}, {}, true, true};
         ColaImpresion remota{"Deposito_Facturas", {}, "srvdeposito", "facturas", false, false};
         return QList<ColaImpresion>{red, remota};
     });
-    const auto restaurar = qScopeGuard([] { emision::EstablecerFuenteColas({}); });
+    const auto restaurar = qScopeGuard([] { emission::EstablecerFuenteColas({}); });
     const std::pair<QString, QString> casos[] = {
         {"matricial", "Matricial"},
         {"socket://10.0.0.5:9100", "Matricial"},
@@ -692,7 +694,7 @@ TEST(ImpresoraDeDestino, AQueueItsPortOrItsShareSelectsItAndAnythingElseNothing)
         {"", ""},
     };
     for (const auto& [destino, cola] : casos)
-        EXPECT_EQ(emision::ImpresoraDeDestino(destino), cola) << destino.toStdString();
+        EXPECT_EQ(emission::ImpresoraDeDestino(destino), cola) << destino.toStdString();
 }
 
 TEST(NombreArchivoValido, ReplacesPathAndTagCharactersWithBlanks)

@@ -14,9 +14,9 @@
 #include <QDir>
 #include <QFile>
 
-using autorizacion::TNvElectronicSalesAr;
-using autorizacion::TNvLotProof;
-using autorizacion::prueba::TGuionPrueba;
+using authorization::TNvElectronicSalesAr;
+using authorization::TNvLotProof;
+using authorization::prueba::TGuionPrueba;
 using infra::Dialecto;
 using infra::Motor;
 using storetest::BaseStore;
@@ -648,7 +648,7 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     const int fila = BaseStore::fila(dm_->ADOQPendientes(), "FAC", "A000100000006");
     TNvLotProof lote;
     dm_->AsignarLote(lote, fila);
-    const autorizacion::TNvProof& p = dm_->AgregarComprobante(lote, fila);
+    const authorization::TNvProof& p = dm_->AgregarComprobante(lote, fila);
     EXPECT_EQ(lote.IdLot(), guardado("FAC", "A000100000006").lote);
     EXPECT_EQ(lote.presta_serv(), 1);
     EXPECT_EQ(lote.Count(), 1);
@@ -676,7 +676,7 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     ejecutar("INSERT INTO gva42 (T_COMP, N_COMP, COD_ALICUO, IMPORTE) VALUES ('FAC', 'B000100000003', 0, 3.5)");
     dm_->AbrirPendientes();
     TNvLotProof otro;
-    const autorizacion::TNvProof& q =
+    const authorization::TNvProof& q =
         dm_->AgregarComprobante(otro, BaseStore::fila(dm_->ADOQPendientes(), "FAC", "B000100000003"));
     EXPECT_EQ(q.impto_liq(), "0");
     EXPECT_EQ(q.impto_liq_rni(), "3.5");
@@ -708,7 +708,7 @@ TEST_F(CaeSqlite, TheVoucherCarriesItsCurrencyAndRate)
         dm_->setMonedaExtranjeraAfip(c.moneda.isEmpty() ? QStringLiteral("DOL") : c.moneda);
         dm_->AbrirPendientes();
         TNvLotProof lote;
-        const autorizacion::TNvProof& p =
+        const authorization::TNvProof& p =
             dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000005"));
         EXPECT_EQ(p.mon_id(), c.monId);
         EXPECT_EQ(p.mon_cotiz(), c.monCotiz);
@@ -808,10 +808,10 @@ TEST_F(CaeSqlite, TheConditionColumnAndItsCodesAreTheInstallations)
             SCOPED_TRACE(c.nComp);
             TNvLotProof lote;
             QString rechazo = "de antes";
-            const autorizacion::TNvProof& p =
+            const authorization::TNvProof& p =
                 dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", c.nComp), &rechazo);
             EXPECT_EQ(p.cond_iva_receptor(), c.id);
-            EXPECT_TRUE(autorizacion::ObjectToXml(p).contains(
+            EXPECT_TRUE(authorization::ObjectToXml(p).contains(
                 QStringLiteral(" <COND_IVA_RECEPTOR>%1</COND_IVA_RECEPTOR>\r\n").arg(c.id)));
             EXPECT_EQ(rechazo, QString::fromUtf8(c.rechazo));
         }
@@ -857,9 +857,9 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         // The demo's invoice with 21 % and 10.5 % lines.
         TNvLotProof lote;
         QString rechazo;
-        const autorizacion::TNvProof& p =
+        const authorization::TNvProof& p =
             dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000007"), &rechazo);
-        EXPECT_TRUE(autorizacion::ObjectToXml(p).endsWith(
+        EXPECT_TRUE(authorization::ObjectToXml(p).endsWith(
             " <ALICUOTAS_IVA>5:42000:8820;4:185000:19425</ALICUOTAS_IVA>\r\n</NvProof>\r\n"));
         EXPECT_EQ(rechazo, "");
     }
@@ -868,7 +868,7 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         cargar(c);
         TNvLotProof lote;
         QString rechazo;
-        const autorizacion::TNvProof& p =
+        const authorization::TNvProof& p =
             dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000004"), &rechazo);
         EXPECT_EQ(p.alicuotas_iva(), QString::fromLatin1(c.alicuotas));
         EXPECT_EQ(rechazo, c.rechazo);

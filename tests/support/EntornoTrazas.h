@@ -15,14 +15,14 @@ public:
     EntornoTrazas() { infra::LeerConfiguracionTrazas(); }
     ~EntornoTrazas()
     {
-        platform::SettingsStore::instance().deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
+        platform::SettingsStore::Instancia().deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
         infra::LeerConfiguracionTrazas();
     }
 
     // Writes one switch ("QuilLogPath", "QuilFilterLog", "QuilErrorPath") in the registry.
     void escribir(const QString& nombre, const QString& valor)
     {
-        platform::SettingsStore::instance().writeString(platform::Raiz::Maquina, infra::kClaveTrazas, nombre, valor);
+        platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, infra::kClaveTrazas, nombre, valor);
     }
     // Writes the three switches and reads them as the program does at start.
     void configurar(const QString& logPath, const QString& filterLog, const QString& errorPath)

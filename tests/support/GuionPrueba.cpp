@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace autorizacion::prueba {
+namespace authorization::prueba {
 
 namespace {
 
@@ -193,4 +193,4 @@ QList<TGuionPrueba::TLlamada> TGuionPrueba::Llamadas(const QString& exportacion)
     return llamadas;
 }
 
-}  // namespace autorizacion::prueba
+}  // namespace authorization::prueba

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace autorizacion::prueba {
+namespace authorization::prueba {
 
 // Scripts the test build of the authorization library and reads what it was asked.
 //
@@ -115,4 +115,4 @@ private:
     bool habiaDiario_;
 };
 
-}  // namespace autorizacion::prueba
+}  // namespace authorization::prueba

@@ -11,8 +11,8 @@
 
 namespace dialogostest {
 
-using autorizacion::TNvElectronicSalesAr;
-using autorizacion::prueba::TGuionPrueba;
+using authorization::TNvElectronicSalesAr;
+using authorization::prueba::TGuionPrueba;
 
 void DialogosPrueba::SetUp()
 {

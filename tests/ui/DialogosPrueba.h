@@ -33,7 +33,7 @@ protected:
     testsupport::EntornoAislado entorno_;
     QString cadena_;
     std::optional<emisiontest::LogPrueba> log_;
-    std::unique_ptr<autorizacion::prueba::TGuionPrueba> guion_;
+    std::unique_ptr<authorization::prueba::TGuionPrueba> guion_;
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
     QStringList mensajes_;  // message boxes, their texts
     QStringList errores_;   // errors shown by the application's handler

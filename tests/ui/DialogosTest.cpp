@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using autorizacion::prueba::TGuionPrueba;
+using authorization::prueba::TGuionPrueba;
 using dialogostest::DialogosPrueba;
 
 namespace {

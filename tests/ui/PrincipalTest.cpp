@@ -7,7 +7,6 @@
 #include "ui_frmFacturaElectronicaAR.h"
 
 #include "DemoDb.h"
-#include "Instalacion.h"
 #include "authorization/ElectronicSalesAr.h"
 #include "emission/Impresoras.h"
 #include "framework/Aplicacion.h"
@@ -23,7 +22,9 @@
 #include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Biblioteca.h"
+#include "support/DemoInstalada.h"
 #include "support/Entorno.h"
+#include "support/NombreCaso.h"
 #include "support/ServidorSmtp.h"
 #include "support/SimuladorAfip.h"
 #include "ui/ModeloAgrupado.h"
@@ -138,21 +139,18 @@ protected:
         opciones.autoridad = pki("ca.pem");
         opciones.certificado = pki("client.pem");
         opciones.clavePrivada = pki("client.key");
-        demo_ = instalacion::PrepararDemo(opciones);
-        instalacion::AplicarEntorno(demo_);
+        demo_ = testsupport::InstalarDemo(opciones);
 
         // The process's printer writes a PDF file of the test's own: no print system needed.
         impreso_ = raiz + QStringLiteral("/impresora.pdf");
-        QPrinter& impresora = emision::ImpresoraSistema();
+        QPrinter& impresora = emission::ImpresoraSistema();
         impresora.setOutputFormat(QPrinter::PdfFormat);
         impresora.setOutputFileName(impreso_);
 
         logfile::TLogFile::ReiniciarParaPruebas();
-        autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
-        session::TLogueoBr::setArgumentos(argumentos({}));
-        session::CrearSesion();
+        authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
         QString mensaje;
-        ASSERT_TRUE(session::Sesion().Logueo().Ingresar(1, QCoreApplication::applicationDirPath() + u'/', mensaje))
+        ASSERT_TRUE(testsupport::IngresarDemo(mensaje, QCoreApplication::applicationDirPath() + u'/'))
             << mensaje.toStdString();
 
         otra_.abrir(QStringLiteral("Provider=SQLite;Data Source=") + base_);
@@ -178,18 +176,11 @@ protected:
         dm_.reset();
         TfrmFacturaElectronicaAR::EjecutarDialogo = [](QDialog& d) { return d.exec(); };
         framework::TAplicacion::OnException = nullptr;
-        session::DestruirSesion();
-        session::TLogueoBr::setArgumentos(QStringList());
-        autorizacion::TNvElectronicSalesAr::ReiniciarParaPruebas();
+        testsupport::SalirDemo();
+        authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
     }
 
-    // Positions 0 to 5 of a start by the suite's shell, then `extra` from position 6 on.
-    QStringList argumentos(const QStringList& extra) const
-    {
-        return QStringList{QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"), QStringLiteral("-"),
-                           demo_.usuario, demo_.empresa, QStringLiteral("2949")} +
-               extra;
-    }
+    QStringList argumentos(const QStringList& extra) const { return testsupport::ArgumentosDemo(demo_, extra); }
 
     // Created and shown as the start-up does, with the queued step run.
     TfrmFacturaElectronicaAR& abrir()
@@ -387,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFiltro{"NumerosInvertidos", kHoy, kHoy, "A0001-00000009", "A0001-00000002",
                    "El número de comprobante desde es mayor al numero de comprobante hasta", "cxmeCompDesde"},
         CasoFiltro{"NumerosEnOrden", kHoy, kHoy, "A0001-00000002", "A0001-00000009", nullptr, nullptr}),
-    [](const ::testing::TestParamInfo<CasoFiltro>& info) { return std::string(info.param.nombre); });
+    testsupport::PorNombre());
 
 // With the dates' group unchecked and no other filter chosen (a lookup never picks a
 // customer, seller, book or type by itself), every authorized voucher is listed.
@@ -544,7 +535,7 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
 
     abrir();
     dm_->setPuertoSmtp(smtp.puerto());
-    emision::OpcionesSmtp opciones;
+    emission::OpcionesSmtp opciones;
     opciones.archivoCa = smtp.archivoCa();
     dm_->setOpcionesSmtp(opciones);
     ASSERT_EQ(dm_->ADOQPendientes().filas(), 1);
@@ -791,7 +782,7 @@ TEST_F(VentanaPrincipal, EachActionIsTimedAtTheNextIdleMoment)
 {
     abrir();
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
-    auto& registro = platform::SettingsStore::instance();
+    auto& registro = platform::SettingsStore::Instancia();
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"), QStringLiteral("TI"));
     infra::LeerConfiguracionTrazas();

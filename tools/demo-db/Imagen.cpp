@@ -212,7 +212,7 @@ QString textoOem(const QString& texto)
     QString oem;
     oem.reserve(texto.size());
     for (QChar ch : texto) {
-        const int codigo = emision::UnicodeACp850(ch);
+        const int codigo = emission::UnicodeACp850(ch);
         if (codigo < 0)
             throw EDemoDb(QStringLiteral("El carácter «%1» no tiene código OEM en la imagen del comprobante.").arg(ch));
         oem.append(QChar(char16_t(codigo)));

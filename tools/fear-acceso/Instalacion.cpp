@@ -98,7 +98,7 @@ private:
 
 void escribirValor(Raiz raiz, const QString& clave, const QString& nombre, const QString& valor)
 {
-    if (!SettingsStore::instance().writeString(raiz, clave, nombre, valor))
+    if (!SettingsStore::Instancia().writeString(raiz, clave, nombre, valor))
         fallar(QStringLiteral("No fue posible escribir la configuración %1").arg(nombre));
 }
 
@@ -232,7 +232,7 @@ Demo PrepararDemo(const OpcionesDemo& o)
         escribirValor(Raiz::Maquina, kInstalacion, QStringLiteral("Pais"), o.pais);
         escribirValor(Raiz::Maquina, kInstalacion, QStringLiteral("ArchivoInstalacion"), d.archivoInstalacion);
         escribirValor(Raiz::Maquina, kInstalacion, QStringLiteral("ArchivoClave"), d.archivoClave);
-        if (!SettingsStore::instance().createKey(Raiz::Usuario, QStringLiteral("\\Software\\Norvel\\Brisa2000")))
+        if (!SettingsStore::Instancia().createKey(Raiz::Usuario, QStringLiteral("\\Software\\Norvel\\Brisa2000")))
             fallar(QStringLiteral("No fue posible escribir la configuración del usuario"));
     }
     d.directorioSistema = conBarra(d.directorioSistema);
