@@ -51,10 +51,7 @@ std::pair<double, double> usoCpu()
     return {seg(r.ru_utime), seg(r.ru_stime)};
 }
 
-double reloj()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double reloj() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 pid_t lanzar(std::vector<std::string> args, int* salida)
 {
@@ -94,15 +91,24 @@ std::string hoy()
 
 std::string lote(long long numero)
 {
-    const char* campos[] = {"TIPO_DOC", "NRO_DOC", "TIPO_CBTE", "PUNTO_VTA", "CBT_DESDE", "CBT_HASTA", "IMP_TOTAL",
-                            "IMP_TOT_CONC", "IMP_NETO", "IMPTO_LIQ", "IMPTO_LIQ_RNI", "IMP_OP_EX", "RESULTADO", "CAE",
-                            "FECHA_CBTE", "FECHA_VTO", "MOTIVO", "MOTIVO_NO_CREDITO", "FECHA_SERV_DESDE",
-                            "FECHA_SERV_HASTA", "FECHA_VENC_PAGO"};
+    const char* campos[] = {"TIPO_DOC",         "NRO_DOC",
+                            "TIPO_CBTE",        "PUNTO_VTA",
+                            "CBT_DESDE",        "CBT_HASTA",
+                            "IMP_TOTAL",        "IMP_TOT_CONC",
+                            "IMP_NETO",         "IMPTO_LIQ",
+                            "IMPTO_LIQ_RNI",    "IMP_OP_EX",
+                            "RESULTADO",        "CAE",
+                            "FECHA_CBTE",       "FECHA_VTO",
+                            "MOTIVO",           "MOTIVO_NO_CREDITO",
+                            "FECHA_SERV_DESDE", "FECHA_SERV_HASTA",
+                            "FECHA_VENC_PAGO"};
     const std::string n = std::to_string(numero);
-    const std::string valores[] = {"80", "30500010912", "1", "1", n, n, "121", "0", "100", "21", "0", "0", "", "",
-                                   hoy(), "", "", "", "18991230", "18991230", "18991230"};
+    const std::string valores[] = {"80",       "30500010912", "1",       "1", n,  n,     "121", "0", "100",
+                                   "21",       "0",           "0",       "",  "", hoy(), "",    "",  "",
+                                   "18991230", "18991230",    "18991230"};
     std::string s = "<NvLotProof TYPE=\"TNvLotProof\">\r\n <PRESTA_SERV>0</PRESTA_SERV>\r\n <RESULTADO></RESULTADO>\r\n"
-                    " <FECHACAE></FECHACAE>\r\n <MOTIVO></MOTIVO>\r\n <IDLOT>" + n + "</IDLOT>\r\n<NvProof TYPE=\"TNvProof\">\r\n";
+                    " <FECHACAE></FECHACAE>\r\n <MOTIVO></MOTIVO>\r\n <IDLOT>" +
+                    n + "</IDLOT>\r\n<NvProof TYPE=\"TNvProof\">\r\n";
     for (size_t i = 0; i < 21; ++i)
         s += std::string(" <") + campos[i] + ">" + valores[i] + "</" + campos[i] + ">\r\n";
     return s + " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>\r\n</NvProof>\r\n</NvLotProof>\r\n";
@@ -122,9 +128,9 @@ int main(int argc, char** argv)
     int st = 0;
     waitpid(lanzar({AFIP_SIM_PATH, "pki", pki}, nullptr), &st, 0);
     int fd = -1;
-    const pid_t sim = lanzar({AFIP_SIM_PATH, "serve", "--pki", pki, "--state", dir + "/estado.xml", "--port", "0",
-                              "--idle-timeout", "60"},
-                             &fd);
+    const pid_t sim = lanzar(
+        {AFIP_SIM_PATH, "serve", "--pki", pki, "--state", dir + "/estado.xml", "--port", "0", "--idle-timeout", "60"},
+        &fd);
     char linea[64] = {};
     int puerto = 0;
     FILE* f = fdopen(fd, "r");
@@ -170,7 +176,8 @@ int main(int argc, char** argv)
         authlib::wsfe::Pedido p;
         authlib::Lote lt = authlib::leerLote(lote(1));
         p = authlib::armarPedido(lt);
-        tamEnvio = authlib::wsfe::sobreSolicitar({std::string(600, 'T'), std::string(172, 'S'), 20111111112LL}, p).size();
+        tamEnvio =
+            authlib::wsfe::sobreSolicitar({std::string(600, 'T'), std::string(172, 'S'), 20111111112LL}, p).size();
     }
 
     // Baseline: a bare HTTPS POST of the same size on a reused connection.
@@ -192,7 +199,8 @@ int main(int argc, char** argv)
 
     // XML: reading the lot, building the request, reading an answer, writing the lot back.
     const std::string respuesta =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+        "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<soap:Body><FECAESolicitarResponse xmlns=\"http://ar.gov.afip.dif.FEV1/\"><FECAESolicitarResult><FeCabResp>"
         "<Cuit>20111111112</Cuit><PtoVta>1</PtoVta><CbteTipo>1</CbteTipo><FchProceso>20260101120000</FchProceso>"
         "<CantReg>1</CantReg><Resultado>A</Resultado><Reproceso>N</Reproceso></FeCabResp><FeDetResp><FECAEDetResponse>"
@@ -219,7 +227,8 @@ int main(int argc, char** argv)
     // Signing: one login ticket request per ticket (up to 12 hours of calls).
     c0 = cpu();
     for (int i = 0; i < 20; ++i)
-        total += authlib::firmarCms("<loginTicketRequest version=\"1.0\"/>", pki + "/client.pem", pki + "/client.key").size();
+        total += authlib::firmarCms("<loginTicketRequest version=\"1.0\"/>", pki + "/client.pem", pki + "/client.key")
+                     .size();
     const double cpuFirma = (cpu() - c0) / 20;
 
     kill(sim, SIGTERM);
@@ -232,8 +241,9 @@ int main(int argc, char** argv)
     std::printf("  calls per second:              %8.1f   (bare HTTPS POST: %8.1f)\n", 1 / tLib, 1 / tBase);
     std::printf("  library CPU per call:          %8.1f us   (user %.1f, system %.1f)\n", cpuLib * us, userLib * us,
                 sysLib * us);
-    std::printf("  bare POST CPU per call:        %8.1f us   (user %.1f, system %.1f)   ratio library/bare POST: %.2f\n",
-                cpuBase * us, userBase * us, sysBase * us, cpuLib / cpuBase);
+    std::printf(
+        "  bare POST CPU per call:        %8.1f us   (user %.1f, system %.1f)   ratio library/bare POST: %.2f\n",
+        cpuBase * us, userBase * us, sysBase * us, cpuLib / cpuBase);
     std::printf("  CPU beyond transport per call: %8.1f us   (budget 1000 us)\n", (cpuLib - cpuBase) * us);
     std::printf("  shares of the library's CPU per call:\n");
     std::printf("    transport (bare POST)        %5.1f %%\n", 100 * cpuBase / cpuLib);

@@ -142,7 +142,8 @@ void autorizacionPorLineaDeComandos(const QString& raiz)
     const QString base = raiz + QStringLiteral("/empresa.db");
     demodb::crearDemoSqlite(base, true);
     ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));  // the data check's form
-    const instalacion::Demo demo = instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion"), base, &sim, pki));
+    const instalacion::Demo demo =
+        instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion"), base, &sim, pki));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
@@ -223,8 +224,8 @@ void autorizacionPorLineaDeComandos(const QString& raiz)
                 "    (%d demo vouchers not authorized were left out)\n",
                 n, rechazados);
     std::printf("    first run (asks for the ticket):   %8.1f ms\n", primera);
-    std::printf("    program, median / best:            %8.1f / %.1f ms   (%.1f requests to the simulator per run)\n", p,
-                minimo(tPrograma), double(pedidosPrograma) / n);
+    std::printf("    program, median / best:            %8.1f / %.1f ms   (%.1f requests to the simulator per run)\n",
+                p, minimo(tPrograma), double(pedidosPrograma) / n);
     std::printf("    bare client, median / best:        %8.1f / %.1f ms   (%.1f requests per run)\n", b,
                 minimo(tCliente), double(pedidosCliente) / n);
     std::printf("    ratio program / bare client:       %8.2f\n", p / b);

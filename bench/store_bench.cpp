@@ -101,12 +101,13 @@ int main(int argc, char** argv)
         QDir().mkpath(raiz + u'/' + QLatin1String(sub));
     qputenv("FEAR_SETTINGS_DIR", (raiz + QStringLiteral("/settings")).toUtf8());
     qputenv("FEAR_COMMON_DATA_DIR", (raiz + QStringLiteral("/common")).toUtf8());
-    escribir(logfile::TNvApplication::DirectorioComun(QString()) + QStringLiteral("Log.Ini"),
-             QStringLiteral("[GLOBAL]\r\nDebug_Activo=1\r\nArchivo_Texto_Nivel=%1\r\nArchivo_Texto_Directorio=%2/logs/\r\n"
-                            "Archivo_Texto_Tamaño_Maximo=0\r\nVisor_Sucesos_Nivel=0\r\n")
-                 .arg(nivel)
-                 .arg(raiz)
-                 .toUtf8());
+    escribir(
+        logfile::TNvApplication::DirectorioComun(QString()) + QStringLiteral("Log.Ini"),
+        QStringLiteral("[GLOBAL]\r\nDebug_Activo=1\r\nArchivo_Texto_Nivel=%1\r\nArchivo_Texto_Directorio=%2/logs/\r\n"
+                       "Archivo_Texto_Tamaño_Maximo=0\r\nVisor_Sucesos_Nivel=0\r\n")
+            .arg(nivel)
+            .arg(raiz)
+            .toUtf8());
     // Without a journal the test library only reads its one-line script.
     escribir(raiz + QStringLiteral("/guion.txt"), "FEAutRequest\t1\teco=A\tcae=74000000000001\tvto=20240220\n");
     qputenv("NV_AUTH_PRUEBA_GUION", (raiz + QStringLiteral("/guion.txt")).toUtf8());

@@ -48,12 +48,12 @@ NV_AUTH_API int InicializarWSAAGateway(const char* systemDir, const char* workin
 NV_AUTH_API int FEAutRequest(char* xml, size_t xmlCapacity, char* error, size_t errorCapacity);
 
 /* The states of the application, database and authentication servers. */
-NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServer, size_t dbServerCapacity,
-                        char* error, size_t errorCapacity, char* authServer, size_t authServerCapacity);
+NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServer, size_t dbServerCapacity, char* error,
+                        size_t errorCapacity, char* authServer, size_t authServerCapacity);
 
 /* The last authorized number of a point of sale and voucher type code (in-out). */
-NV_AUTH_API int FERecuperaLastCMPRequest(int32_t puntoVenta, int32_t tipoComprobante, int64_t* ultimo,
-                                         char* error, size_t errorCapacity);
+NV_AUTH_API int FERecuperaLastCMPRequest(int32_t puntoVenta, int32_t tipoComprobante, int64_t* ultimo, char* error,
+                                         size_t errorCapacity);
 
 /* Obtains or confirms the access ticket. The two outputs receive the ticket's generation
    and expiration times (xsd:dateTime); its token and sign never leave the library. */

@@ -18,9 +18,9 @@ struct Configuracion {
     std::string certificadoAlterno;
     std::string clavePrivadaAlterna;
     std::string contrasenaClaveAlterna;
-    std::string origen;                 // source identification of the login ticket request
+    std::string origen;                     // source identification of the login ticket request
     std::string ambiente = "homologacion";  // or "produccion"
-    std::string urlWsaa;                // empty: the environment's
+    std::string urlWsaa;                    // empty: the environment's
     std::string urlWsfe;
     std::string autoridadCertificante;  // extra trusted CA file, empty: the system's
     long segundosConexion = 15;

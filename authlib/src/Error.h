@@ -17,8 +17,7 @@ class FallaSoap : public Error {
 public:
     FallaSoap(std::string codigo, std::string texto)
         : Error("La A.F.I.P. informó una falla (" + codigo + "): " + texto), codigo_(std::move(codigo))
-    {
-    }
+    {}
     const std::string& codigo() const { return codigo_; }
 
 private:

@@ -93,8 +93,8 @@ NV_AUTH_API int FEAutRequest(char* xml, size_t xmlCapacity, char* error, size_t 
     });
 }
 
-NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServer, size_t dbServerCapacity,
-                        char* error, size_t errorCapacity, char* authServer, size_t authServerCapacity)
+NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServer, size_t dbServerCapacity, char* error,
+                        size_t errorCapacity, char* authServer, size_t authServerCapacity)
 {
     return proteger(error, errorCapacity, [&] {
         const authlib::wsfe::Estado e = pasarela().estado();

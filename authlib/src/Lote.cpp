@@ -38,10 +38,7 @@ std::string escapar(std::string s)
     return s;
 }
 
-std::string nombreDe(const std::string& etiqueta)
-{
-    return etiqueta.substr(0, etiqueta.find_first_of(" \t\r\n"));
-}
+std::string nombreDe(const std::string& etiqueta) { return etiqueta.substr(0, etiqueta.find_first_of(" \t\r\n")); }
 
 void arbol(const std::string& xml, Nodo& raiz)
 {
@@ -56,7 +53,8 @@ void arbol(const std::string& xml, Nodo& raiz)
         }
         juntado += xml.substr(pos, abre - pos);
         const size_t cierra = xml.find('>', abre);
-        const std::string tag = xml.substr(abre + 1, cierra == std::string::npos ? std::string::npos : cierra - abre - 1);
+        const std::string tag =
+            xml.substr(abre + 1, cierra == std::string::npos ? std::string::npos : cierra - abre - 1);
         pos = cierra == std::string::npos ? xml.size() : cierra + 1;
         if (tag.empty() || tag[0] == '?')
             continue;
@@ -100,7 +98,8 @@ void llenar(const Nodo& n, const std::array<const char*, N>& nombres, std::array
         for (const auto& h : n.hijos)
             if (strcasecmp(h->nombre.c_str(), nombres[i]) == 0) {
                 if (!h->hijos.empty())
-                    throw Error(std::string("El elemento ") + nombres[i] + " del lote no puede tener elementos propios.");
+                    throw Error(std::string("El elemento ") + nombres[i] +
+                                " del lote no puede tener elementos propios.");
                 valores[i] = valorDe(*h);
                 break;
             }

@@ -12,16 +12,60 @@ namespace authlib {
 // amounts). ALICUOTAS_IVA holds "Id:BaseImp:Importe" per rate, joined by ";".
 struct Comprobante {
     enum Campo {
-        TipoDoc, NroDoc, TipoCbte, PuntoVta, CbtDesde, CbtHasta, ImpTotal, ImpTotConc, ImpNeto, ImptoLiq,
-        ImptoLiqRni, ImpOpEx, Resultado, Cae, FechaCbte, FechaVto, Motivo, MotivoNoCredito, FechaServDesde,
-        FechaServHasta, FechaVencPago, MonId, MonCotiz, CanMisMonExt, CondIvaReceptor, AlicuotasIva
+        TipoDoc,
+        NroDoc,
+        TipoCbte,
+        PuntoVta,
+        CbtDesde,
+        CbtHasta,
+        ImpTotal,
+        ImpTotConc,
+        ImpNeto,
+        ImptoLiq,
+        ImptoLiqRni,
+        ImpOpEx,
+        Resultado,
+        Cae,
+        FechaCbte,
+        FechaVto,
+        Motivo,
+        MotivoNoCredito,
+        FechaServDesde,
+        FechaServHasta,
+        FechaVencPago,
+        MonId,
+        MonCotiz,
+        CanMisMonExt,
+        CondIvaReceptor,
+        AlicuotasIva
     };
     static constexpr size_t kOriginales = 21;
-    static constexpr std::array<const char*, 26> kNombres = {
-        "TIPO_DOC", "NRO_DOC", "TIPO_CBTE", "PUNTO_VTA", "CBT_DESDE", "CBT_HASTA", "IMP_TOTAL",
-        "IMP_TOT_CONC", "IMP_NETO", "IMPTO_LIQ", "IMPTO_LIQ_RNI", "IMP_OP_EX", "RESULTADO", "CAE",
-        "FECHA_CBTE", "FECHA_VTO", "MOTIVO", "MOTIVO_NO_CREDITO", "FECHA_SERV_DESDE", "FECHA_SERV_HASTA",
-        "FECHA_VENC_PAGO", "MON_ID", "MON_COTIZ", "CAN_MIS_MON_EXT", "COND_IVA_RECEPTOR", "ALICUOTAS_IVA"};
+    static constexpr std::array<const char*, 26> kNombres = {"TIPO_DOC",
+                                                             "NRO_DOC",
+                                                             "TIPO_CBTE",
+                                                             "PUNTO_VTA",
+                                                             "CBT_DESDE",
+                                                             "CBT_HASTA",
+                                                             "IMP_TOTAL",
+                                                             "IMP_TOT_CONC",
+                                                             "IMP_NETO",
+                                                             "IMPTO_LIQ",
+                                                             "IMPTO_LIQ_RNI",
+                                                             "IMP_OP_EX",
+                                                             "RESULTADO",
+                                                             "CAE",
+                                                             "FECHA_CBTE",
+                                                             "FECHA_VTO",
+                                                             "MOTIVO",
+                                                             "MOTIVO_NO_CREDITO",
+                                                             "FECHA_SERV_DESDE",
+                                                             "FECHA_SERV_HASTA",
+                                                             "FECHA_VENC_PAGO",
+                                                             "MON_ID",
+                                                             "MON_COTIZ",
+                                                             "CAN_MIS_MON_EXT",
+                                                             "COND_IVA_RECEPTOR",
+                                                             "ALICUOTAS_IVA"};
     std::array<std::string, 26> valor;
     std::string& operator[](Campo c) { return valor[c]; }
     const std::string& operator[](Campo c) const { return valor[c]; }
@@ -33,8 +77,8 @@ struct Lote {
     // EVENTOS, written only in an answer that has some: the authority's announcements, one
     // "Code: Msg" per line.
     static constexpr size_t kOriginales = 5;
-    static constexpr std::array<const char*, 6> kNombres = {"PRESTA_SERV", "RESULTADO", "FECHACAE", "MOTIVO", "IDLOT",
-                                                            "EVENTOS"};
+    static constexpr std::array<const char*, 6> kNombres = {"PRESTA_SERV", "RESULTADO", "FECHACAE",
+                                                            "MOTIVO",      "IDLOT",     "EVENTOS"};
     std::array<std::string, 6> valor;
     std::vector<Comprobante> comprobantes;
     std::string& operator[](Campo c) { return valor[c]; }

@@ -128,7 +128,8 @@ public:
     [[noreturn]] void rechazar(const std::string& motivo) const
     {
         std::string quien = "El comprobante " + std::to_string(indice_ + 1) + " del lote";
-        const auto t = authlib::entero(c_[C::TipoCbte]), p = authlib::entero(c_[C::PuntoVta]), n = authlib::entero(c_[C::CbtDesde]);
+        const auto t = authlib::entero(c_[C::TipoCbte]), p = authlib::entero(c_[C::PuntoVta]),
+                   n = authlib::entero(c_[C::CbtDesde]);
         if (t && p && n) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "El comprobante de tipo %lld %04lld-%08lld", static_cast<long long>(*t),
@@ -154,8 +155,8 @@ public:
     {
         const auto v = importe(c_[campo]);
         if (!v)
-            rechazar(std::string(C::kNombres[campo]) + " debe ser un importe con punto decimal y hasta cuatro decimales y es \"" +
-                     c_[campo] + "\".");
+            rechazar(std::string(C::kNombres[campo]) +
+                     " debe ser un importe con punto decimal y hasta cuatro decimales y es \"" + c_[campo] + "\".");
         if (*v < 0)
             rechazar(std::string(C::kNombres[campo]) + " no puede ser negativo (" + c_[campo] + ").");
         return *v;
@@ -174,9 +175,10 @@ public:
             const auto monto = base ? importe(item.substr(p2 + 1)) : std::nullopt;
             if (!monto || *base < 0 || *monto < 0)
                 rechazar("ALICUOTAS_IVA debe detallar Id:BaseImp:Importe por alícuota, separados por \";\", con "
-                         "importes no negativos, y tiene \"" + item + "\".");
-            const auto* a = std::find_if(std::begin(kAlicuotas), std::end(kAlicuotas),
-                                         [&](const auto& x) { return x.id == *id; });
+                         "importes no negativos, y tiene \"" +
+                         item + "\".");
+            const auto* a =
+                std::find_if(std::begin(kAlicuotas), std::end(kAlicuotas), [&](const auto& x) { return x.id == *id; });
             if (a == std::end(kAlicuotas))
                 rechazar("ALICUOTAS_IVA nombra la alícuota " + std::to_string(*id) +
                          ", que la A.F.I.P. no conoce (3 = 0 %, 4 = 10,5 %, 5 = 21 %, 6 = 27 %, 8 = 5 %, 9 = 2,5 %).");
@@ -190,8 +192,8 @@ public:
             r.push_back({a->id, decimal(*base), decimal(*monto)});
         }
         if (bases != neto)
-            rechazar("las bases de ALICUOTAS_IVA suman " + decimal(bases) + " y el neto gravado es " +
-                     c_[C::ImpNeto] + ".");
+            rechazar("las bases de ALICUOTAS_IVA suman " + decimal(bases) + " y el neto gravado es " + c_[C::ImpNeto] +
+                     ".");
         if (importes != iva)
             rechazar("los importes de ALICUOTAS_IVA suman " + decimal(importes) + " y el IVA es " + c_[C::ImptoLiq] +
                      ".");
@@ -295,8 +297,10 @@ wsfe::Pedido armarPedido(Lote& lote)
         // non-registered surcharge); less than a cent either way is rounding of four-decimal amounts.
         const long long suma = conc + neto + opEx + iva, resto = total - suma;
         if (resto <= -100)
-            r.rechazar("el total " + c[C::ImpTotal] + " es menor que la suma del no gravado, el neto gravado, el exento "
-                       "y el IVA (" + decimal(suma) + ").");
+            r.rechazar("el total " + c[C::ImpTotal] +
+                       " es menor que la suma del no gravado, el neto gravado, el exento "
+                       "y el IVA (" +
+                       decimal(suma) + ").");
         if (rni != 0 && rni > resto)
             r.rechazar("informa IVA a responsables no inscriptos (IMPTO_LIQ_RNI " + c[C::ImptoLiqRni] +
                        ") por más de lo que el total " + c[C::ImpTotal] +
@@ -325,27 +329,33 @@ wsfe::Pedido armarPedido(Lote& lote)
         d.concepto = *presta ? 2 : 1;
         if (*presta) {
             if (servDesde.empty() || servHasta.empty() || vtoPago.empty())
-                r.rechazar("es una prestación de servicios y le faltan las fechas del servicio o del vencimiento del pago.");
+                r.rechazar(
+                    "es una prestación de servicios y le faltan las fechas del servicio o del vencimiento del pago.");
             d.fchServDesde = servDesde;
             d.fchServHasta = servHasta;
             d.fchVtoPago = vtoPago;
         }
         // Pesos unless the lot names another currency: a lot without these elements is in pesos.
         d.monId = c[C::MonId].empty() ? "PES" : c[C::MonId];
-        if (d.monId.size() != 3 || std::any_of(d.monId.begin(), d.monId.end(), [](char x) { return !std::isalnum(static_cast<unsigned char>(x)); }))
-            r.rechazar("MON_ID debe ser el código de moneda de la A.F.I.P. (tres letras o dígitos, PES para pesos) y es \"" +
-                       d.monId + "\".");
+        if (d.monId.size() != 3 || std::any_of(d.monId.begin(), d.monId.end(),
+                                               [](char x) { return !std::isalnum(static_cast<unsigned char>(x)); }))
+            r.rechazar(
+                "MON_ID debe ser el código de moneda de la A.F.I.P. (tres letras o dígitos, PES para pesos) y es \"" +
+                d.monId + "\".");
         if (d.monId == "PES") {
             if (!c[C::MonId].empty() && !c[C::MonCotiz].empty() && importe(c[C::MonCotiz]) != 10000)
                 r.rechazar("está en pesos y su cotización (MON_COTIZ) es " + c[C::MonCotiz] + " en lugar de 1.");
         } else {
             if (!cotizacion(c[C::MonCotiz]))
-                r.rechazar("está en " + d.monId + " y su cotización (MON_COTIZ) debe ser un número mayor que cero, con "
-                           "punto decimal y hasta seis decimales, y es \"" + c[C::MonCotiz] + "\".");
+                r.rechazar("está en " + d.monId +
+                           " y su cotización (MON_COTIZ) debe ser un número mayor que cero, con "
+                           "punto decimal y hasta seis decimales, y es \"" +
+                           c[C::MonCotiz] + "\".");
             d.monCotiz = c[C::MonCotiz];
             d.canMisMonExt = c[C::CanMisMonExt].empty() ? "N" : c[C::CanMisMonExt];
             if (d.canMisMonExt != "S" && d.canMisMonExt != "N")
-                r.rechazar("CAN_MIS_MON_EXT debe ser S (se cancela en la misma moneda) o N y es \"" + d.canMisMonExt + "\".");
+                r.rechazar("CAN_MIS_MON_EXT debe ser S (se cancela en la misma moneda) o N y es \"" + d.canMisMonExt +
+                           "\".");
         }
         d.condicionIvaReceptorId = r.condicionReceptor(tipo <= 3);
         if (tipo == 2 || tipo == 3 || tipo == 7 || tipo == 8) {

@@ -98,9 +98,8 @@ std::string Pasarela::autorizar(const std::string& xml)
     const Configuracion cfg = preparar();
     Lote lote = leerLote(xml);
     const wsfe::Pedido pedido = armarPedido(lote);
-    const wsfe::Respuesta r = conTicket(cfg, [&](const wsfe::Auth& a) {
-        return wsfe::solicitar(transporte_, cfg.wsfe(), a, pedido, eventos_);
-    });
+    const wsfe::Respuesta r = conTicket(
+        cfg, [&](const wsfe::Auth& a) { return wsfe::solicitar(transporte_, cfg.wsfe(), a, pedido, eventos_); });
     aplicarRespuesta(lote, r);
     recuperarPerdidos(cfg, pedido, r, lote);
     for (const auto& e : eventos_)
@@ -139,8 +138,8 @@ void Pasarela::recuperarPerdidos(const Configuracion& cfg, const wsfe::Pedido& p
         } else {
             c[Comprobante::Motivo] = "El número " + c[Comprobante::CbtDesde] +
                                      " ya fue autorizado por la A.F.I.P. para un comprobante distinto del enviado" +
-                                     (guardado ? " (C.A.E. " + guardado->codAutorizacion + ")" : std::string()) +
-                                     ". " + c[Comprobante::Motivo];
+                                     (guardado ? " (C.A.E. " + guardado->codAutorizacion + ")" : std::string()) + ". " +
+                                     c[Comprobante::Motivo];
         }
     }
     if (cambio)

@@ -76,16 +76,17 @@ std::string descifrarProtegido(const std::string& texto, const std::string& arch
     plano.bytes.assign(static_cast<size_t>(largo) + 1, 0);
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int n = 0, fin = 0;
-    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kLargoNonce, nullptr) == 1 &&
-                    EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, clave.bytes.data(), bytes.data()) == 1 &&
-                    EVP_DecryptUpdate(ctx.get(), plano.bytes.data(), &n, bytes.data() + kLargoNonce, largo) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kLargoTag,
-                                        bytes.data() + kLargoNonce + largo) == 1 &&
-                    EVP_DecryptFinal_ex(ctx.get(), plano.bytes.data() + n, &fin) == 1;
+    const bool ok =
+        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kLargoNonce, nullptr) == 1 &&
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, clave.bytes.data(), bytes.data()) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), plano.bytes.data(), &n, bytes.data() + kLargoNonce, largo) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kLargoTag, bytes.data() + kLargoNonce + largo) == 1 &&
+        EVP_DecryptFinal_ex(ctx.get(), plano.bytes.data() + n, &fin) == 1;
     if (!ok)
         throw Error("La contraseña protegida de la clave privada no corresponde al archivo de clave de la "
-                    "instalación " + archivoClave + ".");
+                    "instalación " +
+                    archivoClave + ".");
     return std::string(plano.bytes.begin(), plano.bytes.begin() + largo);
 }
 

@@ -15,8 +15,8 @@ std::string namespaceUri(const pugi::xml_node& node)
 {
     const std::string_view name = node.name();
     const auto colon = name.find(':');
-    const std::string attr = colon == std::string_view::npos ? std::string("xmlns")
-                                                              : "xmlns:" + std::string(name.substr(0, colon));
+    const std::string attr =
+        colon == std::string_view::npos ? std::string("xmlns") : "xmlns:" + std::string(name.substr(0, colon));
     for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent())
         if (const pugi::xml_attribute a = n.attribute(attr.c_str()))
             return a.value();

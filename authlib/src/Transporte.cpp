@@ -107,8 +107,9 @@ pugi::xml_node Transporte::llamar(const std::string& url, const std::string& soa
     case CURLE_OK:
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        throw Error("La A.F.I.P. no respondió dentro de los " + std::to_string(segundosTotal_) + " segundos en " + url +
-                    ". Reintente más tarde; si el comprobante llegó a autorizarse, al reenviarlo se recupera su C.A.E.");
+        throw Error(
+            "La A.F.I.P. no respondió dentro de los " + std::to_string(segundosTotal_) + " segundos en " + url +
+            ". Reintente más tarde; si el comprobante llegó a autorizarse, al reenviarlo se recupera su C.A.E.");
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
         throw Error("No se pudo conectar con " + url + " (" + textoCurl(rc, detalle) +

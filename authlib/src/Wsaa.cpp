@@ -183,8 +183,10 @@ Ticket Wsaa::pedirConAlguna(const Configuracion& cfg, Transporte& t, const std::
             "mismo certificado) y no entrega otro a ese certificado hasta que venza: se resuelve solo, " +
             cuandoSeLibera(marcaPedido(archivo, primera)) + ".";
         if (cfg.certificadoAlterno.empty())
-            throw Error(perdido + " Para no esperar, configure un segundo certificado de la misma CUIT "
-                                  "(<certificadoAlterno> y <clavePrivadaAlterna> en " + kArchivoConfiguracion + ").");
+            throw Error(perdido +
+                        " Para no esperar, configure un segundo certificado de la misma CUIT "
+                        "(<certificadoAlterno> y <clavePrivadaAlterna> en " +
+                        kArchivoConfiguracion + ").");
         const Credencial segunda{cfg.certificadoAlterno, cfg.clavePrivadaAlterna, cfg.contrasenaClaveAlterna, true};
         try {
             return pedir(cfg, segunda, t, carpeta, archivo);

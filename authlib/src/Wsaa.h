@@ -12,10 +12,10 @@ namespace authlib {
 class Transporte;
 
 struct Ticket {
-    std::string url;           // the WSAA that issued it
+    std::string url;  // the WSAA that issued it
     std::string token;
     std::string sign;
-    std::string generacion;    // xsd:dateTime as the authority wrote it
+    std::string generacion;  // xsd:dateTime as the authority wrote it
     std::string vencimiento;
     std::time_t vence = 0;
 };

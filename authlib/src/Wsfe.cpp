@@ -100,10 +100,11 @@ void errores(const std::string& url, const char* operacion, const std::vector<Me
     for (const auto& e : es)
         if (e.codigo == 600 || e.codigo == 601)
             throw Error("La A.F.I.P. rechazó el ticket de acceso vigente (" + unir(es) +
-                              "). Se lo conserva hasta su vencimiento: reintente más tarde; si el error dice que la "
-                              "CUIT no está en la lista de relaciones, verifique la delegación del servicio.");
+                        "). Se lo conserva hasta su vencimiento: reintente más tarde; si el error dice que la "
+                        "CUIT no está en la lista de relaciones, verifique la delegación del servicio.");
     if (!es.empty())
-        throw Error("La A.F.I.P. respondió a " + std::string(operacion) + " con errores: " + unir(es) + " (" + url + ").");
+        throw Error("La A.F.I.P. respondió a " + std::string(operacion) + " con errores: " + unir(es) + " (" + url +
+                    ").");
 }
 
 void detalle(pugi::xml_node n, const Detalle& d)

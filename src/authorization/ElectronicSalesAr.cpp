@@ -204,8 +204,7 @@ bool TNvElectronicSalesAr::GetAuthentication(QString& generacion, QString& venci
     Buffer gen = Texto(generacion);
     Buffer venc = Texto(vencimiento);
     Buffer err = Texto();
-    const bool ok =
-        f(gen.datos(), gen.capacidad(), venc.datos(), venc.capacidad(), err.datos(), err.capacidad()) != 0;
+    const bool ok = f(gen.datos(), gen.capacidad(), venc.datos(), venc.capacidad(), err.datos(), err.capacidad()) != 0;
     GuardarError(err, error);
     if (ok) {
         generacion = gen.texto();
@@ -241,10 +240,7 @@ bool TNvElectronicSalesAr::SetXMLConfigFile(const QString& certificado, const QS
     return f(certificado.toUtf8().constData(), clavePrivada.toUtf8().constData(), origen.toUtf8().constData()) != 0;
 }
 
-QString TNvElectronicSalesAr::UltimoError()
-{
-    return biblioteca().ultimoError;
-}
+QString TNvElectronicSalesAr::UltimoError() { return biblioteca().ultimoError; }
 
 int TNvElectronicSalesAr::TipoComprobanteAfip(const QString& comprob, const QString& tipo)
 {
@@ -267,9 +263,6 @@ int TNvElectronicSalesAr::TipoComprobanteAfip(const QString& comprob, const QStr
     return 0;
 }
 
-void TNvElectronicSalesAr::ReiniciarParaPruebas()
-{
-    biblioteca() = Biblioteca();
-}
+void TNvElectronicSalesAr::ReiniciarParaPruebas() { biblioteca() = Biblioteca(); }
 
 }  // namespace authorization

@@ -14,8 +14,8 @@ class TNvLotProof;
 // loaded. Outputs take the library's answer only when it answers true.
 class TNvElectronicSalesAr {
 public:
-    static bool InicializarWSAAGateway(const QString& directorioSistema, const QString& directorioTrabajo,
-                                       qint64 cuit, const QString& empresa, QString& error);
+    static bool InicializarWSAAGateway(const QString& directorioSistema, const QString& directorioTrabajo, qint64 cuit,
+                                       const QString& empresa, QString& error);
     // Sends the lot as XML; on true the answer is read and merged into `lote`. Raises when the
     // answer cannot be read.
     static bool FEAutRequest(TNvLotProof& lote, QString& error);

@@ -197,9 +197,6 @@ QString ObjectToXml(const TPublicado& objeto)
     return xml;
 }
 
-void XmlToObject(const QString& texto, TPublicado& objeto)
-{
-    Llenar(*TMiddleXNode::Leer(texto), objeto);
-}
+void XmlToObject(const QString& texto, TPublicado& objeto) { Llenar(*TMiddleXNode::Leer(texto), objeto); }
 
 }  // namespace authorization

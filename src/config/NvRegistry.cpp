@@ -14,9 +14,10 @@ QString TNvRegistry::LeerTexto(const QString& clave, const QString& nombre, cons
     const QString texto = store.readString(Raiz::Maquina, clave, nombre);
     if (!texto.isEmpty() || defecto.isEmpty())
         return texto;
-    if (!store.valueExists(Raiz::Maquina, clave, nombre)
-        && !(store.createKey(Raiz::Maquina, clave) && store.writeString(Raiz::Maquina, clave, nombre, defecto)))
-        throw infra::EWriteError(QStringLiteral("No se pudo escribir el valor ") + nombre + QStringLiteral(" en ") + clave);
+    if (!store.valueExists(Raiz::Maquina, clave, nombre) &&
+        !(store.createKey(Raiz::Maquina, clave) && store.writeString(Raiz::Maquina, clave, nombre, defecto)))
+        throw infra::EWriteError(QStringLiteral("No se pudo escribir el valor ") + nombre + QStringLiteral(" en ") +
+                                 clave);
     return defecto;
 }
 

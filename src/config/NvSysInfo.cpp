@@ -24,9 +24,20 @@ const QString kSeccionServicios = QStringLiteral("SysInfoService");
 
 // The per-user keys of the suite's shell, as a new "CurrentUser.Ini" gets them.
 const char* const kClavesUsuario[] = {
-    "UltimoAccesoEmpresa", "UltimoAccesoUsuario", "UltimoAccesoSistema", "UltimoAccesoProceso",
-    "MenuEx", "MenuFavoritos", "MenuRecientes", "BarraHerramientas", "VistaArbol",
-    "PosicionVentana", "EstadoVentana", "Tema", "FechaUltimoChequeoAnuncios", "IconSize",
+    "UltimoAccesoEmpresa",
+    "UltimoAccesoUsuario",
+    "UltimoAccesoSistema",
+    "UltimoAccesoProceso",
+    "MenuEx",
+    "MenuFavoritos",
+    "MenuRecientes",
+    "BarraHerramientas",
+    "VistaArbol",
+    "PosicionVentana",
+    "EstadoVentana",
+    "Tema",
+    "FechaUltimoChequeoAnuncios",
+    "IconSize",
 };
 
 // Ordered name=value lines; setting a name present overwrites it in place.
@@ -116,8 +127,8 @@ void escribirServicio(const QString& clave, const QString& valor)
 int leerServicio(const QString& clave)
 {
     const QString ruta = archivoServicios();
-    const QString texto = ruta.isEmpty() ? QStringLiteral("-1")
-                                         : TArchivoIni(ruta).Leer(kSeccionServicios, clave, QStringLiteral("-1"));
+    const QString texto =
+        ruta.isEmpty() ? QStringLiteral("-1") : TArchivoIni(ruta).Leer(kSeccionServicios, clave, QStringLiteral("-1"));
     bool ok = false;
     const int valor = TNvSysInfo::QuitarMarcas(texto).trimmed().toInt(&ok);
     if (!ok)
@@ -144,8 +155,8 @@ QStringList clavesRegistradas()
 {
     QStringList claves;
     for (const QString& sub : TNvRegistry::SubClaves(platform::kRamaLlaves))
-        if (TNvRegistry::LeerTexto(platform::RamaDe(platform::kRamaLlaves, sub), QStringLiteral("Cliente")).toUpper()
-            == QStringLiteral("PRESENTE"))
+        if (TNvRegistry::LeerTexto(platform::RamaDe(platform::kRamaLlaves, sub), QStringLiteral("Cliente")).toUpper() ==
+            QStringLiteral("PRESENTE"))
             claves << sub;
     return claves;
 }
@@ -153,14 +164,14 @@ QStringList clavesRegistradas()
 void nombresInstalacion(Lista& lista, const QString& rama)
 {
     static const char* const kNombres[] = {
-        "Categoria", "ClientVersion", "DirComunes", "ConfigDir", "CountryCustomization",
-        "Description", "PlataformaCliente", "SystemDir", "TipoSistema",
+        "Categoria",   "ClientVersion",     "DirComunes", "ConfigDir",   "CountryCustomization",
+        "Description", "PlataformaCliente", "SystemDir",  "TipoSistema",
     };
     for (const char* n : kNombres) {
         const QString nombre = QString::fromLatin1(n);
         QString valor = TNvRegistry::LeerTexto(rama, nombre);
-        if (nombre == QLatin1String("DirComunes") || nombre == QLatin1String("ConfigDir")
-            || nombre == QLatin1String("SystemDir"))
+        if (nombre == QLatin1String("DirComunes") || nombre == QLatin1String("ConfigDir") ||
+            nombre == QLatin1String("SystemDir"))
             valor = conSeparador(valor);
         else if (nombre == QLatin1String("PlataformaCliente"))
             valor = valor == QLatin1String("2") ? QStringLiteral("BRISASQL") : QStringLiteral("VELTA");
@@ -171,11 +182,10 @@ void nombresInstalacion(Lista& lista, const QString& rama)
 void nombresServidorAplicaciones(Lista& lista, const QString& clave, const QString& systemDir)
 {
     static const char* const kNombres[] = {
-        "AdminApp", "AdminExist", "AuditEvents", "CompressedComm", "DataCompList", "DataCompName",
-        "DataConnType", "DataPort", "DataTimeout", "Description", "LookUpCompName", "LookUpConnType",
-        "LookupPort", "LookUpTimeout", "ReportCompName", "ReportConnType", "ReportPort",
-        "ReportTimeout", "ServerGUID", "ServerName", "StartUpLaunch", "BrisaIniFromFile",
-        "UniqueConnection", "WorkingDir",
+        "AdminApp",     "AdminExist",    "AuditEvents",    "CompressedComm",   "DataCompList",     "DataCompName",
+        "DataConnType", "DataPort",      "DataTimeout",    "Description",      "LookUpCompName",   "LookUpConnType",
+        "LookupPort",   "LookUpTimeout", "ReportCompName", "ReportConnType",   "ReportPort",       "ReportTimeout",
+        "ServerGUID",   "ServerName",    "StartUpLaunch",  "BrisaIniFromFile", "UniqueConnection", "WorkingDir",
     };
     const QString rama = platform::RamaDe(platform::kRamaServidorAplicaciones, clave);
     for (const char* n : kNombres) {
@@ -216,7 +226,8 @@ QStringList lineasUsuario(const QString& clave, const QString& usuario)
         QStringList texto{QLatin1Char('[') + clave + QLatin1Char(']')};
         for (const char* n : kClavesUsuario) {
             const QString nombre = QString::fromLatin1(n);
-            const bool cero = nombre == QLatin1String("FechaUltimoChequeoAnuncios") || nombre == QLatin1String("IconSize");
+            const bool cero =
+                nombre == QLatin1String("FechaUltimoChequeoAnuncios") || nombre == QLatin1String("IconSize");
             texto << nombre + QLatin1Char('=') + (cero ? QStringLiteral("0") : QString());
         }
         if (!logfile::writeTextFile(ini.Ruta(), texto.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
@@ -362,7 +373,8 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
         }
     } catch (const std::exception& e) {
         Lista error;
-        error.poner(kSysInfoException, QStringLiteral("Error en GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
+        error.poner(kSysInfoException,
+                    QStringLiteral("Error en GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
         return error.texto();
     }
     try {
@@ -373,7 +385,8 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
             lista.poner(QStringLiteral("WorkingDir"), directorioTrabajo(clave));
             diccionario = CadenaDiccionario(conSeparador(TNvRegistry::LeerTexto(rama, QStringLiteral("ConfigDir"))));
         } else {
-            nombresServidorAplicaciones(lista, clave, conSeparador(TNvRegistry::LeerTexto(rama, QStringLiteral("SystemDir"))));
+            nombresServidorAplicaciones(lista, clave,
+                                        conSeparador(TNvRegistry::LeerTexto(rama, QStringLiteral("SystemDir"))));
             // The application-server edition takes its dictionary from the application server,
             // which this program does not use: the string stays empty.
         }
@@ -384,8 +397,9 @@ QString TNvSysInfo::GetClient(const QString& clave, const QString& usuario, bool
             ubicacionesServicio(lista, diccionario);
     } catch (const std::exception& e) {
         Lista error;
-        error.poner(kSysInfoException, QStringLiteral("Error en llave ") + clave
-                                           + QStringLiteral(". GetClient, con el detalle : (") + infra::MensajeDe(e) + QLatin1Char(')'));
+        error.poner(kSysInfoException, QStringLiteral("Error en llave ") + clave +
+                                           QStringLiteral(". GetClient, con el detalle : (") + infra::MensajeDe(e) +
+                                           QLatin1Char(')'));
         return error.texto();
     }
     return lista.texto();

@@ -46,8 +46,7 @@ QString SentenciaContarCorreo(const Dialecto& dialecto, qint64 idGva12DE)
            QStringLiteral(")                    when 1 then ") + Dialecto::texto(QStringLiteral("0")) + u' ' + mas +
            QStringLiteral("Rtrim(ltrim(") + siguiente + QStringLiteral("))                    else ") + siguiente +
            QStringLiteral("               end") + mas +
-           QStringLiteral("substring(gva12de.filler,3,18) WHERE ID_GVA12DE = ") +
-           QString::number(idGva12DE) + u' ';
+           QStringLiteral("substring(gva12de.filler,3,18) WHERE ID_GVA12DE = ") + QString::number(idGva12DE) + u' ';
 }
 
 QString SentenciaFechaCorreo(const Dialecto& dialecto, qint64 idGva12DE, const QDate& hoy)

@@ -59,21 +59,15 @@ void TCode2of5::Draw(int X, int Y, const QString& Code) const
     const QList<QRect> barras = Barras(X, Y, Code, ModuleWidth, BarHeight, blancos * anchoL + zona);
     // Clear of whatever lies beneath (a book's picture), quiet zones included.
     if (zona > 0)
-        Canvas->fillRect(QRect(QPoint(barras.first().left() - zona, Y),
-                               QPoint(barras.last().right() + zona, Y + BarHeight - 1)),
-                         Qt::white);
+        Canvas->fillRect(
+            QRect(QPoint(barras.first().left() - zona, Y), QPoint(barras.last().right() + zona, Y + BarHeight - 1)),
+            Qt::white);
     for (const QRect& r : barras)
         Canvas->fillRect(r, Canvas->brush());
 }
 
-int TCode2of5::ModuloPara(int dpi)
-{
-    return std::max(1, int(std::ceil(dpi * 0.25 / 25.4)));
-}
+int TCode2of5::ModuloPara(int dpi) { return std::max(1, int(std::ceil(dpi * 0.25 / 25.4))); }
 
-int TCode2of5::AltoPara(int dpi)
-{
-    return int(std::ceil(dpi * 10 / 25.4));
-}
+int TCode2of5::AltoPara(int dpi) { return int(std::ceil(dpi * 10 / 25.4)); }
 
 }  // namespace emission

@@ -47,7 +47,8 @@ void DibujarQr(QPainter& p, const QRectF& area, const QString& texto)
 {
     const QByteArray datos = texto.toUtf8();
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
-        QRcode_encodeData(int(datos.size()), reinterpret_cast<const unsigned char*>(datos.constData()), 0, QR_ECLEVEL_M),
+        QRcode_encodeData(int(datos.size()), reinterpret_cast<const unsigned char*>(datos.constData()), 0,
+                          QR_ECLEVEL_M),
         &QRcode_free);
     if (!qr)
         throw infra::Exception(QStringLiteral("No se pudo generar el código QR del comprobante"));

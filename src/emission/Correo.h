@@ -9,15 +9,15 @@ namespace emission {
 // The company's mail settings (sales parameters), the password already decoded.
 // The password is kept in memory only and never written to the log.
 struct ParametrosCorreo {
-    QString servidor;  // ServidorSmtp
-    QString usuario;   // UsuarioMail
-    QString clave;     // ClaveMail
-    QString origen;    // OrigenMail
-    QString asunto;    // AsuntoMail
-    QString cuerpo;    // CuerpoMail
-    bool autentica = true;                        // AutenticaSmtp
+    QString servidor;                               // ServidorSmtp
+    QString usuario;                                // UsuarioMail
+    QString clave;                                  // ClaveMail
+    QString origen;                                 // OrigenMail
+    QString asunto;                                 // AsuntoMail
+    QString cuerpo;                                 // CuerpoMail
+    bool autentica = true;                          // AutenticaSmtp
     int puerto = EnvioSmtp::kPuertoPredeterminado;  // not a company setting
-    OpcionesSmtp opciones;                           // installation settings
+    OpcionesSmtp opciones;                          // installation settings
 };
 
 // True exactly when both the server and the mail user are set.

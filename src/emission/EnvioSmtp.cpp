@@ -4,9 +4,9 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -29,7 +29,6 @@ struct LiberarCurl {
 };
 template <class T>
 using Curl = std::unique_ptr<T, LiberarCurl>;
-
 
 void agregar(Curl<curl_slist>& lista, const QString& linea)
 {
@@ -88,8 +87,7 @@ QString encabezadoCodificado(const QString& texto)
 {
     for (QChar c : texto)
         if (c.unicode() > 0x7E)
-            return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(texto.toUtf8().toBase64()) +
-                   QStringLiteral("?=");
+            return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(texto.toUtf8().toBase64()) + QStringLiteral("?=");
     return texto;
 }
 
@@ -98,8 +96,7 @@ QString fechaCorreo(const QDateTime& momento)
 {
     const int segundos = momento.offsetFromUtc();
     const int minutos = qAbs(segundos) / 60;
-    return QLocale::c().toString(momento, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) +
-           (segundos < 0 ? u'-' : u'+') +
+    return QLocale::c().toString(momento, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) + (segundos < 0 ? u'-' : u'+') +
            QStringLiteral("%1%2").arg(minutos / 60, 2, 10, QLatin1Char('0')).arg(minutos % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -129,8 +126,7 @@ void comprobar(CURLUcode codigo, const QString& servidor)
 CURLcode agregarCa(CURL*, void* ssl, void* archivo)
 {
     X509_STORE* almacen = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl));
-    return X509_STORE_load_file(almacen, static_cast<const char*>(archivo)) == 1 ? CURLE_OK
-                                                                                  : CURLE_SSL_CACERT_BADFILE;
+    return X509_STORE_load_file(almacen, static_cast<const char*>(archivo)) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 void iniciarCurl()
@@ -167,9 +163,9 @@ void OpcionesSmtp::asignar(const QString& nombre, const QString& valor)
     }
 }
 
-void EnvioSmtp::EnviarMail(const QString& servidor, const QString& usuario, const QStringList& adjuntos,
-                           bool autentica, const QString& para, const QString& cuerpo, const QString& asunto,
-                           const QString& de, const QString& clave)
+void EnvioSmtp::EnviarMail(const QString& servidor, const QString& usuario, const QStringList& adjuntos, bool autentica,
+                           const QString& para, const QString& cuerpo, const QString& asunto, const QString& de,
+                           const QString& clave)
 {
     servidor_ = servidor;
     usuario_ = usuario;
@@ -294,8 +290,8 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
         error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
     curl_off_t conectado = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
-    const bool sinConexion = resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT ||
-                             conectado == 0;
+    const bool sinConexion =
+        resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT || conectado == 0;
     if (sinConexion)
         throw infra::Exception(kErrorConexion + detalle);
     switch (resultado) {

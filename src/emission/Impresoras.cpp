@@ -19,10 +19,7 @@ FuenteColas& fuente()
     return f;
 }
 
-bool igual(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool igual(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QString ultimoComponente(const QString& nombre)
 {
@@ -52,8 +49,9 @@ QList<ColaImpresion> ColasCups()
         c.puerto = opcion(d, "device-uri");
         c.compartida = opcion(d, "printer-is-shared") == QLatin1String("true");
         const QUrl uri(opcion(d, "printer-uri-supported"));
-        const bool remota = !c.puerto.isEmpty() ? false : (uri.isValid() && !uri.host().isEmpty() &&
-                                                           uri.host() != QLatin1String("localhost"));
+        const bool remota = !c.puerto.isEmpty()
+                                ? false
+                                : (uri.isValid() && !uri.host().isEmpty() && uri.host() != QLatin1String("localhost"));
         if (remota) {
             c.local = false;
             c.servidor = uri.host();
@@ -67,15 +65,9 @@ QList<ColaImpresion> ColasCups()
     return colas;
 }
 
-void EstablecerFuenteColas(FuenteColas f)
-{
-    fuente() = std::move(f);
-}
+void EstablecerFuenteColas(FuenteColas f) { fuente() = std::move(f); }
 
-QList<ColaImpresion> ColasSistema()
-{
-    return fuente() ? fuente()() : ColasCups();
-}
+QList<ColaImpresion> ColasSistema() { return fuente() ? fuente()() : ColasCups(); }
 
 QStringList NombresImpresoras()
 {
@@ -91,10 +83,7 @@ QPrinter& ImpresoraSistema()
     return *impresora;
 }
 
-QString FindPrinterByPort(const QString& nombre)
-{
-    return FindPrinterByPort(nombre, ColasSistema());
-}
+QString FindPrinterByPort(const QString& nombre) { return FindPrinterByPort(nombre, ColasSistema()); }
 
 QString FindPrinterByPort(const QString& nombre, const QList<ColaImpresion>& colas)
 {
@@ -112,8 +101,8 @@ QString FindPrinterByPort(const QString& nombre, const QList<ColaImpresion>& col
         if (c.local)
             continue;
         const QString ruta = c.servidor + QLatin1Char('\\') + c.recurso;
-        if (igual(c.nombre, nombre) || igual(ruta, nombre) || igual(c.servidor + QLatin1Char('/') + c.recurso, nombre) ||
-            igual(QStringLiteral("\\\\") + ruta, nombre))
+        if (igual(c.nombre, nombre) || igual(ruta, nombre) ||
+            igual(c.servidor + QLatin1Char('/') + c.recurso, nombre) || igual(QStringLiteral("\\\\") + ruta, nombre))
             return c.nombre;
     }
     return QString();

@@ -50,8 +50,8 @@ void TPrntDestPDF::BeginDoc()
     try {
         writer_ = std::make_unique<QPdfWriter>(FileName);
     } catch (const std::exception& e) {
-        throw EPdf(QStringLiteral("Error en la creación del componente de generación de PDF (") +
-                   infra::MensajeDe(e) + QLatin1Char(')'));
+        throw EPdf(QStringLiteral("Error en la creación del componente de generación de PDF (") + infra::MensajeDe(e) +
+                   QLatin1Char(')'));
     }
     writer_->setResolution(kUnidadesPorPulgada);
     writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));

@@ -46,10 +46,7 @@ auto enCourier(QPainter* p, F medir)
     return r;
 }
 
-bool esCourier(QPainter* p)
-{
-    return p->font().family() == kCourier;
-}
+bool esCourier(QPainter* p) { return p->font().family() == kCourier; }
 
 bool esCaja(QChar c)
 {
@@ -65,20 +62,11 @@ void SetupPaperFontSizes(const QPrinter& impresora)
     tamanios() = a4 ? TamaniosMetricas{6, 11, 23} : TamaniosMetricas{7, 12, 24};
 }
 
-void SetupPaperFontSizes()
-{
-    SetupPaperFontSizes(ImpresoraSistema());
-}
+void SetupPaperFontSizes() { SetupPaperFontSizes(ImpresoraSistema()); }
 
-TamaniosMetricas TamaniosActuales()
-{
-    return tamanios();
-}
+TamaniosMetricas TamaniosActuales() { return tamanios(); }
 
-QString OemToAnsiText(const QString& texto)
-{
-    return Cp850AUnicode(texto);
-}
+QString OemToAnsiText(const QString& texto) { return Cp850AUnicode(texto); }
 
 QSize TPrntDestPreview::MeasureText(int pointSize)
 {
@@ -123,10 +111,7 @@ int TPrntDestPreview::ActualTextHeight()
     return h;
 }
 
-int TPrntDestPreview::ActualTextWidth()
-{
-    return celdaCourier(GetCanvas()).width();
-}
+int TPrntDestPreview::ActualTextWidth() { return celdaCourier(GetCanvas()).width(); }
 
 QSize TPrntDestPreview::celdaCourier(QPainter* p)
 {
@@ -177,18 +162,78 @@ void TPrntDestPreview::DibujarCaja(int x, int y, int codigo, int w)
     auto h = [&](int x1, int x2) { canvas->drawLine(QPoint(x1, y + q), QPoint(x2, y + q)); };
     auto v = [&](int y1, int y2) { canvas->drawLine(QPoint(x + p, y1 - 1), QPoint(x + p, y2)); };
     switch (codigo) {
-    case 196: case 205: h(x, x + 2 * p); break;
-    case 179: case 186: v(y, y + 2 * q); break;
-    case 180: case 181: case 182: case 185: h(x, x + p); v(y, y + 2 * q); break;
-    case 195: case 198: case 199: case 204: h(x + p, x + 2 * p); v(y, y + 2 * q); break;
-    case 183: case 184: case 191: h(x, x + p); v(y + q + 1, y + 2 * q); break;
-    case 188: case 189: case 190: case 217: v(y, y + q); h(x, x + p); break;
-    case 192: case 200: case 211: case 212: v(y, y + q); h(x + p, x + 2 * p); break;
-    case 201: case 213: case 214: case 218: h(x + p, x + 2 * p); v(y + q + 1, y + 2 * q); break;
-    case 193: case 202: case 207: case 208: h(x, x + 2 * p); v(y, y + q); break;
-    case 194: case 203: case 209: case 210: h(x, x + 2 * p); v(y + q + 1, y + 2 * q); break;
-    case 197: case 206: case 215: case 216: h(x, x + 2 * p); v(y, y + 2 * q); break;
-    default: break;
+    case 196:
+    case 205:
+        h(x, x + 2 * p);
+        break;
+    case 179:
+    case 186:
+        v(y, y + 2 * q);
+        break;
+    case 180:
+    case 181:
+    case 182:
+    case 185:
+        h(x, x + p);
+        v(y, y + 2 * q);
+        break;
+    case 195:
+    case 198:
+    case 199:
+    case 204:
+        h(x + p, x + 2 * p);
+        v(y, y + 2 * q);
+        break;
+    case 183:
+    case 184:
+    case 191:
+        h(x, x + p);
+        v(y + q + 1, y + 2 * q);
+        break;
+    case 188:
+    case 189:
+    case 190:
+    case 217:
+        v(y, y + q);
+        h(x, x + p);
+        break;
+    case 192:
+    case 200:
+    case 211:
+    case 212:
+        v(y, y + q);
+        h(x + p, x + 2 * p);
+        break;
+    case 201:
+    case 213:
+    case 214:
+    case 218:
+        h(x + p, x + 2 * p);
+        v(y + q + 1, y + 2 * q);
+        break;
+    case 193:
+    case 202:
+    case 207:
+    case 208:
+        h(x, x + 2 * p);
+        v(y, y + q);
+        break;
+    case 194:
+    case 203:
+    case 209:
+    case 210:
+        h(x, x + 2 * p);
+        v(y + q + 1, y + 2 * q);
+        break;
+    case 197:
+    case 206:
+    case 215:
+    case 216:
+        h(x, x + 2 * p);
+        v(y, y + 2 * q);
+        break;
+    default:
+        break;
     }
     canvas->setPen(anterior);
     MoveTo(QPoint(x + w, y));
@@ -242,8 +287,8 @@ void TPrntDestPreview::EscribirEnCeldas(int x, int y, const QString& text, int w
     const QString ansi = OemToAnsiText(text);
     const QRawFont raw = QRawFont::fromFont(f);
     const QList<quint32> glifos = raw.glyphIndexesForString(ansi);
-    const bool todos = glifos.size() == ansi.size() &&
-                       std::none_of(glifos.cbegin(), glifos.cend(), [](quint32 g) { return g == 0; });
+    const bool todos =
+        glifos.size() == ansi.size() && std::none_of(glifos.cbegin(), glifos.cend(), [](quint32 g) { return g == 0; });
     // Underlines and characters the font lacks go one cell at a time, as drawText lays them out.
     if (!todos || f.underline() || f.strikeOut() || f.overline()) {
         for (qsizetype i = 0; i < text.size(); ++i)

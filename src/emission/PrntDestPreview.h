@@ -78,14 +78,13 @@ protected:
     void DibujarCaja(int x, int y, int codigo, int w);
 
 private:
-    int medida(int& cache, int (TamaniosMetricas::*tamanio), bool ancho);
+    int medida(int& cache, int(TamaniosMetricas::*tamanio), bool ancho);
     // Blank of the canvas font in Courier New, per font.
     QSize celdaCourier(QPainter* p);
 
     QHash<QFont, QSize> celdas_;
 
-    int normalHeight_ = 0, normalWidth_ = 0, expandHeight_ = 0, expandWidth_ = 0, comprsHeight_ = 0,
-        comprsWidth_ = 0;
+    int normalHeight_ = 0, normalWidth_ = 0, expandHeight_ = 0, expandWidth_ = 0, comprsHeight_ = 0, comprsWidth_ = 0;
     QPoint pen_;
     QColor penColor_ = Qt::black;
 };

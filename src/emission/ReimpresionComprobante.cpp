@@ -155,10 +155,7 @@ void TCustom_GraphicRC::EndLine()
     AnchoCaracter = 0;
 }
 
-int TCustom_GraphicRC::FieldFontSize()
-{
-    return Campo.Tamanio == 1 ? 24 : Campo.Tamanio == 2 ? 7 : 12;
-}
+int TCustom_GraphicRC::FieldFontSize() { return Campo.Tamanio == 1 ? 24 : Campo.Tamanio == 2 ? 7 : 12; }
 
 int TCustom_GraphicRC::FieldX()
 {
@@ -168,10 +165,7 @@ int TCustom_GraphicRC::FieldX()
     return GetPenPos().x() + (Columna - anterior) * AnchoCaracter;
 }
 
-int TCustom_GraphicRC::LineHeight()
-{
-    return redondeoPar(NormalTextHeight() * 0.94);
-}
+int TCustom_GraphicRC::LineHeight() { return redondeoPar(NormalTextHeight() * 0.94); }
 
 QPoint TRC_Preview::GetPenPos() { return Destino->Pen(); }
 void TRC_Preview::SetPenPos(const QPoint& p) { Destino->MoveTo(p); }
@@ -225,10 +219,7 @@ void TRC_Preview::BeginCopy()
     UpdateLineHeight();
 }
 
-double TRC_Preview::Unidades(double mm)
-{
-    return mm * Destino->GetCanvas()->device()->logicalDpiX() / 25.4;
-}
+double TRC_Preview::Unidades(double mm) { return mm * Destino->GetCanvas()->device()->logicalDpiX() / 25.4; }
 
 void TRC_Preview::EndLine()
 {

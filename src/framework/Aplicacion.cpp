@@ -61,10 +61,7 @@ private:
 
 QPointer<FiltroAplicacion> filtro_;
 
-void AbrirConEscritorio(const QString& archivo)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(archivo));
-}
+void AbrirConEscritorio(const QString& archivo) { QDesktopServices::openUrl(QUrl::fromLocalFile(archivo)); }
 
 }  // namespace
 

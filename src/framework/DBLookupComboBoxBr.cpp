@@ -58,8 +58,8 @@ void TDBLookupComboBoxBr::setListSource(infra::ModeloDatos* modelo, const QStrin
     if (modelo) {
         antesDeRecargar_ = connect(modelo, &QAbstractItemModel::modelAboutToBeReset, this,
                                    [this] { claveAntesDeRecargar_ = KeyValue(); });
-        alRecargar_ = connect(modelo, &QAbstractItemModel::modelReset, this,
-                              [this] { setKeyValue(claveAntesDeRecargar_); });
+        alRecargar_ =
+            connect(modelo, &QAbstractItemModel::modelReset, this, [this] { setKeyValue(claveAntesDeRecargar_); });
     }
     mostrarColumnas();
 }
@@ -77,7 +77,8 @@ void TDBLookupComboBoxBr::mostrarColumnas()
     if (!modelo_)
         return;
     const QStringList campos = camposLista();
-    const QString mostrado = campos.value(listFieldIndex_ >= 0 && listFieldIndex_ < campos.size() ? listFieldIndex_ : 0);
+    const QString mostrado =
+        campos.value(listFieldIndex_ >= 0 && listFieldIndex_ < campos.size() ? listFieldIndex_ : 0);
     const int columna = std::max(0, modelo_->indice(mostrado));
     // setModelColumn loses the shown text of the current row: keep the row.
     const int fila = currentIndex();
@@ -97,10 +98,7 @@ void TDBLookupComboBoxBr::mostrarColumnas()
     }
 }
 
-void TDBLookupComboBoxBr::setDropDownWidth(int ancho)
-{
-    anchoLista_ = ancho;
-}
+void TDBLookupComboBoxBr::setDropDownWidth(int ancho) { anchoLista_ = ancho; }
 
 void TDBLookupComboBoxBr::showPopup()
 {

@@ -86,8 +86,10 @@ TfrmAncestroConsultas::TfrmAncestroConsultas(QWidget* parent) : TFrmAncestroInic
                                    QStringLiteral("Actualizar datos"), QKeySequence(Qt::Key_F5));
     actActualizar->setIcon(icono(QStyle::SP_BrowserReload));
     actVerItemMenu = lista->Agregar(QStringLiteral("actVerItemMenu"), QStringLiteral("&Ver"), {}, {}, 1);
-    actConfigItemMenu = lista->Agregar(QStringLiteral("actConfigItemMenu"), QStringLiteral("&Configuración"), {}, {}, 1);
-    ActPerfil = lista->Agregar(QStringLiteral("ActPerfil"), QStringLiteral("Perfil"), QStringLiteral("Seleccionar perfil"));
+    actConfigItemMenu =
+        lista->Agregar(QStringLiteral("actConfigItemMenu"), QStringLiteral("&Configuración"), {}, {}, 1);
+    ActPerfil =
+        lista->Agregar(QStringLiteral("ActPerfil"), QStringLiteral("Perfil"), QStringLiteral("Seleccionar perfil"));
     ActPerfil->setIcon(icono(QStyle::SP_FileDialogInfoView));
     ActConfigConsulta = lista->Agregar(QStringLiteral("ActConfigConsulta"), QStringLiteral("Parámetros"));
     ActConfigConsulta->setIcon(icono(QStyle::SP_FileDialogListView));

@@ -12,8 +12,8 @@ class TDataSetPrincipal {
 public:
     virtual ~TDataSetPrincipal() = default;
     virtual bool Abierto() const = 0;
-    virtual bool AlInicio() const = 0;  // BOF
-    virtual bool AlFinal() const = 0;   // EOF
+    virtual bool AlInicio() const = 0;      // BOF
+    virtual bool AlFinal() const = 0;       // EOF
     virtual bool EnNavegacion() const = 0;  // browse state
     virtual void Primero() = 0;
     virtual void Ultimo() = 0;

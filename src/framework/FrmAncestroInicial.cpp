@@ -96,11 +96,12 @@ TFrmAncestroInicial::TFrmAncestroInicial(QWidget* parent) : QMainWindow(parent)
     actCancelar = actLst_->Agregar(QStringLiteral("actCancelar"), QStringLiteral("Cancelar"),
                                    QStringLiteral("Cancelar"), QKeySequence(Qt::CTRL | Qt::Key_L));
     actCancelar->setIcon(estilo->standardIcon(QStyle::SP_DialogCancelButton));
-    actConfigurarTeclas =
-        actLst_->Agregar(QStringLiteral("actConfigurarTeclas"), QStringLiteral("Configurar teclas"),
-                         QStringLiteral("Menú: configurar teclas de acceso rápido."), QKeySequence(Qt::CTRL | Qt::Key_F1));
-    ActOnScreenKeyboard = actLst_->Agregar(QStringLiteral("ActOnScreenKeyboard"), QStringLiteral("Teclado alfanumérico"),
-                                           QStringLiteral("Menú: teclado alfanumérico"));
+    actConfigurarTeclas = actLst_->Agregar(QStringLiteral("actConfigurarTeclas"), QStringLiteral("Configurar teclas"),
+                                           QStringLiteral("Menú: configurar teclas de acceso rápido."),
+                                           QKeySequence(Qt::CTRL | Qt::Key_F1));
+    ActOnScreenKeyboard =
+        actLst_->Agregar(QStringLiteral("ActOnScreenKeyboard"), QStringLiteral("Teclado alfanumérico"),
+                         QStringLiteral("Menú: teclado alfanumérico"));
     ActOnScreenNumPad = actLst_->Agregar(QStringLiteral("ActOnScreenNumPad"), QStringLiteral("Teclado numérico"),
                                          QStringLiteral("Menú: teclado numérico"));
     ActPopUp = actLst_->Agregar(QStringLiteral("ActPopUp"), QStringLiteral("Menú"), QStringLiteral("Menú"));
@@ -403,8 +404,7 @@ bool TFrmAncestroInicial::eventFilter(QObject* objeto, QEvent* evento)
     if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
         // Once per key press: when it reaches the focused control of this window.
         auto* control = qobject_cast<QWidget*>(objeto);
-        if (control && control->window() == this &&
-            (control == focusWidget() || (!focusWidget() && control == this))) {
+        if (control && control->window() == this && (control == focusWidget() || (!focusWidget() && control == this))) {
             try {
                 return ManejarEscape();
             } catch (const std::exception& e) {
@@ -474,7 +474,8 @@ bool TFrmAncestroInicial::actLstExecute(QAction* accion)
 {
     if (AccionEnCurso.isEmpty() && accion) {
         const QString texto = accion->text();
-        AccionEnCurso = texto.isEmpty() ? accion->objectName() : texto + QLatin1Char('(') + accion->objectName() + QLatin1Char(')');
+        AccionEnCurso =
+            texto.isEmpty() ? accion->objectName() : texto + QLatin1Char('(') + accion->objectName() + QLatin1Char(')');
         InicioAccion.start();
     }
     return false;
@@ -583,7 +584,7 @@ bool TFrmAncestroInicial::EsFormularioPrincipal()
 }
 
 TFrmAncestroInicial::Ubicacion TFrmAncestroInicial::CalcularUbicacion(const QRect& area, const QSize& tamano,
-                                                                     bool teclado, int modoTeclado, int ladoTeclado)
+                                                                      bool teclado, int modoTeclado, int ladoTeclado)
 {
     // The system's work rectangle: right and bottom are one past the last pixel.
     const int arriba = area.y(), izquierda = area.x();

@@ -35,10 +35,7 @@ QString nombreValor(TDBLookupComboBoxBr* combo, const QWidget* ventana)
     return marco ? marco->objectName() + u'.' + combo->objectName() : combo->objectName();
 }
 
-QString sinAmpersand(QString texto)
-{
-    return texto.remove(u'&');
-}
+QString sinAmpersand(QString texto) { return texto.remove(u'&'); }
 
 }  // namespace
 
@@ -53,10 +50,7 @@ QStringList TFrmAncestroInicial::SepararCampos(const QString& texto)
     return campos;
 }
 
-void TFrmAncestroInicial::LimpiarLookup(TDBLookupComboBoxBr* combo)
-{
-    combo->setKeyValue(QVariant());
-}
+void TFrmAncestroInicial::LimpiarLookup(TDBLookupComboBoxBr* combo) { combo->setKeyValue(QVariant()); }
 
 void TFrmAncestroInicial::PrepararMenuOrden(TDBLookupComboBoxBr* combo)
 {
@@ -117,8 +111,8 @@ void TFrmAncestroInicial::ConfigurarLookup(TDBLookupComboBoxBr* combo)
     const platform::SettingsStore& registro = platform::SettingsStore::Instancia();
     const QString clave = ClaveConfiguracion();
     const QString nombre = nombreValor(combo, this);
-    if (!clave.isEmpty() && registro.keyExists(platform::Raiz::Usuario, clave)
-        && registro.valueExists(platform::Raiz::Usuario, clave, nombre)) {
+    if (!clave.isEmpty() && registro.keyExists(platform::Raiz::Usuario, clave) &&
+        registro.valueExists(platform::Raiz::Usuario, clave, nombre)) {
         const QString guardado = registro.readString(platform::Raiz::Usuario, clave, nombre).toUpper();
         for (QAction* item : items)
             if (!item->isSeparator() && sinAmpersand(item->text()).toUpper() == guardado) {

@@ -46,8 +46,7 @@ void TFrmAncestroInicial::ConfigurarTeclas(bool restaurarSistema)
 {
     IniciarEspera();
     try {
-        std::unique_ptr<TfrmConfigureKeys> dialogo(
-            Crear<TfrmConfigureKeys>(this, ClaveFormulario(), ListasAcciones()));
+        std::unique_ptr<TfrmConfigureKeys> dialogo(Crear<TfrmConfigureKeys>(this, ClaveFormulario(), ListasAcciones()));
         PrepararConfigTeclas(dialogo.get());
         dialogo->actValoresAnteriorSistema->setVisible(restaurarSistema);
         dialogo->ShowModal();
@@ -85,8 +84,7 @@ QString TFrmAncestroInicial::TextoTeclas()
             TextoAccion(accion, texto);
             filas.emplace_back(orden, texto);
         }
-    std::stable_sort(filas.begin(), filas.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(filas.begin(), filas.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     QString texto;
     for (const auto& fila : filas)

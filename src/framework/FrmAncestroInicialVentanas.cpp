@@ -30,9 +30,10 @@ const QString kCompleto = QStringLiteral("FULL");
 // The on-screen keyboard program is a setting of the installation.
 QString ProgramaTeclado()
 {
-    const QString programa = platform::SettingsStore::Instancia()
-                                 .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("ProgramaTeclado"))
-                                 .trimmed();
+    const QString programa =
+        platform::SettingsStore::Instancia()
+            .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("ProgramaTeclado"))
+            .trimmed();
     return programa.isEmpty() ? kProgramaTecladoDefecto : programa;
 }
 
@@ -42,10 +43,11 @@ int CaptionAltura(const QWidget* ventana) { return ventana->geometry().top() - v
 
 bool ModoTactil()
 {
-    const QString valor = platform::SettingsStore::Instancia()
-                              .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("TouchScreenMode"))
-                              .trimmed()
-                              .toUpper();
+    const QString valor =
+        platform::SettingsStore::Instancia()
+            .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("TouchScreenMode"))
+            .trimmed()
+            .toUpper();
     return !(valor.isEmpty() || valor == QLatin1String("0") || valor == QLatin1String("N") ||
              valor == QLatin1String("NO") || valor == QLatin1String("F") || valor == QLatin1String("FALSE"));
 }
@@ -59,16 +61,19 @@ std::optional<int> NumeroVersion(const QString& version)
     int numeros[2] = {0, 0};
     for (int i = 0; i < 2; ++i) {
         const QString texto = parte(i);
-        if (texto.isEmpty()) continue;
+        if (texto.isEmpty())
+            continue;
         bool ok = false;
         numeros[i] = texto.toInt(&ok);
-        if (!ok) return std::nullopt;
+        if (!ok)
+            return std::nullopt;
     }
     // The last part is whatever follows the second dot.
     const QString resto = partes.size() > 2 ? partes.mid(2).join(QLatin1Char('.')).trimmed() : QString();
     bool ok = false;
     int ultimo = resto.toInt(&ok);
-    if (!ok) ultimo = 0;
+    if (!ok)
+        ultimo = 0;
     return numeros[0] * 100000 + numeros[1] * 1000 + ultimo;
 }
 
@@ -82,14 +87,19 @@ void ControlarVersion(const QString& clave, const QString& actual, const QList<C
 {
     platform::SettingsStore& registro = platform::SettingsStore::Instancia();
     const QString guardada = registro.readString(platform::Raiz::Usuario, clave, QStringLiteral("Version"));
-    if (guardada == actual) return;
+    if (guardada == actual)
+        return;
     const std::optional<int> numero = NumeroVersion(guardada);
-    if (!numero) return;
+    if (!numero)
+        return;
     QString base = clave;
-    if (!base.endsWith(QLatin1Char('\\'))) base += QLatin1Char('\\');
+    if (!base.endsWith(QLatin1Char('\\')))
+        base += QLatin1Char('\\');
     for (const ClavesPorVersion& lista : listas) {
-        if (*numero >= lista.umbral) continue;
-        for (const QString& ventana : lista.claves) registro.deleteKey(platform::Raiz::Usuario, base + ventana);
+        if (*numero >= lista.umbral)
+            continue;
+        for (const QString& ventana : lista.claves)
+            registro.deleteKey(platform::Raiz::Usuario, base + ventana);
     }
     registro.writeString(platform::Raiz::Usuario, clave, QStringLiteral("Version"), actual);
 }
@@ -97,10 +107,12 @@ void ControlarVersion(const QString& clave, const QString& actual, const QList<C
 void TFrmAncestroInicial::ControlarVersionConfiguracion()
 {
     try {
-        if (!session::HaySesion()) return;
+        if (!session::HaySesion())
+            return;
         auto& sesion = session::Sesion();
         QString actual = kVersionEjecutables;
-        if (platform::ILogOn* servidor = sesion.Logueo().Servidor()) actual = servidor->ExecutablesVersion();
+        if (platform::ILogOn* servidor = sesion.Logueo().Servidor())
+            actual = servidor->ExecutablesVersion();
         ControlarVersion(sesion.ClaveBarraHerramientas(QString()), actual, ClavesVersionSuite());
     } catch (...) {
         // Old window layouts only cost a tidy-up; nothing here may stop the start.
@@ -111,7 +123,8 @@ void TFrmAncestroInicial::ControlarVersionConfiguracion()
 
 void TFrmAncestroInicial::SplashMostrar(const QString& texto)
 {
-    if (!MostrarSplash()) return;
+    if (!MostrarSplash())
+        return;
     auto* splash = qobject_cast<TfrmBrisaSplash*>(splash_);
     if (!splash) {
         splash = new TfrmBrisaSplash(nullptr);
@@ -125,7 +138,8 @@ void TFrmAncestroInicial::SplashMostrar(const QString& texto)
 
 void TFrmAncestroInicial::SplashCerrar()
 {
-    if (splash_) splash_->close();
+    if (splash_)
+        splash_->close();
 }
 
 // --- processing and results windows ---
@@ -153,7 +167,8 @@ void TFrmAncestroInicial::MostrarResultados(const QStringList& lista)
         BrisaMessageBox(lista.first(), TAplicacion::Titulo(), kMbOk);
         return;
     }
-    if (lista.isEmpty()) return;
+    if (lista.isEmpty())
+        return;
     TFrmLogRepos log(this);
     log.setWindowTitle(QStringLiteral("Resultados "));
     log.setMensajes(lista);
@@ -170,7 +185,8 @@ void TFrmAncestroInicial::ApilarControles(const QList<QWidget*>& controles, QWid
     int alturas = 0;
     bool plateado = true;
     for (QWidget* control : controles) {
-        if (!control || control->isHidden()) continue;
+        if (!control || control->isHidden())
+            continue;
         control->move(control->x(), arriba);
         QPalette paleta = control->palette();
         paleta.setColor(QPalette::Window, plateado ? plata : cara);
@@ -180,7 +196,8 @@ void TFrmAncestroInicial::ApilarControles(const QList<QWidget*>& controles, QWid
         arriba += control->height();
         alturas += control->height();
     }
-    if (contenedor) contenedor->resize(contenedor->width(), extra + alturas + 3);
+    if (contenedor)
+        contenedor->resize(contenedor->width(), extra + alturas + 3);
 }
 
 // --- on-screen keyboards ---
@@ -190,7 +207,8 @@ QString TFrmAncestroInicial::PosicionTeclado()
     const QWidget* control = focusWidget() ? focusWidget() : this;
     const QPoint origen = control->mapToGlobal(QPoint(0, 0));
     int arriba = origen.y();
-    if (control->isWindow()) arriba -= CaptionAltura(control);
+    if (control->isWindow())
+        arriba -= CaptionAltura(control);
     return QStringLiteral("%1 %2 %3 %4")
         .arg(arriba)
         .arg(control->height())
@@ -207,13 +225,15 @@ QString TFrmAncestroInicial::PosicionTecladoNumerico()
 
 QString TFrmAncestroInicial::ClaseTeclados()
 {
-    if (claseTeclados_.isEmpty()) claseTeclados_ = NombreClase(this);
+    if (claseTeclados_.isEmpty())
+        claseTeclados_ = NombreClase(this);
     return claseTeclados_;
 }
 
 void TFrmAncestroInicial::AbrirTeclado(int modo)
 {
-    if (!session::HaySesion()) return;
+    if (!session::HaySesion())
+        return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
     const QString clase = ClaseTeclados();
@@ -221,7 +241,8 @@ void TFrmAncestroInicial::AbrirTeclado(int modo)
     switch (modo) {
     case 1:
         // Outside touch mode the suite offers its calculator instead, which this process has not.
-        if (!ModoTactil()) return;
+        if (!ModoTactil())
+            return;
         clave = clase + kNumerico;
         parametros = PosicionTecladoNumerico();
         break;
@@ -236,31 +257,36 @@ void TFrmAncestroInicial::AbrirTeclado(int modo)
     default:
         return;
     }
-    if (procesos.ProcesoActivo(programa, clave)) return;
+    if (procesos.ProcesoActivo(programa, clave))
+        return;
     procesos.EjecutarProceso(programa, parametros, clave);
 }
 
 // A window that never started a keyboard has none to close.
 void TFrmAncestroInicial::CerrarTeclados()
 {
-    if (!session::HaySesion() || claseTeclados_.isEmpty()) return;
+    if (!session::HaySesion() || claseTeclados_.isEmpty())
+        return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
     const QString& clase = claseTeclados_;
-    for (const QString& tipo : {kNumerico, kAlfanumerico, kCompleto}) procesos.CerrarProceso(programa, clase + tipo);
+    for (const QString& tipo : {kNumerico, kAlfanumerico, kCompleto})
+        procesos.CerrarProceso(programa, clase + tipo);
 }
 
 // tecladosSuspendidos_ holds key and parameters of each keyboard stopped, in pairs.
 void TFrmAncestroInicial::SuspenderTeclados()
 {
     tecladosSuspendidos_.clear();
-    if (!session::HaySesion()) return;
+    if (!session::HaySesion())
+        return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
     const QString clase = ClaseTeclados();
     for (const QString& tipo : {kAlfanumerico, kNumerico, kCompleto}) {
         const QString clave = clase + tipo;
-        if (!procesos.ProcesoActivo(programa, clave)) continue;
+        if (!procesos.ProcesoActivo(programa, clave))
+            continue;
         tecladosSuspendidos_ << clave << procesos.ParametrosProceso(programa, clave);
         procesos.CerrarProceso(programa, clave);
     }
@@ -270,7 +296,8 @@ void TFrmAncestroInicial::ReanudarTeclados()
 {
     const QStringList suspendidos = tecladosSuspendidos_;
     tecladosSuspendidos_.clear();
-    if (!session::HaySesion()) return;
+    if (!session::HaySesion())
+        return;
     session::TAdministraProcesos& procesos = session::Sesion().Procesos();
     const QString programa = ProgramaTeclado();
     for (qsizetype i = 0; i + 1 < suspendidos.size(); i += 2)

@@ -94,53 +94,55 @@ void TfrmAncestroProceso::CrearAcciones()
     QStyle* estilo = style();
     auto icono = [estilo](QStyle::StandardPixmap pixmap) { return estilo->standardIcon(pixmap); };
 
-    auto agregar = [&](const QString& nombre, const QString& caption, const QString& hint,
-                       const QKeySequence& atajo, QStyle::StandardPixmap imagen) {
+    auto agregar = [&](const QString& nombre, const QString& caption, const QString& hint, const QKeySequence& atajo,
+                       QStyle::StandardPixmap imagen) {
         QAction* accion = lista->Agregar(nombre, caption, hint, atajo);
         accion->setIcon(icono(imagen));
         return accion;
     };
 
-    actEliminar = agregar(QStringLiteral("actEliminar"), QStringLiteral("Eliminar"),
-                          QStringLiteral("Eliminar"), QKeySequence(QStringLiteral("Ctrl+E")),
-                          QStyle::SP_TrashIcon);
+    actEliminar = agregar(QStringLiteral("actEliminar"), QStringLiteral("Eliminar"), QStringLiteral("Eliminar"),
+                          QKeySequence(QStringLiteral("Ctrl+E")), QStyle::SP_TrashIcon);
     actBuscar = agregar(QStringLiteral("actBuscar"), QStringLiteral("Buscar"), QStringLiteral("Buscar"),
                         QKeySequence(QStringLiteral("Ctrl+B")), QStyle::SP_FileDialogContentsView);
     actNuevo = agregar(QStringLiteral("actNuevo"), QStringLiteral("Nuevo"), QStringLiteral("Nuevo"),
                        QKeySequence(QStringLiteral("Ctrl+N")), QStyle::SP_FileIcon);
-    actFirst = agregar(QStringLiteral("actFirst"), QStringLiteral("Primer registro"),
-                       QStringLiteral("Primer registro"), QKeySequence(QStringLiteral("Ctrl+F9")),
-                       QStyle::SP_MediaSkipBackward);
-    actPrior = agregar(QStringLiteral("actPrior"), QStringLiteral("Registro anterior"),
-                       QStringLiteral("Registro anterior"), QKeySequence(QStringLiteral("Ctrl+F10")),
-                       QStyle::SP_MediaSeekBackward);
-    actNext = agregar(QStringLiteral("actNext"), QStringLiteral("Siguiente registro"),
-                      QStringLiteral("Siguiente registro"), QKeySequence(QStringLiteral("Ctrl+F11")),
-                      QStyle::SP_MediaSeekForward);
-    actLast = agregar(QStringLiteral("actLast"), QStringLiteral("Último registro"),
-                      QStringLiteral("Último registro"), QKeySequence(QStringLiteral("Ctrl+F12")),
-                      QStyle::SP_MediaSkipForward);
+    actFirst = agregar(QStringLiteral("actFirst"), QStringLiteral("Primer registro"), QStringLiteral("Primer registro"),
+                       QKeySequence(QStringLiteral("Ctrl+F9")), QStyle::SP_MediaSkipBackward);
+    actPrior =
+        agregar(QStringLiteral("actPrior"), QStringLiteral("Registro anterior"), QStringLiteral("Registro anterior"),
+                QKeySequence(QStringLiteral("Ctrl+F10")), QStyle::SP_MediaSeekBackward);
+    actNext =
+        agregar(QStringLiteral("actNext"), QStringLiteral("Siguiente registro"), QStringLiteral("Siguiente registro"),
+                QKeySequence(QStringLiteral("Ctrl+F11")), QStyle::SP_MediaSeekForward);
+    actLast = agregar(QStringLiteral("actLast"), QStringLiteral("Último registro"), QStringLiteral("Último registro"),
+                      QKeySequence(QStringLiteral("Ctrl+F12")), QStyle::SP_MediaSkipForward);
     actSalir = agregar(QStringLiteral("actSalir"), QStringLiteral("Salir"), QStringLiteral("Salir"),
                        QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_DialogCloseButton);
-    actImprimir = agregar(QStringLiteral("actImprimir"), QStringLiteral("Imprimir"),
-                          QStringLiteral("Imprimir"), QKeySequence(QStringLiteral("Ctrl+I")),
-                          QStyle::SP_DriveFDIcon);
+    actImprimir = agregar(QStringLiteral("actImprimir"), QStringLiteral("Imprimir"), QStringLiteral("Imprimir"),
+                          QKeySequence(QStringLiteral("Ctrl+I")), QStyle::SP_DriveFDIcon);
     actImprimir->setVisible(false);
     actActualizar = agregar(QStringLiteral("actActualizar"), QStringLiteral("Actualizar"),
-                            QStringLiteral("Actualizar datos"), QKeySequence(Qt::Key_F5),
-                            QStyle::SP_BrowserReload);
+                            QStringLiteral("Actualizar datos"), QKeySequence(Qt::Key_F5), QStyle::SP_BrowserReload);
     actVerItemMenu = lista->Agregar(QStringLiteral("actVerItemMenu"), QStringLiteral("&Ver"), {}, {}, 1);
     actConfigItemMenu =
         lista->Agregar(QStringLiteral("actConfigItemMenu"), QStringLiteral("&Configuración"), {}, {}, 1);
 
     // Images of the inherited actions.
-    if (ActAceptar) ActAceptar->setIcon(icono(QStyle::SP_DialogApplyButton));
-    if (actCancelar) actCancelar->setIcon(icono(QStyle::SP_DialogCancelButton));
-    if (actConfigurarTeclas) actConfigurarTeclas->setIcon(icono(QStyle::SP_FileDialogDetailedView));
-    if (actAyuda) actAyuda->setIcon(icono(QStyle::SP_DialogHelpButton));
-    if (ActOnScreenKeyboard) ActOnScreenKeyboard->setIcon(icono(QStyle::SP_ComputerIcon));
-    if (ActOnScreenNumPad) ActOnScreenNumPad->setIcon(icono(QStyle::SP_DesktopIcon));
-    if (ActPopUp) ActPopUp->setIcon(icono(QStyle::SP_TitleBarMenuButton));
+    if (ActAceptar)
+        ActAceptar->setIcon(icono(QStyle::SP_DialogApplyButton));
+    if (actCancelar)
+        actCancelar->setIcon(icono(QStyle::SP_DialogCancelButton));
+    if (actConfigurarTeclas)
+        actConfigurarTeclas->setIcon(icono(QStyle::SP_FileDialogDetailedView));
+    if (actAyuda)
+        actAyuda->setIcon(icono(QStyle::SP_DialogHelpButton));
+    if (ActOnScreenKeyboard)
+        ActOnScreenKeyboard->setIcon(icono(QStyle::SP_ComputerIcon));
+    if (ActOnScreenNumPad)
+        ActOnScreenNumPad->setIcon(icono(QStyle::SP_DesktopIcon));
+    if (ActPopUp)
+        ActPopUp->setIcon(icono(QStyle::SP_TitleBarMenuButton));
 
     lista->setEjecutar(ActAceptar, [this] { ActAceptarExecute(); });
     lista->setActualizar(ActAceptar, [this] { ActAceptar->setEnabled(PuedeAceptar()); });
@@ -170,8 +172,7 @@ void TfrmAncestroProceso::CrearAcciones()
     lista->setEjecutar(actVerItemMenu, [this] { actVerItemMenuExecute(); });
     lista->setActualizar(actVerItemMenu, [this] { actVerItemMenu->setVisible(SubmenuConItems(Ver1)); });
     lista->setEjecutar(actConfigItemMenu, [this] { actConfigItemMenuExecute(); });
-    lista->setActualizar(actConfigItemMenu,
-                         [this] { actConfigItemMenu->setVisible(SubmenuConItems(dxBarConfig)); });
+    lista->setActualizar(actConfigItemMenu, [this] { actConfigItemMenu->setVisible(SubmenuConItems(dxBarConfig)); });
 }
 
 void TfrmAncestroProceso::CrearBarras()
@@ -223,9 +224,11 @@ void TfrmAncestroProceso::CrearBarras()
 
 bool TfrmAncestroProceso::SubmenuConItems(QMenu* menu)
 {
-    if (!menu) return false;
+    if (!menu)
+        return false;
     for (QAction* item : menu->actions())
-        if (!item->isSeparator() && item->isVisible()) return true;
+        if (!item->isSeparator() && item->isVisible())
+            return true;
     return false;
 }
 
@@ -263,10 +266,12 @@ void TfrmAncestroProceso::CargarBarraBotones()
     // A key that cannot be read leaves the design layout.
     try {
         const QString clave = ClaveConfiguracion();
-        if (clave.isEmpty()) return;  // no session: the window has no key
+        if (clave.isEmpty())
+            return;  // no session: the window has no key
         const QString estado =
             platform::SettingsStore::Instancia().readString(platform::Raiz::Usuario, clave, kValorBarras);
-        if (!estado.isEmpty()) restoreState(QByteArray::fromBase64(estado.toLatin1()));
+        if (!estado.isEmpty())
+            restoreState(QByteArray::fromBase64(estado.toLatin1()));
     } catch (const std::exception&) {
     }
 }
@@ -276,13 +281,16 @@ void TfrmAncestroProceso::GrabarBarraBotones()
     bool grabado = false;
     try {
         const QString clave = ClaveConfiguracion();
-        if (clave.isEmpty()) return;  // no session: the window has no key
+        if (clave.isEmpty())
+            return;  // no session: the window has no key
         const QString estado = QString::fromLatin1(saveState().toBase64());
-        grabado = platform::SettingsStore::Instancia().writeString(platform::Raiz::Usuario, clave, kValorBarras, estado);
+        grabado =
+            platform::SettingsStore::Instancia().writeString(platform::Raiz::Usuario, clave, kValorBarras, estado);
     } catch (const std::exception&) {
         grabado = false;
     }
-    if (!grabado) throw infra::Exception(QStringLiteral("Fallo la grabación en la registry de la barra de botones."));
+    if (!grabado)
+        throw infra::Exception(QStringLiteral("Fallo la grabación en la registry de la barra de botones."));
 }
 
 void TfrmAncestroProceso::GrabarConfiguracion()
@@ -333,16 +341,20 @@ void TfrmAncestroProceso::DoShow()
 void TfrmAncestroProceso::FormActivate()
 {
     TFrmAncestroInicial::FormActivate();
-    if (UltimoContenedor) EnfocarControl(UltimoContenedor);
+    if (UltimoContenedor)
+        EnfocarControl(UltimoContenedor);
 }
 
 bool TfrmAncestroProceso::actLstExecute(QAction* accion)
 {
-    if (TFrmAncestroInicial::actLstExecute(accion)) return true;
+    if (TFrmAncestroInicial::actLstExecute(accion))
+        return true;
     QPointer<QWidget> activo = focusWidget();
     BtnAuxiliar->setFocus(Qt::OtherFocusReason);
-    if (focusWidget() != BtnAuxiliar) return true;  // a pending edit kept the focus
-    if (activo && activo != BtnAuxiliar) activo->setFocus(Qt::OtherFocusReason);
+    if (focusWidget() != BtnAuxiliar)
+        return true;  // a pending edit kept the focus
+    if (activo && activo != BtnAuxiliar)
+        activo->setFocus(Qt::OtherFocusReason);
     return false;
 }
 
@@ -350,28 +362,34 @@ bool TfrmAncestroProceso::actLstExecute(QAction* accion)
 
 bool TfrmAncestroProceso::EnfocarContenedor(QWidget* control)
 {
-    if (!control) return false;
-    if (!PrimerContenedor) PrimerContenedor = control;
+    if (!control)
+        return false;
+    if (!PrimerContenedor)
+        PrimerContenedor = control;
     UltimoContenedor = control;
-    if (control->isVisible() && control->isEnabled()) return EnfocarControl(control);
+    if (control->isVisible() && control->isEnabled())
+        return EnfocarControl(control);
     return false;
 }
 
 void TfrmAncestroProceso::EnfocarInicial()
 {
-    if (PrimerContenedor) EnfocarContenedor(PrimerContenedor);
+    if (PrimerContenedor)
+        EnfocarContenedor(PrimerContenedor);
 }
 
 void TfrmAncestroProceso::DevolverFoco(QWidget* anterior)
 {
-    if (!UltimoContenedor && anterior && focusWidget() != anterior) EnfocarContenedor(anterior);
+    if (!UltimoContenedor && anterior && focusWidget() != anterior)
+        EnfocarContenedor(anterior);
 }
 
 // --- rules ---
 
 bool TfrmAncestroProceso::EstaEditando()
 {
-    if (modoEdicion_) return true;
+    if (modoEdicion_)
+        return true;
     return DataSetPrincipal && DataSetPrincipal->Abierto() && DataSetPrincipal->EnEdicion();
 }
 
@@ -395,7 +413,8 @@ bool TfrmAncestroProceso::PuedePrimero() { return PuedeAnterior(); }
 
 bool TfrmAncestroProceso::PuedeEliminar()
 {
-    if (EstaEditando()) return false;
+    if (EstaEditando())
+        return false;
     return !DataSetPrincipal || (DataSetPrincipal->Abierto() && !DataSetPrincipal->Vacio());
 }
 
@@ -417,12 +436,14 @@ void TfrmAncestroProceso::OcultarAccionesEstandar()
 
 void TfrmAncestroProceso::OcultarNavegacion()
 {
-    for (QAction* accion : {actFirst, actNext, actPrior, actLast}) accion->setVisible(false);
+    for (QAction* accion : {actFirst, actNext, actPrior, actLast})
+        accion->setVisible(false);
 }
 
 void TfrmAncestroProceso::OcultarEdicion()
 {
-    for (QAction* accion : {actBuscar, actEliminar, actNuevo}) accion->setVisible(false);
+    for (QAction* accion : {actBuscar, actEliminar, actNuevo})
+        accion->setVisible(false);
 }
 
 void TfrmAncestroProceso::OcultarTeclados()
@@ -440,42 +461,50 @@ void TfrmAncestroProceso::SetModoEdicion(bool modo) { modoEdicion_ = modo; }
 
 void TfrmAncestroProceso::Refrescar()
 {
-    if (DataSetPrincipal) DataSetPrincipal->Refrescar();
+    if (DataSetPrincipal)
+        DataSetPrincipal->Refrescar();
 }
 
 void TfrmAncestroProceso::CancelarEdicion()
 {
-    if (DataSetPrincipal) DataSetPrincipal->Cancelar();
+    if (DataSetPrincipal)
+        DataSetPrincipal->Cancelar();
 }
 
 void TfrmAncestroProceso::EliminarRegistro()
 {
-    if (DataSetPrincipal && !DataSetPrincipal->Vacio()) DataSetPrincipal->Eliminar();
+    if (DataSetPrincipal && !DataSetPrincipal->Vacio())
+        DataSetPrincipal->Eliminar();
 }
 
 void TfrmAncestroProceso::NuevoRegistro()
 {
-    if (DataSetPrincipal) DataSetPrincipal->Agregar();
+    if (DataSetPrincipal)
+        DataSetPrincipal->Agregar();
 }
 
 void TfrmAncestroProceso::IrPrimero()
 {
-    if (DataSetPrincipal && DataSetPrincipal->Abierto()) DataSetPrincipal->Primero();
+    if (DataSetPrincipal && DataSetPrincipal->Abierto())
+        DataSetPrincipal->Primero();
 }
 
 void TfrmAncestroProceso::IrUltimo()
 {
-    if (DataSetPrincipal && DataSetPrincipal->Abierto()) DataSetPrincipal->Ultimo();
+    if (DataSetPrincipal && DataSetPrincipal->Abierto())
+        DataSetPrincipal->Ultimo();
 }
 
 void TfrmAncestroProceso::IrSiguiente()
 {
-    if (DataSetPrincipal && DataSetPrincipal->Abierto()) DataSetPrincipal->Siguiente();
+    if (DataSetPrincipal && DataSetPrincipal->Abierto())
+        DataSetPrincipal->Siguiente();
 }
 
 void TfrmAncestroProceso::IrAnterior()
 {
-    if (DataSetPrincipal && DataSetPrincipal->Abierto()) DataSetPrincipal->Anterior();
+    if (DataSetPrincipal && DataSetPrincipal->Abierto())
+        DataSetPrincipal->Anterior();
 }
 
 void TfrmAncestroProceso::AgregarBotonesUtiles()
@@ -536,8 +565,10 @@ void TfrmAncestroProceso::Mover(void (TfrmAncestroProceso::*mover)(), QAction* d
     QPointer<QWidget> anterior = focusWidget();
     UltimoContenedor = nullptr;
     (this->*mover)();
-    if (desactivar1) desactivar1->setEnabled(false);
-    if (desactivar2) desactivar2->setEnabled(false);
+    if (desactivar1)
+        desactivar1->setEnabled(false);
+    if (desactivar2)
+        desactivar2->setEnabled(false);
     DevolverFoco(anterior);
 }
 
@@ -564,19 +595,23 @@ void TfrmAncestroProceso::actSalirExecute()
         const int respuesta = BrisaMessageBox(
             QStringLiteral("La aplicación se encuentra en modo edición ¿Desea cerrarla sin actualizar?."),
             QStringLiteral("Salir"), kMbYesNo);
-        if (respuesta != kIdYes) PuedeSalir = false;
+        if (respuesta != kIdYes)
+            PuedeSalir = false;
     }
-    if (PuedeSalir) close();
+    if (PuedeSalir)
+        close();
 }
 
 void TfrmAncestroProceso::actVerItemMenuExecute()
 {
-    if (SubmenuConItems(Ver1)) menuBar()->setActiveAction(actVerItemMenu);
+    if (SubmenuConItems(Ver1))
+        menuBar()->setActiveAction(actVerItemMenu);
 }
 
 void TfrmAncestroProceso::actConfigItemMenuExecute()
 {
-    if (SubmenuConItems(dxBarConfig)) menuBar()->setActiveAction(actConfigItemMenu);
+    if (SubmenuConItems(dxBarConfig))
+        menuBar()->setActiveAction(actConfigItemMenu);
 }
 
 // --- overrides of the initial ancestor ---
@@ -597,7 +632,8 @@ bool TfrmAncestroProceso::PuedeCerrarConEscape()
         }
     }
     // Only an exit request made now may close the window.
-    if (!salir || !actSalir->isEnabled() || !actSalir->isVisible()) return false;
+    if (!salir || !actSalir->isEnabled() || !actSalir->isVisible())
+        return false;
     PuedeSalir = false;
     actLst()->Ejecutar(salir);
     return PuedeSalir;
@@ -608,12 +644,14 @@ QString TfrmAncestroProceso::TextoTeclasDefecto()
     QString resultado;
     for (QAction* accion :
          {actSalir, ActAceptar, actCancelar, actActualizar, actNuevo, actEliminar, actImprimir, actConfigurarTeclas}) {
-        if (!accion || !accion->isVisible()) continue;
+        if (!accion || !accion->isVisible())
+            continue;
         QString texto;
         TextoAccion(accion, texto);
         resultado += texto;
     }
-    if (!resultado.isEmpty()) resultado.chop(3);
+    if (!resultado.isEmpty())
+        resultado.chop(3);
     return resultado;
 }
 

@@ -143,10 +143,7 @@ void TLocalizacion::Aplicar()
     TraducirComponentes(ventana());
 }
 
-void TLocalizaArg::Aplicar()
-{
-    AjustarFormulario();
-}
+void TLocalizaArg::Aplicar() { AjustarFormulario(); }
 
 QString TLocalizaChile::Traducir(const QString& texto) const
 {
@@ -170,7 +167,8 @@ TInternacionalizacion& TInternacionalizacion::Instancia()
     // Freed from the application's destructor, while the traces can still be written.
     static TInternacionalizacion* unica = [] {
         qAddPostRoutine([] {
-            infra::EscribirLogDepuracion(QStringLiteral("Finalizacion entre"), QStringLiteral("Uiniternacionalizacion"));
+            infra::EscribirLogDepuracion(QStringLiteral("Finalizacion entre"),
+                                         QStringLiteral("Uiniternacionalizacion"));
             Instancia() = TInternacionalizacion();
             infra::EscribirLogDepuracion(QStringLiteral("Finalizacion sali"), QStringLiteral("Uiniternacionalizacion"));
         });
@@ -206,9 +204,6 @@ void AplicarLocalizacion(QWidget* ventana, int codigoPais)
     TInternacionalizacion::Instancia().AplicarLocalizacion(ventana, codigoPais);
 }
 
-void TraducirTexto(QString& texto)
-{
-    TInternacionalizacion::Instancia().TraducirTexto(texto);
-}
+void TraducirTexto(QString& texto) { TInternacionalizacion::Instancia().TraducirTexto(texto); }
 
 }  // namespace framework

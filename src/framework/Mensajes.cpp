@@ -146,27 +146,44 @@ int MostrarCuadroMensaje(QWidget* propietario, const QString& texto, const QStri
     };
     std::vector<Boton> botones;
     switch (estilo & 0x0F) {
-    case kMbOkCancel: botones = {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}}; break;
+    case kMbOkCancel:
+        botones = {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
+        break;
     case kMbAbortRetryIgnore:
         botones = {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
         break;
     case kMbYesNoCancel:
         botones = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
         break;
-    case kMbYesNo: botones = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}}; break;
-    case kMbRetryCancel: botones = {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}}; break;
-    default: botones = {{QMessageBox::Ok, kIdOk}}; break;
+    case kMbYesNo:
+        botones = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
+        break;
+    case kMbRetryCancel:
+        botones = {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
+        break;
+    default:
+        botones = {{QMessageBox::Ok, kIdOk}};
+        break;
     }
 
     QMessageBox caja(propietario ? propietario->window() : nullptr);
     caja.setWindowTitle(titulo);
     caja.setText(texto);
     switch (estilo & 0xF0) {
-    case kMbIconError: caja.setIcon(QMessageBox::Critical); break;
-    case kMbIconQuestion: caja.setIcon(QMessageBox::Question); break;
-    case kMbIconWarning: caja.setIcon(QMessageBox::Warning); break;
-    case kMbIconInformation: caja.setIcon(QMessageBox::Information); break;
-    default: break;
+    case kMbIconError:
+        caja.setIcon(QMessageBox::Critical);
+        break;
+    case kMbIconQuestion:
+        caja.setIcon(QMessageBox::Question);
+        break;
+    case kMbIconWarning:
+        caja.setIcon(QMessageBox::Warning);
+        break;
+    case kMbIconInformation:
+        caja.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     for (const Boton& b : botones)
         caja.addButton(b.boton);
@@ -187,8 +204,7 @@ int BrisaMessageBox(const QString& texto, const QString& titulo, int estilo)
     return BrisaMessageBoxWnd(QApplication::activeWindow(), texto, titulo, estilo);
 }
 
-int BrisaMessageBoxWnd(QWidget* propietario, const QString& textoOriginal, const QString& tituloOriginal,
-                       int estilo)
+int BrisaMessageBoxWnd(QWidget* propietario, const QString& textoOriginal, const QString& tituloOriginal, int estilo)
 {
     try {
         infra::EscribirLogDepuracion(QStringLiteral("BrisaMessageBoxWnd"), textoOriginal);

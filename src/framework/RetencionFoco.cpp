@@ -13,16 +13,15 @@ class GuardiaFoco : public QObject {
 public:
     GuardiaFoco(QLineEdit* edit, std::function<bool(const QLineEdit*)> valido)
         : QObject(edit), edit_(edit), valido_(std::move(valido))
-    {
-    }
+    {}
 
     bool eventFilter(QObject* objeto, QEvent* evento) override
     {
         if (objeto != edit_ || evento->type() != QEvent::FocusOut || retomando_)
             return false;
         const auto razon = static_cast<QFocusEvent*>(evento)->reason();
-        if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason ||
-            razon == Qt::MenuBarFocusReason || razon == Qt::NoFocusReason)
+        if (razon == Qt::ActiveWindowFocusReason || razon == Qt::PopupFocusReason || razon == Qt::MenuBarFocusReason ||
+            razon == Qt::NoFocusReason)
             return false;
         if (!edit_->isEnabled() || !edit_->isVisible() || (valido_ ? valido_(edit_) : TextoAceptable(edit_)))
             return false;

@@ -89,8 +89,8 @@ QAction* AccionDeFila(const QTreeWidgetItem* fila)
 
 TfrmConfigureKeys::TfrmConfigureKeys(QWidget* propietario, const QString& claveFormulario,
                                      const QList<TActionList*>& listas)
-    : TfrmAncestroProceso(propietario), ui_(std::make_unique<Ui::TfrmConfigureKeys>()),
-      claveLlamador_(claveFormulario), listas_(listas)
+    : TfrmAncestroProceso(propietario), ui_(std::make_unique<Ui::TfrmConfigureKeys>()), claveLlamador_(claveFormulario),
+      listas_(listas)
 {
     setObjectName(QStringLiteral("frmConfigureKeys"));
     setClaveTeclas(QStringLiteral("TfrmConfigureKeys"));
@@ -113,12 +113,13 @@ TfrmConfigureKeys::TfrmConfigureKeys(QWidget* propietario, const QString& claveF
     arbol->sortByColumn(dxColDesc, Qt::AscendingOrder);
     arbol->installEventFilter(this);
 
-    actValoresAnteriores = actLst()->Agregar(QStringLiteral("actValoresAnteriores"), QStringLiteral("Restaurar teclas "),
-                                             QStringLiteral("Restituir teclas anteriores pantalla actual."));
+    actValoresAnteriores =
+        actLst()->Agregar(QStringLiteral("actValoresAnteriores"), QStringLiteral("Restaurar teclas "),
+                          QStringLiteral("Restituir teclas anteriores pantalla actual."));
     actLst()->setEjecutar(actValoresAnteriores, [this] { RestaurarVentana(); });
-    actValoresAnteriorSistema = actLst()->Agregar(QStringLiteral("actValoresAnteriorSistema"),
-                                                  QStringLiteral("Restaurar teclas sistema"),
-                                                  QStringLiteral("Restituir teclas anteriores de todo el sistema"));
+    actValoresAnteriorSistema =
+        actLst()->Agregar(QStringLiteral("actValoresAnteriorSistema"), QStringLiteral("Restaurar teclas sistema"),
+                          QStringLiteral("Restituir teclas anteriores de todo el sistema"));
     actLst()->setEjecutar(actValoresAnteriorSistema, [this] { RestaurarSistema(); });
     actValoresAnteriorSistema->setVisible(false);
 
@@ -142,8 +143,8 @@ QTabWidget* TfrmConfigureKeys::PageControl() const { return ui_->PageControl; }
 void TfrmConfigureKeys::FormCreate()
 {
     TfrmAncestroProceso::FormCreate();
-    for (QAction* a : {actConfigurarTeclas, actEliminar, actBuscar, actNuevo, actFirst, actPrior, actNext, actLast,
-                       actActualizar})
+    for (QAction* a :
+         {actConfigurarTeclas, actEliminar, actBuscar, actNuevo, actFirst, actPrior, actNext, actLast, actActualizar})
         if (a)
             a->setVisible(false);
 
@@ -250,9 +251,9 @@ void TfrmConfigureKeys::AsignarCombinacion(const QKeySequence& combinacion)
                 QTreeWidgetItem* otra = arbol->topLevelItem(i);
                 if (otra != fila && Normalizada(otra->text(dxColShortCut)) == texto) {
                     arbol->setCurrentItem(fila);
-                    throw infra::Exception(QStringLiteral("La acción %1 ya contiene la secuencia de teclas %2.")
-                                               .arg(QLatin1Char('"') + otra->text(dxColDesc) + QLatin1Char('"'),
-                                                    texto));
+                    throw infra::Exception(
+                        QStringLiteral("La acción %1 ya contiene la secuencia de teclas %2.")
+                            .arg(QLatin1Char('"') + otra->text(dxColDesc) + QLatin1Char('"'), texto));
                 }
             }
         }

@@ -18,10 +18,7 @@ QList<TCB4DataBaseBR*>& bases()
 
 }  // namespace
 
-TCB4DataBaseBR::TCB4DataBaseBR()
-{
-    bases().append(this);
-}
+TCB4DataBaseBR::TCB4DataBaseBR() { bases().append(this); }
 
 TCB4DataBaseBR::~TCB4DataBaseBR()
 {
@@ -97,8 +94,8 @@ void TCB4DataBaseBR::leerTablasGrandes()
     }
     // SQLite keeps no row counts: count them.
     QStringList tablas;
-    QSqlQuery q = conexion_.consultar(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QSqlQuery q = conexion_.consultar(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     while (q.next())
         tablas.append(q.value(0).toString());
     for (const QString& t : tablas) {
@@ -114,10 +111,7 @@ void TCB4DataBaseBR::leerTablasGrandes()
     }
 }
 
-bool TCB4DataBaseBR::esTablaGrande(const QString& tabla) const
-{
-    return grandes_.contains(tabla.trimmed().toUpper());
-}
+bool TCB4DataBaseBR::esTablaGrande(const QString& tabla) const { return grandes_.contains(tabla.trimmed().toUpper()); }
 
 void TCB4DataBaseBR::IniciarTransaccion()
 {

@@ -53,10 +53,7 @@ void TCB4TableBR::baseDestruida()
     base_ = nullptr;
 }
 
-QString TCB4TableBR::databaseName() const
-{
-    return base_ ? base_->DatabaseName() : nombreBase_;
-}
+QString TCB4TableBR::databaseName() const { return base_ ? base_->DatabaseName() : nombreBase_; }
 
 void TCB4TableBR::setDatabaseName(const QString& nombre)
 {
@@ -390,8 +387,8 @@ void TCB4TableBR::CopiarCampo(const QString& origen, const QString& destino, con
 {
     exigirEscritura(false);
     TCB4DataBaseBR& base = baseAbierta();
-    base.conexion().ejecutar(SentenciasTabla::copia(
-        tabla_, destino, origen, {condicionFiltro(), SentenciasTabla::traducirFiltro(condicion)}));
+    base.conexion().ejecutar(SentenciasTabla::copia(tabla_, destino, origen,
+                                                    {condicionFiltro(), SentenciasTabla::traducirFiltro(condicion)}));
     base.marcarEscrita(this);
     Refrescar();
 }

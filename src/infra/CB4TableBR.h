@@ -78,7 +78,7 @@ public:
     QVariant value(const QString& campo) const;
     void setValue(const QString& campo, const QVariant& valor);
 
-    void edit();    // on an empty table it appends
+    void edit();  // on an empty table it appends
     void append();
     // Writes the row: 0 rows updated fails with "El registro ha sido modificado por otro
     // proceso.", an insert of none with "No se ha podido insertar el registro.", and a

@@ -16,10 +16,7 @@ const QStringList kDriversMicrosoft = {QStringLiteral("ODBC Driver 18 for SQL Se
                                        QStringLiteral("ODBC Driver 17 for SQL Server")};
 
 // Key of an ADO pair: case and inner blanks do not matter ("Initial  Catalog").
-QString normalizarClave(const QString& clave)
-{
-    return clave.simplified().toLower();
-}
+QString normalizarClave(const QString& clave) { return clave.simplified().toLower(); }
 
 // Reads a value quoted with ' or " (the quote doubled inside), from `i` on the quote.
 QString leerEntreComillas(const QString& t, int& i)
@@ -200,13 +197,14 @@ QString CadenaConexion::odbc(const QStringList& drivers) const
     const bool freeTds = driver.isEmpty();
     if (freeTds) {
         if (!drivers.contains(kDriverFreeTds, Qt::CaseInsensitive))
-            throw EDatabaseError(QStringLiteral(
-                "No hay un controlador ODBC para SQL Server instalado (ODBC Driver 18 o 17 for SQL Server, o FreeTDS)."));
+            throw EDatabaseError(QStringLiteral("No hay un controlador ODBC para SQL Server instalado (ODBC Driver 18 "
+                                                "o 17 for SQL Server, o FreeTDS)."));
         driver = kDriverFreeTds;
         if (seguridadIntegrada_)
             throw EDatabaseError(QStringLiteral(
                 "La seguridad integrada de Windows (Integrated Security=SSPI) necesita el controlador ODBC de "
-                "Microsoft; con FreeTDS la cadena de conexión debe indicar usuario y contraseña (User ID y Password)."));
+                "Microsoft; con FreeTDS la cadena de conexión debe indicar usuario y contraseña (User ID y "
+                "Password)."));
     }
     QString servidor = servidor_;
     if (!instancia_.isEmpty())

@@ -16,14 +16,14 @@ public:
     static CadenaConexion analizar(const QString& texto);
 
     Motor motor() const { return motor_; }
-    const QString& servidor() const { return servidor_; }   // host only
-    const QString& puerto() const { return puerto_; }       // from "server,port"
-    const QString& instancia() const { return instancia_; } // from "server\instance"
+    const QString& servidor() const { return servidor_; }    // host only
+    const QString& puerto() const { return puerto_; }        // from "server,port"
+    const QString& instancia() const { return instancia_; }  // from "server\instance"
     const QString& baseDatos() const { return baseDatos_; }
     const QString& usuario() const { return usuario_; }
     const QString& clave() const { return clave_; }
     bool seguridadIntegrada() const { return seguridadIntegrada_; }
-    const QString& archivo() const { return archivo_; }      // SQLite file
+    const QString& archivo() const { return archivo_; }  // SQLite file
 
     // ODBC text for the first SQL Server driver of `drivers` that we can use: Microsoft's
     // "ODBC Driver 18 for SQL Server", then 17, else FreeTDS. Every value is braced so

@@ -37,11 +37,25 @@ Conexion::~Conexion()
 qint64 Conexion::codigoOleDb(const QString& sqlState, int nativo)
 {
     switch (nativo) {
-    case 515: case 547: case 2601: case 2627:
+    case 515:
+    case 547:
+    case 2601:
+    case 2627:
         return kErrorIntegridad;
-    case 220: case 232: case 241: case 242: case 245: case 295: case 296: case 517: case 8114: case 8115:
+    case 220:
+    case 232:
+    case 241:
+    case 242:
+    case 245:
+    case 295:
+    case 296:
+    case 517:
+    case 8114:
+    case 8115:
         return kErrorConversion;
-    case 1205: case 4060: case 18456:
+    case 1205:
+    case 4060:
+    case 18456:
         return kErrorGeneral;
     default:
         break;
@@ -83,8 +97,8 @@ void Conexion::lanzar(const QSqlError& error) const
     bool numerico = false;
     const int numero = nativo.toInt(&numerico);
     const QString sqlState = numerico ? QString() : nativo;
-    const qint64 codigo = error.type() == QSqlError::ConnectionError ? kErrorGeneral
-                                                                      : codigoOleDb(sqlState, numerico ? numero : 0);
+    const qint64 codigo =
+        error.type() == QSqlError::ConnectionError ? kErrorGeneral : codigoOleDb(sqlState, numerico ? numero : 0);
     lanzar(texto, codigo, numerico ? numero : 0);
 }
 
@@ -145,10 +159,7 @@ bool Conexion::abierta() const
     return QSqlDatabase::contains(nombre_) && QSqlDatabase::database(nombre_, false).isOpen();
 }
 
-Motor Conexion::motor() const
-{
-    return dialecto_->motor();
-}
+Motor Conexion::motor() const { return dialecto_->motor(); }
 
 QSqlDatabase Conexion::baseDatos() const
 {

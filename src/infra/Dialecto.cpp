@@ -26,10 +26,9 @@ constexpr int kSqlWLongVarchar = -10;
 // Windows-1252 0x80..0x9F; drivers hand the five undefined codes over as U+0081, U+008D,
 // U+008F, U+0090 and U+009D.
 constexpr char16_t kAnsi80[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString sqlServerFechaHora(const QDateTime& dt, bool siempreHora)
@@ -44,8 +43,8 @@ QString sqlServerFechaHora(const QDateTime& dt, bool siempreHora)
 QString isoFechaHora(const QDateTime& dt)
 {
     const QTime h = dt.time();
-    return Dialecto::texto(dt.toString(h.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    return Dialecto::texto(
+        dt.toString(h.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 // T-SQL LEN: characters without the trailing blanks; NULL stays NULL.
@@ -74,9 +73,9 @@ void sqliteFechaYymmdd(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                        sqlite3_value_bytes(argv[0]))
-                          .trimmed();
+    const QString s =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]))
+            .trimmed();
     QDate d(1900, 1, 1);
     bool ok = s.size() == 6;
     for (const QChar c : s)
@@ -143,20 +142,11 @@ QVariant Dialecto::leerValor(const QVariant& valor, TipoCampo tipo) const
 
 // --- SQL Server
 
-QString DialectoSqlServer::fecha(const QDate& d) const
-{
-    return texto(d.toString(QStringLiteral("dd/MM/yyyy")));
-}
+QString DialectoSqlServer::fecha(const QDate& d) const { return texto(d.toString(QStringLiteral("dd/MM/yyyy"))); }
 
-QString DialectoSqlServer::fechaHora(const QDateTime& dt) const
-{
-    return sqlServerFechaHora(dt, false);
-}
+QString DialectoSqlServer::fechaHora(const QDateTime& dt) const { return sqlServerFechaHora(dt, false); }
 
-QString DialectoSqlServer::fechaHoraBusqueda(const QDateTime& dt) const
-{
-    return sqlServerFechaHora(dt, true);
-}
+QString DialectoSqlServer::fechaHoraBusqueda(const QDateTime& dt) const { return sqlServerFechaHora(dt, true); }
 
 QString DialectoSqlServer::binario(const QByteArray& datos) const
 {
@@ -211,19 +201,37 @@ QList<CampoTabla> DialectoSqlServer::campos(const QSqlDatabase&, const QString&,
             else
                 c.tipo = TipoCampo::Texto;
             break;
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
-        case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::Char: case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Char:
+        case QMetaType::UChar:
             c.tipo = TipoCampo::Entero;
             break;
-        case QMetaType::Double: case QMetaType::Float:
+        case QMetaType::Double:
+        case QMetaType::Float:
             c.tipo = TipoCampo::Decimal;
             break;
-        case QMetaType::Bool: c.tipo = TipoCampo::Logico; break;
-        case QMetaType::QDate: c.tipo = TipoCampo::Fecha; break;
-        case QMetaType::QTime: c.tipo = TipoCampo::Hora; break;
-        case QMetaType::QDateTime: c.tipo = TipoCampo::FechaHora; break;
-        case QMetaType::QByteArray: c.tipo = TipoCampo::Binario; break;
-        default: break;
+        case QMetaType::Bool:
+            c.tipo = TipoCampo::Logico;
+            break;
+        case QMetaType::QDate:
+            c.tipo = TipoCampo::Fecha;
+            break;
+        case QMetaType::QTime:
+            c.tipo = TipoCampo::Hora;
+            break;
+        case QMetaType::QDateTime:
+            c.tipo = TipoCampo::FechaHora;
+            break;
+        case QMetaType::QByteArray:
+            c.tipo = TipoCampo::Binario;
+            break;
+        default:
+            break;
         }
         r.append(c);
     }
@@ -232,20 +240,11 @@ QList<CampoTabla> DialectoSqlServer::campos(const QSqlDatabase&, const QString&,
 
 // --- SQLite
 
-QString DialectoSQLite::fecha(const QDate& d) const
-{
-    return texto(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
-}
+QString DialectoSQLite::fecha(const QDate& d) const { return texto(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))); }
 
-QString DialectoSQLite::fechaHora(const QDateTime& dt) const
-{
-    return isoFechaHora(dt);
-}
+QString DialectoSQLite::fechaHora(const QDateTime& dt) const { return isoFechaHora(dt); }
 
-QString DialectoSQLite::fechaHoraBusqueda(const QDateTime& dt) const
-{
-    return isoFechaHora(dt);
-}
+QString DialectoSQLite::fechaHoraBusqueda(const QDateTime& dt) const { return isoFechaHora(dt); }
 
 QString DialectoSQLite::binario(const QByteArray& datos) const
 {
@@ -279,7 +278,10 @@ void DialectoSQLite::preparar(QSqlDatabase& db) const
 QList<CampoTabla> DialectoSQLite::campos(const QSqlDatabase& db, const QString& tabla, const QSqlRecord& registro) const
 {
     // Declared types decide the kind: SQLite keeps dates as text.
-    struct Columna { QString tipo; int pk = 0; };
+    struct Columna {
+        QString tipo;
+        int pk = 0;
+    };
     QHash<QString, Columna> columnas;
     int clavesPrimarias = 0;
     QSqlQuery q(db);
@@ -295,7 +297,8 @@ QList<CampoTabla> DialectoSQLite::campos(const QSqlDatabase& db, const QString& 
         const QString nombre = registro.fieldName(i);
         const Columna c = columnas.value(nombre.toLower());
         // Only a lone INTEGER PRIMARY KEY is the row number that SQLite assigns itself.
-        const bool rowid = c.pk > 0 && clavesPrimarias == 1 && c.tipo.trimmed().compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+        const bool rowid =
+            c.pk > 0 && clavesPrimarias == 1 && c.tipo.trimmed().compare(u"INTEGER", Qt::CaseInsensitive) == 0;
         r.append({nombre, tipoDeclarado(c.tipo), rowid});
     }
     return r;

@@ -89,8 +89,7 @@ public:
     QString borrar() const override { return QStringLiteral(" DELETE "); }
     QString bloqueoActualizacion() const override { return QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)"); }
     QStringList sentenciasInicio() const override { return {QStringLiteral("Set DateFormat dmy")}; }
-    QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla,
-                             const QSqlRecord& registro) const override;
+    QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla, const QSqlRecord& registro) const override;
     // The driver reads the bytes through the connection's Windows-1252 code page.
     QString textoOem(const QString& leido) const override;
     // The other way: bytes as the Windows-1252 text that stores them (a script's literals).
@@ -118,8 +117,7 @@ public:
         return {QStringLiteral("PRAGMA journal_mode = WAL"), QStringLiteral("PRAGMA synchronous = FULL")};
     }
     void preparar(QSqlDatabase& db) const override;
-    QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla,
-                             const QSqlRecord& registro) const override;
+    QList<CampoTabla> campos(const QSqlDatabase& db, const QString& tabla, const QSqlRecord& registro) const override;
     QVariant leerValor(const QVariant& valor, TipoCampo tipo) const override;
 };
 

@@ -29,24 +29,23 @@ inline QString MensajeDe(const std::exception& e)
     return propia ? propia->message() : QString::fromUtf8(e.what());
 }
 
-#define INFRA_EXCEPTION_CLASS(Name, Base)                                     \
-    class Name : public Base {                                                \
-    public:                                                                   \
-        using Base::Base;                                                     \
-        QString className() const override { return QStringLiteral(#Name); } \
+#define INFRA_EXCEPTION_CLASS(Name, Base)                                                                              \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        QString className() const override { return QStringLiteral(#Name); }                                           \
     }
 
 // An error that carries a numeric code besides its message.
-#define INFRA_CODED_EXCEPTION_CLASS(Name, CodeType)                                         \
-    class Name : public Exception {                                                         \
-    public:                                                                                 \
-        Name(QString message, CodeType errorCode)                                           \
-            : Exception(std::move(message)), errorCode_(errorCode) {}                       \
-        QString className() const override { return QStringLiteral(#Name); }               \
-        CodeType errorCode() const { return errorCode_; }                                   \
-                                                                                            \
-    private:                                                                                \
-        CodeType errorCode_;                                                                \
+#define INFRA_CODED_EXCEPTION_CLASS(Name, CodeType)                                                                    \
+    class Name : public Exception {                                                                                    \
+    public:                                                                                                            \
+        Name(QString message, CodeType errorCode) : Exception(std::move(message)), errorCode_(errorCode) {}            \
+        QString className() const override { return QStringLiteral(#Name); }                                           \
+        CodeType errorCode() const { return errorCode_; }                                                              \
+                                                                                                                       \
+    private:                                                                                                           \
+        CodeType errorCode_;                                                                                           \
     }
 
 // An error of the suite's table objects and of the database layer that has no
@@ -60,8 +59,8 @@ INFRA_EXCEPTION_CLASS(EDatabaseError, Exception);
 class EOleException : public Exception {
 public:
     EOleException(QString message, qint64 errorCode, QString source, int nativeError = 0)
-        : Exception(std::move(message)), errorCode_(errorCode), source_(std::move(source)),
-          nativeError_(nativeError) {}
+        : Exception(std::move(message)), errorCode_(errorCode), source_(std::move(source)), nativeError_(nativeError)
+    {}
     QString className() const override { return QStringLiteral("EOleException"); }
     qint64 errorCode() const { return errorCode_; }
     const QString& source() const { return source_; }

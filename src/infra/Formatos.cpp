@@ -39,7 +39,8 @@ int DecimalesDeMascara(const QString& mascara)
     if (punto < 0)
         return 0;
     int n = 0;
-    for (int i = punto + 1; i < mascara.size() && (mascara[i] == QLatin1Char('0') || mascara[i] == QLatin1Char('#')); ++i)
+    for (int i = punto + 1; i < mascara.size() && (mascara[i] == QLatin1Char('0') || mascara[i] == QLatin1Char('#'));
+         ++i)
         ++n;
     return n;
 }
@@ -122,13 +123,11 @@ QString FormatearNumero(double valor, const QString& mascara)
 
 QString FormatearNumero(const Importe& valor, const QString& mascara)
 {
-    return FormatearDigitos(valor.negativo(), [&valor](int decimales) { return valor.digitos(decimales); }, mascara);
+    return FormatearDigitos(
+        valor.negativo(), [&valor](int decimales) { return valor.digitos(decimales); }, mascara);
 }
 
-TFormatos::TFormatos(const Decimales& decimales, quint8 pais) : pais_(pais), dec_(decimales)
-{
-    construir();
-}
+TFormatos::TFormatos(const Decimales& decimales, quint8 pais) : pais_(pais), dec_(decimales) { construir(); }
 
 TFormatos::TFormatos(const QString& databaseName, quint8 pais) : pais_(pais)
 {
@@ -157,7 +156,9 @@ void TFormatos::construir()
     precios_ = ArmarMascara(11, dec_.precios);
     cotizacion_ = ArmarMascara(11, dec_.cotizacion);
 
-    auto maximo = [](int total, int decimales) { return std::strtold(ArmarMaximo(total, decimales).toLatin1().constData(), nullptr); };
+    auto maximo = [](int total, int decimales) {
+        return std::strtold(ArmarMaximo(total, decimales).toLatin1().constData(), nullptr);
+    };
     maxImportes_ = maximo(11, dec_.importes);
     maxUnidades_ = maximo(11, dec_.unidades);
     maxContables_ = maximo(11, dec_.contables);
@@ -244,7 +245,8 @@ QString TEdicion::ValorMaximo(const QString& palabra) const
 void TEdicion::AplicarFormato(CampoDatos& campo) const
 {
     if (campo.esFecha()) {
-        campo.displayFormat = campo.displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : FormatoVisual(campo.displayFormat);
+        campo.displayFormat =
+            campo.displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy") : FormatoVisual(campo.displayFormat);
         if (campo.editMask.isEmpty())
             campo.editMask = QStringLiteral("00/00/0000");
     } else if (campo.esNumerico()) {

@@ -60,8 +60,8 @@ private:
     quint8 pais_;
     Decimales dec_;
     QString cantidades_, importes_, unidades_, contables_, precios_, cotizacion_;
-    long double maxCantidades_ = 0, maxImportes_ = 0, maxUnidades_ = 0, maxContables_ = 0,
-                maxPrecios_ = 0, maxCotizacion_ = 0;
+    long double maxCantidades_ = 0, maxImportes_ = 0, maxUnidades_ = 0, maxContables_ = 0, maxPrecios_ = 0,
+                maxCotizacion_ = 0;
 };
 
 // How one field of a data model is shown and edited. Models declare their fields with a

@@ -61,7 +61,8 @@ std::optional<Importe> Importe::Leer(const QString& texto)
     const qint64 entero = m.captured(2).toLongLong(&ok);
     if (!ok || entero > Q_INT64_C(100000000000000))
         return std::nullopt;
-    const qint64 cantidad = entero * potencia10(kDecimales) + m.captured(3).leftJustified(kDecimales, u'0').toLongLong();
+    const qint64 cantidad =
+        entero * potencia10(kDecimales) + m.captured(3).leftJustified(kDecimales, u'0').toLongLong();
     return DeDiezmilesimos(m.captured(1).isEmpty() ? cantidad : -cantidad);
 }
 

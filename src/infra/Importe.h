@@ -40,7 +40,10 @@ public:
     constexpr qint64 diezmilesimos() const { return diezmilesimos_; }
     constexpr bool esCero() const { return diezmilesimos_ == 0; }
     constexpr bool negativo() const { return diezmilesimos_ < 0; }
-    constexpr Importe absoluto() const { return DeDiezmilesimos(diezmilesimos_ < 0 ? -diezmilesimos_ : diezmilesimos_); }
+    constexpr Importe absoluto() const
+    {
+        return DeDiezmilesimos(diezmilesimos_ < 0 ? -diezmilesimos_ : diezmilesimos_);
+    }
 
     // The shortest decimal text: "1000", "52.5", "-0.0001".
     QString texto() const;

@@ -71,8 +71,14 @@ bool redondearTexto(const QString& texto, QString& resultado)
 bool esNumero(const QVariant& v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return true;
     default:
         return false;
@@ -97,8 +103,12 @@ QString TextoDecimal(const QVariant& valor)
     if (valor.isNull())
         return QString();
     switch (valor.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return valor.toString();
     default:
         break;
@@ -118,11 +128,16 @@ QVariant LeerCampo(const QVariant& valor, Tipo tipo, const Dialecto& dialecto)
     if (valor.isNull())
         return QVariant();
     switch (tipo) {
-    case Tipo::Texto: return valor.toString();
-    case Tipo::Entero: return valor.toLongLong();
-    case Tipo::Flotante: return valor.toDouble();
-    case Tipo::Decimal: return TextoDecimal(valor);
-    case Tipo::Booleano: return valor.toBool();
+    case Tipo::Texto:
+        return valor.toString();
+    case Tipo::Entero:
+        return valor.toLongLong();
+    case Tipo::Flotante:
+        return valor.toDouble();
+    case Tipo::Decimal:
+        return TextoDecimal(valor);
+    case Tipo::Booleano:
+        return valor.toBool();
     case Tipo::Fecha:
     case Tipo::FechaHora: {
         if (valor.typeId() == QMetaType::QDateTime || valor.typeId() == QMetaType::QDate)
@@ -143,8 +158,7 @@ QVariant LeerCampo(const QVariant& valor, const Columna& columna, const Dialecto
 
 ModeloDatos::ModeloDatos(std::vector<Columna> columnas, QObject* parent)
     : QAbstractTableModel(parent), diseno_(std::move(columnas)), columnas_(diseno_)
-{
-}
+{}
 
 void ModeloDatos::AplicarFormatos(const TEdicion& edicion)
 {
@@ -287,15 +301,9 @@ void ModeloDatos::reconstruirVista()
     });
 }
 
-int ModeloDatos::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : filas();
-}
+int ModeloDatos::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : filas(); }
 
-int ModeloDatos::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(columnas_.size());
-}
+int ModeloDatos::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columnas_.size()); }
 
 QVariant ModeloDatos::data(const QModelIndex& index, int role) const
 {

@@ -19,8 +19,8 @@ QDateTime aFechaHora(const QVariant& v, const QString& campo)
         dt = v.toDateTime();
     else {
         const QString s = v.toString().trimmed();
-        for (const QString& formato : {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("dd/MM/yyyy HH:mm"),
-                                       QStringLiteral("dd/MM/yyyy")})
+        for (const QString& formato :
+             {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("dd/MM/yyyy HH:mm"), QStringLiteral("dd/MM/yyyy")})
             if (!dt.isValid())
                 dt = QDateTime::fromString(s, formato);
         if (!dt.isValid())
@@ -41,10 +41,7 @@ QTime aHora(const QVariant& v, const QString& campo)
     return t;
 }
 
-QString hora(const QTime& t)
-{
-    return Dialecto::texto(t.toString(QStringLiteral("HH:mm:ss")));
-}
+QString hora(const QTime& t) { return Dialecto::texto(t.toString(QStringLiteral("HH:mm:ss"))); }
 
 }  // namespace
 
@@ -119,7 +116,7 @@ QString SentenciasTabla::apertura(const QString& tabla, const QStringList& parte
 }
 
 QString SentenciasTabla::copia(const QString& tabla, const QString& destino, const QString& origen,
-                                const QStringList& partes)
+                               const QStringList& partes)
 {
     return QStringLiteral(" UPDATE ") + nombreSql(tabla) + QStringLiteral(" SET ") + nombreSql(destino) + u'=' +
            nombreSql(origen) + donde(partes);
@@ -147,7 +144,8 @@ QString SentenciasTabla::numero(int campo, const QVariant& v) const
     static const QRegularExpression valido(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?$"));
     QString s;
     switch (v.metaType().id()) {
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         s = QString::number(v.toDouble(), 'g', 15);
         break;
     case QMetaType::Bool:
@@ -157,8 +155,8 @@ QString SentenciasTabla::numero(int campo, const QVariant& v) const
         s = v.toString().trimmed();
     }
     if (!valido.match(s).hasMatch())
-        throw EDatabaseError(
-            QStringLiteral("'%1' no es un valor numérico válido para el campo %2.").arg(v.toString(), campos_[campo].nombre));
+        throw EDatabaseError(QStringLiteral("'%1' no es un valor numérico válido para el campo %2.")
+                                 .arg(v.toString(), campos_[campo].nombre));
     return s;
 }
 
@@ -251,7 +249,8 @@ QString SentenciasTabla::condicionBusqueda(const QStringList& campos, const QVar
         const int c = indiceCampo(campos[i]);
         if (c < 0)
             throw EDatabaseError(QStringLiteral("La tabla %1 no tiene el campo %2.").arg(tabla_, campos[i].trimmed()));
-        partes.append(nombreSql(campos_[c].nombre) + u'=' + valorBusqueda(c, i < valores.size() ? valores[i] : QVariant()));
+        partes.append(nombreSql(campos_[c].nombre) + u'=' +
+                      valorBusqueda(c, i < valores.size() ? valores[i] : QVariant()));
     }
     return partes.join(QStringLiteral(" AND "));
 }

@@ -60,9 +60,9 @@ void escribirLinea(const QString& carpeta, const QString& titulo, const QString&
 
     static QString equipo;
     NombreEquipo(equipo);
-    const QString linea = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yy hh:mm:ss zzz"))
-                          + QLatin1Char(';') + equipo + QLatin1Char(';') + RutaEjecutable()
-                          + QLatin1Char(';') + titulo + QLatin1Char(';') + texto + QStringLiteral("\r\n");
+    const QString linea = QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yy hh:mm:ss zzz")) +
+                          QLatin1Char(';') + equipo + QLatin1Char(';') + RutaEjecutable() + QLatin1Char(';') + titulo +
+                          QLatin1Char(';') + texto + QStringLiteral("\r\n");
 
     QFile archivo(dir + limpiar(QStringLiteral("Log.log")));
     if (archivo.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -112,9 +112,6 @@ QString RutaEjecutable()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString CarpetaEjecutable()
-{
-    return QFileInfo(RutaEjecutable()).absolutePath();
-}
+QString CarpetaEjecutable() { return QFileInfo(RutaEjecutable()).absolutePath(); }
 
 }  // namespace infra

@@ -41,10 +41,7 @@ QStringList IniText::sections() const
     return result;
 }
 
-bool IniText::hasSection(const QString& name) const
-{
-    return sections().contains(name, Qt::CaseInsensitive);
-}
+bool IniText::hasSection(const QString& name) const { return sections().contains(name, Qt::CaseInsensitive); }
 
 QString IniText::value(const QString& section, const QString& key) const
 {

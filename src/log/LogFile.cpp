@@ -39,13 +39,10 @@ QString soloNombre(const QString& ruta)
 }  // namespace
 
 TLogFile::TLogFile(const QString& rutaEjecutable)
-    : rutaEjecutable_(rutaEjecutable),
-      nombreEjecutable_(QFileInfo(rutaEjecutable).fileName()),
-      nombrePrograma_(CambiarExtension(nombreEjecutable_, QString())),
-      viewWriter_(nombrePrograma_, rutaEjecutable_),
+    : rutaEjecutable_(rutaEjecutable), nombreEjecutable_(QFileInfo(rutaEjecutable).fileName()),
+      nombrePrograma_(CambiarExtension(nombreEjecutable_, QString())), viewWriter_(nombrePrograma_, rutaEjecutable_),
       textWriter_(nombreEjecutable_)
-{
-}
+{}
 
 std::unique_ptr<TLogFile> TLogFile::Crear(const QString& rutaEjecutable)
 {

@@ -16,8 +16,7 @@ const QString kAyuda = QStringLiteral("LogFileHelp");
 
 QString lineaAyuda(const QString& texto)
 {
-    return QStringLiteral(";* ") + texto.leftJustified(kAncho - 5) + QStringLiteral(" *") +
-           kFinLinea;
+    return QStringLiteral(";* ") + texto.leftJustified(kAncho - 5) + QStringLiteral(" *") + kFinLinea;
 }
 
 QString filaTipos(const QString& nombre, const QString& etiqueta, const QString& binario, const QString& decimal)

@@ -18,10 +18,7 @@ namespace {
 const QString kShellFolders =
     QStringLiteral("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders");
 
-QString conBarra(const QString& dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
+QString conBarra(const QString& dir) { return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'); }
 
 // Stands for ALLUSERSPROFILE: a folder every user of the machine shares.
 QString baseMaquina()
@@ -74,8 +71,8 @@ QString TNvApplication::DirectorioDatosComunes(const QString& subcarpeta)
     // Linux has no such value unless someone sets it: the machine-wide folder of
     // DirectorioComun is then the common application data.
     const QString base = store.valueExists(platform::Raiz::Maquina, kShellFolders, nombre)
-        ? expandirPrimeraVariable(store.readString(platform::Raiz::Maquina, kShellFolders, nombre))
-        : baseMaquina();
+                             ? expandirPrimeraVariable(store.readString(platform::Raiz::Maquina, kShellFolders, nombre))
+                             : baseMaquina();
     if (base.isEmpty())
         return {};
     QString sub = subcarpeta;

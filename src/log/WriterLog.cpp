@@ -21,8 +21,7 @@ bool anexar(const QString& ruta, const QByteArray& datos)
 {
     for (int intento = 1; intento <= kIntentos; ++intento) {
         QFile file(ruta);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(datos) == datos.size() &&
-            file.flush())
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(datos) == datos.size() && file.flush())
             return true;
         if (intento < kIntentos)
             QThread::msleep(kPausaMs);
@@ -34,13 +33,11 @@ bool anexar(const QString& ruta, const QByteArray& datos)
 
 TPropertyTextWriter::TPropertyTextWriter(const QString& nombreEjecutable)
     : TPropertyWriter(1), FileName(CambiarExtension(nombreEjecutable, QStringLiteral(".log")))
-{
-}
+{}
 
 TTextWriter::TTextWriter(const QString& nombreEjecutable)
     : nombreEjecutable_(nombreEjecutable), propiedades_(nombreEjecutable)
-{
-}
+{}
 
 void TTextWriter::ApartarSiExcede(const QString& ruta) const
 {
@@ -89,8 +86,7 @@ TViewWriter::TViewWriter(const QString& nombrePrograma, const QString& rutaEjecu
 {
     // The event viewer takes each entry's text from the source's message file.
     try {
-        const QString clave =
-            QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Application\\") + origen_;
+        const QString clave = QStringLiteral("SYSTEM\\CurrentControlSet\\Services\\Eventlog\\Application\\") + origen_;
         platform::SettingsStore& store = platform::SettingsStore::Instancia();
         store.writeString(platform::Raiz::Maquina, clave, QStringLiteral("EventMessageFile"), rutaEjecutable);
         store.writeString(platform::Raiz::Maquina, clave, QStringLiteral("CategoryCount"), QStringLiteral("2"));

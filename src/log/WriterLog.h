@@ -16,16 +16,15 @@ struct TPropertyWriter {
 
 struct TPropertyTextWriter : TPropertyWriter {
     explicit TPropertyTextWriter(const QString& nombreEjecutable);
-    QString Path;      // directory, with its trailing "/"
+    QString Path;  // directory, with its trailing "/"
     QString FileName;
-    int MaxSize = 1024;  // kilobytes; 0 or less never sets the file aside
+    int MaxSize = 1024;                  // kilobytes; 0 or less never sets the file aside
     QString Tabs = QStringLiteral(" ");  // one indentation step
-    int Depth = -1;      // indentation depth of the run
+    int Depth = -1;                      // indentation depth of the run
 };
 
 struct TPropertyViewWriter : TPropertyWriter {
-    explicit TPropertyViewWriter(const QString& nombrePrograma)
-        : TPropertyWriter(0), Source(nombrePrograma) {}
+    explicit TPropertyViewWriter(const QString& nombrePrograma) : TPropertyWriter(0), Source(nombrePrograma) {}
     QString Source;
 };
 

@@ -23,7 +23,6 @@ constexpr int kLargoClave = 32;
 constexpr int kLargoNonce = 12;
 constexpr int kLargoTag = 16;
 
-
 using Contexto = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 Contexto nuevoContexto()
@@ -89,8 +88,8 @@ void CrearArchivoClave(const QString& archivoClave)
     if (fd < 0)
         throw ErrorCifrado(errno == EEXIST ? "El archivo de clave ya existe"
                                            : "No fue posible crear el archivo de clave");
-    const bool completo = ::fchmod(fd, 0600) == 0 && ::write(fd, clave.constData(), kLargoClave) == kLargoClave &&
-                          ::fsync(fd) == 0;
+    const bool completo =
+        ::fchmod(fd, 0600) == 0 && ::write(fd, clave.constData(), kLargoClave) == kLargoClave && ::fsync(fd) == 0;
     ::close(fd);
     OPENSSL_cleanse(clave.data(), clave.size());
     if (!completo) {
@@ -108,13 +107,13 @@ QString Proteger(const QString& texto, const QString& archivoClave)
         throw ErrorCifrado("No fue posible generar el nonce");
     Contexto ctx = nuevoContexto();
     int n = 0, fin = 0;
-    const bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kLargoNonce, nullptr) == 1 &&
-                    EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u(clave), u(salida)) == 1 &&
-                    EVP_EncryptUpdate(ctx.get(), u(salida) + kLargoNonce, &n, u(plano), int(plano.size())) == 1 &&
-                    EVP_EncryptFinal_ex(ctx.get(), u(salida) + kLargoNonce + n, &fin) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kLargoTag,
-                                        u(salida) + kLargoNonce + plano.size()) == 1;
+    const bool ok =
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kLargoNonce, nullptr) == 1 &&
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, u(clave), u(salida)) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), u(salida) + kLargoNonce, &n, u(plano), int(plano.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx.get(), u(salida) + kLargoNonce + n, &fin) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kLargoTag, u(salida) + kLargoNonce + plano.size()) == 1;
     OPENSSL_cleanse(clave.data(), clave.size());
     if (!ok)
         throw ErrorCifrado("No fue posible proteger el texto");
@@ -163,9 +162,6 @@ QString ArchivoClaveInstalacion()
     return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoClave"));
 }
 
-QString DescifrarProtegido(const QString& hex)
-{
-    return Descifrar(DecodificarHex(hex), ArchivoClaveInstalacion());
-}
+QString DescifrarProtegido(const QString& hex) { return Descifrar(DecodificarHex(hex), ArchivoClaveInstalacion()); }
 
 }  // namespace platform

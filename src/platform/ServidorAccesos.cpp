@@ -36,8 +36,8 @@ QByteArray leerSeguro(const QString& archivo)
     const QByteArray ruta = QFile::encodeName(archivo);
     const int fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        throw ErrorServidorAccesos(QStringLiteral("No fue posible leer el archivo de instalación %1")
-                                       .arg(archivo).toStdString());
+        throw ErrorServidorAccesos(
+            QStringLiteral("No fue posible leer el archivo de instalación %1").arg(archivo).toStdString());
     struct stat st {};
     QString problema;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -72,8 +72,7 @@ QByteArray leerSeguro(const QString& archivo)
 
 QString TServidorAccesos::ArchivoConfigurado()
 {
-    return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion,
-                                                QStringLiteral("ArchivoInstalacion"));
+    return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoInstalacion"));
 }
 
 QString TServidorAccesos::CuentaSistema()
@@ -106,7 +105,8 @@ void TServidorAccesos::cargar()
     }
     if (!secciones_.contains(kInstalacion) || valor(kInstalacion, QStringLiteral("Identificacion")).isEmpty())
         throw ErrorServidorAccesos(QStringLiteral("El archivo de instalación %1 no identifica la instalación")
-                                       .arg(archivoInstalacion).toStdString());
+                                       .arg(archivoInstalacion)
+                                       .toStdString());
 }
 
 const TServidorAccesos::Seccion* TServidorAccesos::seccion(const QString& titulo) const
@@ -197,9 +197,9 @@ bool TServidorAccesos::CanRunProcess(int sistema, const QString& proceso)
         if (entrada == QLatin1String("*"))
             return true;
         const qsizetype dos = entrada.indexOf(QLatin1Char(':'));
-        if (dos < 0 ? entrada == numero
-                    : entrada.mid(dos + 1).trimmed() == numero &&
-                          entrada.left(dos).trimmed() == QString::number(sistema))
+        if (dos < 0
+                ? entrada == numero
+                : entrada.mid(dos + 1).trimmed() == numero && entrada.left(dos).trimmed() == QString::number(sistema))
             return true;
     }
     return false;

@@ -28,8 +28,8 @@ namespace platform {
 class TServidorAccesos : public ILogOn {
 public:
     // Status codes this server reports.
-    static constexpr int kAceptado = 0;        // logged on; also a refused user, company or process
-    static constexpr int kNoDisponible = 1;    // the file cannot be used or is another installation's
+    static constexpr int kAceptado = 0;      // logged on; also a refused user, company or process
+    static constexpr int kNoDisponible = 1;  // the file cannot be used or is another installation's
 
     // The file is read and checked by every LogOn.
     explicit TServidorAccesos(const QString& archivoInstalacion) : archivo_(archivoInstalacion) {}

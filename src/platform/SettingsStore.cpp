@@ -64,8 +64,7 @@ QString SettingsStore::filePath(Raiz raiz)
     if (dir.isEmpty())
         dir = qEnvironmentVariable("FEAR_SETTINGS_DIR");
     if (!dir.isEmpty())
-        return QDir(dir).filePath(raiz == Raiz::Maquina ? QStringLiteral("machine.ini")
-                                                        : QStringLiteral("user.ini"));
+        return QDir(dir).filePath(raiz == Raiz::Maquina ? QStringLiteral("machine.ini") : QStringLiteral("user.ini"));
     if (raiz == Raiz::Maquina)
         return QStringLiteral("/etc/norvel/machine.ini");
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))

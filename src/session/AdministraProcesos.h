@@ -14,7 +14,7 @@ struct TProceso {
     QString programa;  // upper case
     QString clave;     // upper case
     QString parametros;
-    QString ruta;      // the program as started (file names are case-sensitive here)
+    QString ruta;                       // the program as started (file names are case-sensitive here)
     std::unique_ptr<QProcess> proceso;  // the child itself, while it is ours
 };
 

@@ -14,10 +14,7 @@ namespace session {
 
 namespace {
 
-int Tag(const QAction* accion)
-{
-    return accion->property("Tag").toInt();
-}
+int Tag(const QAction* accion) { return accion->property("Tag").toInt(); }
 
 // Actions of other process families that bring their shortcuts with them.
 bool ConservaAtajo(const QAction* accion)
@@ -35,10 +32,7 @@ QString SentenciaVentana(const QString& tabla, const QString& clave)
            QStringLiteral(" OR teclas_def <> ") + vacio + QStringLiteral(")");
 }
 
-infra::TCB4DataBaseBR& Empresa()
-{
-    return Sesion().BaseEmpresa();
-}
+infra::TCB4DataBaseBR& Empresa() { return Sesion().BaseEmpresa(); }
 
 }  // namespace
 
@@ -56,8 +50,7 @@ QKeySequence AtajoDeTexto(const QString& teclas)
 
 TConfigureKeys::TConfigureKeys(const QString& tabla, const QString& campos, const QString& parametro)
     : tabla_(tabla), campos_(campos), parametro_(parametro)
-{
-}
+{}
 
 TConfigureKeys::~TConfigureKeys() = default;
 
@@ -88,10 +81,7 @@ QString TConfigureKeys::TeclasDeAccion(const QString& accion, const QString& cla
     return {};
 }
 
-void TConfigureKeys::RestaurarTeclas(const QString& clave)
-{
-    DatosTeclas().RestaurarTeclas(clave);
-}
+void TConfigureKeys::RestaurarTeclas(const QString& clave) { DatosTeclas().RestaurarTeclas(clave); }
 
 TdmConfigureKeys& TConfigureKeys::DatosTeclas()
 {
@@ -101,10 +91,9 @@ TdmConfigureKeys& TConfigureKeys::DatosTeclas()
 }
 
 struct TdmConfigureKeys::Tablas {
-    explicit Tablas(infra::TCB4DataBaseBR& empresa) : base(empresa), tblConfiguraTeclado(&empresa),
-        TblConfiguraTecladoFormAccion(&empresa)
-    {
-    }
+    explicit Tablas(infra::TCB4DataBaseBR& empresa)
+        : base(empresa), tblConfiguraTeclado(&empresa), TblConfiguraTecladoFormAccion(&empresa)
+    {}
 
     infra::TCB4DataBaseBR& base;
     infra::TCB4TableBR tblConfiguraTeclado;

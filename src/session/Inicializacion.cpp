@@ -17,10 +17,7 @@ namespace {
 
 const QString kTrazaDestruccion = QStringLiteral("TInicializacion.Destroy");
 
-void traza(const QString& texto)
-{
-    infra::EscribirLogDepuracion(kTrazaDestruccion, texto);
-}
+void traza(const QString& texto) { infra::EscribirLogDepuracion(kTrazaDestruccion, texto); }
 
 }  // namespace
 
@@ -57,10 +54,7 @@ void TInicializacion::Crear()
     ConfigurarRegion();
 }
 
-QString TInicializacion::UsuarioActual()
-{
-    return logueo_->NombreUsuario().trimmed();
-}
+QString TInicializacion::UsuarioActual() { return logueo_->NombreUsuario().trimmed(); }
 
 void TInicializacion::ConectarBase(infra::TCB4DataBaseBR& base, const QString& nombre, const QString& cadena)
 {
@@ -141,21 +135,15 @@ int TInicializacion::CodigoPais()
     return pais >= 10 && pais <= 19 ? 0 : 1;
 }
 
-QString TInicializacion::ClaveInstalacion()
-{
-    return logueo_->ClaveInstalacion();
-}
+QString TInicializacion::ClaveInstalacion() { return logueo_->ClaveInstalacion(); }
 
 QString TInicializacion::ClaveBarraHerramientas(const QString& formulario)
 {
-    return platform::RamaDe(platform::kRamaLlaves, ClaveInstalacion()) +
-           QStringLiteral("\\ConfiguracionToolbar\\") + formulario;
+    return platform::RamaDe(platform::kRamaLlaves, ClaveInstalacion()) + QStringLiteral("\\ConfiguracionToolbar\\") +
+           formulario;
 }
 
-QString TInicializacion::DirectorioSistema()
-{
-    return logueo_->DirectorioSistema();
-}
+QString TInicializacion::DirectorioSistema() { return logueo_->DirectorioSistema(); }
 
 const QString& TInicializacion::TextoConsultaOrden()
 {
@@ -198,10 +186,7 @@ TInicializacionFacturaElectronicaAR& Sesion()
     return *g_sesion;
 }
 
-bool HaySesion()
-{
-    return g_sesion != nullptr;
-}
+bool HaySesion() { return g_sesion != nullptr; }
 
 TInicializacionFacturaElectronicaAR& CrearSesion()
 {

@@ -39,20 +39,11 @@ void procesarMensajes()
 
 TLogueoBr::TLogueoBr() = default;
 
-TLogueoBr::~TLogueoBr()
-{
-    Salir();
-}
+TLogueoBr::~TLogueoBr() { Salir(); }
 
-void TLogueoBr::setFabrica(Fabrica f)
-{
-    fabrica() = std::move(f);
-}
+void TLogueoBr::setFabrica(Fabrica f) { fabrica() = std::move(f); }
 
-void TLogueoBr::setArgumentos(const QStringList& argumentos)
-{
-    argumentosFijados() = argumentos;
-}
+void TLogueoBr::setArgumentos(const QStringList& argumentos) { argumentosFijados() = argumentos; }
 
 QStringList TLogueoBr::Argumentos()
 {
@@ -133,8 +124,8 @@ bool TLogueoBr::LogOn(const QString& arg1, const QString& arg2, int sistema, con
         return false;
     } catch (const std::exception& e) {
         servidor_.reset();
-        mensaje = QStringLiteral("Se detectó una anomalía en la conexión con el Servidor! (%1)")
-                      .arg(infra::MensajeDe(e));
+        mensaje =
+            QStringLiteral("Se detectó una anomalía en la conexión con el Servidor! (%1)").arg(infra::MensajeDe(e));
         return false;
     }
 }
@@ -207,8 +198,8 @@ QString TLogueoBr::NombreEmpresa()
 QString TLogueoBr::CadenaConexionEmpresa()
 {
     if (cadenaEmpresa_.isEmpty())
-        cadenaEmpresa_ = pedir(
-            [this] { return platform::DescifrarProtegido(exigir(servidor_.get()).CurrentCompanyConnection()); });
+        cadenaEmpresa_ =
+            pedir([this] { return platform::DescifrarProtegido(exigir(servidor_.get()).CurrentCompanyConnection()); });
     return cadenaEmpresa_;
 }
 
@@ -246,7 +237,8 @@ QString TLogueoBr::MensajeStatus(int status)
     case 10:
         return QStringLiteral("Incompatibilidad de Versiones.");
     case 13:
-        return QStringLiteral("El acceso a la empresa está suspendido por el administrador.\rContactelo si desea más información");
+        return QStringLiteral(
+            "El acceso a la empresa está suspendido por el administrador.\rContactelo si desea más información");
     case 3:
     case 4:
     case 6:

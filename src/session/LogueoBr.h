@@ -60,8 +60,8 @@ private:
     int status_ = 1;
     QString extra_;
     bool mantenerAbierto_ = false;
-    QString claveInstalacion_, directorioSistema_, nombreUsuario_, nombreEmpresa_, controlador_,
-        cadenaEmpresa_, cadenaSistema_;
+    QString claveInstalacion_, directorioSistema_, nombreUsuario_, nombreEmpresa_, controlador_, cadenaEmpresa_,
+        cadenaSistema_;
     QString procesoNumero_;
     bool recursoPedido_ = false;
 };

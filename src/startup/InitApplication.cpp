@@ -71,9 +71,10 @@ bool enDialogoPropio(const QWidget* control)
 // answer), and so do the windows they open; the program's windows and dialogs do not.
 bool enDialogoEstandar(const QWidget* control)
 {
-    static const char* const estandar[] = {"QFileDialog",     "QMessageBox",         "QInputDialog", "QColorDialog",
-                                           "QFontDialog",     "QProgressDialog",     "QErrorMessage", "QWizard",
-                                           "QAbstractPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog"};
+    static const char* const estandar[] = {
+        "QFileDialog",          "QMessageBox",      "QInputDialog",       "QColorDialog",
+        "QFontDialog",          "QProgressDialog",  "QErrorMessage",      "QWizard",
+        "QAbstractPrintDialog", "QPageSetupDialog", "QPrintPreviewDialog"};
     for (const QWidget* w = control->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         for (const char* clase : estandar)
             if (w->inherits(clase))
@@ -84,16 +85,16 @@ bool enDialogoEstandar(const QWidget* control)
 // Buttons, calendars, list views, multi-line editors and the menu bar keep their Enter.
 bool conEnterPropio(const QWidget* control)
 {
-    if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QListView*>(control)
-        || qobject_cast<const QTextEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control)
-        || qobject_cast<const QMenuBar*>(control))
+    if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QListView*>(control) ||
+        qobject_cast<const QTextEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control) ||
+        qobject_cast<const QMenuBar*>(control))
         return true;
     for (const QWidget* w = control; w; w = w->parentWidget()) {
         if (qobject_cast<const QCalendarWidget*>(w))
             return true;
         // The viewport of a multi-line editor or a list view.
-        if (w != control && (qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)
-                             || qobject_cast<const QListView*>(w)))
+        if (w != control && (qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+                             qobject_cast<const QListView*>(w)))
             return true;
         if (w->isWindow())
             break;
@@ -211,8 +212,8 @@ void CheckDataVersion()
 {
     auto& registro = platform::SettingsStore::Instancia();
     const QString& clave = platform::kRamaLlaves;
-    const bool abierta = registro.keyExists(platform::Raiz::Maquina, clave)
-                         || registro.createKey(platform::Raiz::Maquina, clave);
+    const bool abierta =
+        registro.keyExists(platform::Raiz::Maquina, clave) || registro.createKey(platform::Raiz::Maquina, clave);
     if (abierta && registro.readString(platform::Raiz::Maquina, clave, QStringLiteral("DebugQuil")) == u"S")
         return;
     infra::TCB4TableBR tabla(&session::Sesion().BaseEmpresa());
@@ -221,9 +222,8 @@ void CheckDataVersion()
     tabla.open();
     tabla.last();
     const QString esperada = QString(kVersionDatos).remove(QLatin1Char('.')).trimmed().toUpper().left(4);
-    const QString hallada = tabla.isEmpty()
-                                ? QString()
-                                : tabla.value(QStringLiteral("Version")).toString().trimmed().toUpper().left(4);
+    const QString hallada =
+        tabla.isEmpty() ? QString() : tabla.value(QStringLiteral("Version")).toString().trimmed().toUpper().left(4);
     if (hallada != esperada)
         throw infra::Exception(QStringLiteral("Verifique que la versión de datos sea la correcta o que no se "
                                               "encuentre modificada la estructura"));
@@ -259,7 +259,7 @@ bool AppHelp(int comando, int datos, bool& llamarAyuda)
             } else {
                 QGuiApplication::restoreOverrideCursor();
                 framework::BrisaMessageBox(QStringLiteral("Tópico de la ayuda no encontrada"), QStringLiteral("Error"),
-                                       framework::kMbIconError);
+                                           framework::kMbIconError);
                 QGuiApplication::setOverrideCursor(Qt::WaitCursor);
                 // Reported already: the standard help would only fail again on the same file.
                 abierta = true;
@@ -292,8 +292,8 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado)
     if (!control)
         return;
     if (QComboBox* combo = comboDesplegado(control)) {
-        const int fila = combo->view()->currentIndex().isValid() ? combo->view()->currentIndex().row()
-                                                                  : combo->currentIndex();
+        const int fila =
+            combo->view()->currentIndex().isValid() ? combo->view()->currentIndex().row() : combo->currentIndex();
         combo->hidePopup();
         combo->setCurrentIndex(fila);
         control = combo;
@@ -304,16 +304,14 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado)
     if (conEnterPropio(control) || enDialogoPropio(control) || enDialogoEstandar(control))
         return;
     // Processed after this message, as a posted key; the Enter itself is swallowed.
-    QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, tecla->modifiers() & ~Qt::KeypadModifier));
+    QCoreApplication::postEvent(control,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, tecla->modifiers() & ~Qt::KeypadModifier));
     manejado = true;
 }
 
 // ---- Start-up
 
-bool AutorizacionPorLineaComandos()
-{
-    return session::LeerPedidoAutorizacion().Pedido();
-}
+bool AutorizacionPorLineaComandos() { return session::LeerPedidoAutorizacion().Pedido(); }
 
 TInitApp::~TInitApp() = default;
 
@@ -355,10 +353,10 @@ int TInitApp::Start(int sistema, const QString& titulo, const QString& proceso)
             estado_ = 2;
             if (!logueo.SinMensaje()) {
                 // A status without a text of its own still reaches the user, with its number.
-                const QString texto =
-                    mensaje.isEmpty()
-                        ? QStringLiteral("El servidor de accesos no permitió el ingreso (estado %1).").arg(logueo.Status())
-                        : mensaje;
+                const QString texto = mensaje.isEmpty()
+                                          ? QStringLiteral("El servidor de accesos no permitió el ingreso (estado %1).")
+                                                .arg(logueo.Status())
+                                          : mensaje;
                 if (sinventanas::Activo())
                     sinventanas::Error(texto);
                 else

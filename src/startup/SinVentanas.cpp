@@ -51,7 +51,8 @@ bool Detectar()
 {
     if (qEnvironmentVariable("FEAR_SIN_VENTANAS") == QLatin1String("1"))
         return true;
-    const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    const QString plataforma =
+        qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed().toLower();
     if (plataforma == QLatin1String("offscreen") || plataforma == QLatin1String("minimal"))
         return true;
     if (!plataforma.isEmpty())

@@ -1,6 +1,3 @@
 #include "startup/InitApplication.h"
 
-int main(int argc, char** argv)
-{
-    return startup::Ejecutar(argc, argv);
-}
+int main(int argc, char** argv) { return startup::Ejecutar(argc, argv); }

@@ -13,7 +13,7 @@ BloqueoCae::BloqueoCae(const QString& directorioTrabajo, Tipo tipo) : tipo_(tipo
     QString dir = directorioTrabajo.isEmpty() ? logfile::TNvApplication::DirectorioComun(QString()) : directorioTrabajo;
     dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
     archivo_ = QDir(dir).filePath(tipo == Tipo::Cae ? QStringLiteral("FacturaElectronicaAR.cae.lock")
-                                                           : QStringLiteral("FacturaElectronicaAR.emision.lock"));
+                                                    : QStringLiteral("FacturaElectronicaAR.emision.lock"));
     lock_ = std::make_unique<QLockFile>(archivo_);
     // Never stale by age: a run may take long. A holder that died is still detected.
     lock_->setStaleLockTime(0);

@@ -72,9 +72,9 @@ bool TdmFacturaElectronicaAR::AuditarCorreo(int idGva12, int idGva12DE)
     return emission::AuditarCorreo(conexion_, idGva12, idGva12DE);
 }
 
-void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12,
-                                                      int idGva12DE, const QString& tComp, const QString& nComp,
-                                                      const QString& imagen, const QString& anexo)
+void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
+                                                      const QString& tComp, const QString& nComp, const QString& imagen,
+                                                      const QString& anexo)
 {
     const QString nombrePdf = NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
     QStringList variables;
@@ -202,10 +202,7 @@ int TdmFacturaElectronicaAR::ContarSeleccionados() const
     return total;
 }
 
-bool TdmFacturaElectronicaAR::EmitirSeleccionados()
-{
-    return EmitirSeleccionados(DestinosTalonarios::De(talonarios_));
-}
+bool TdmFacturaElectronicaAR::EmitirSeleccionados() { return EmitirSeleccionados(DestinosTalonarios::De(talonarios_)); }
 
 bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& destinos)
 {

@@ -34,8 +34,7 @@ QList<Linea> leer(const QString& archivo)
 }  // namespace
 
 EventosAfip::EventosAfip(const QString& carpeta) : archivo_(QDir(carpeta).filePath(QStringLiteral("EventosAfip.txt")))
-{
-}
+{}
 
 QStringList EventosAfip::Registrar(const QString& eventos) const
 {
@@ -44,7 +43,8 @@ QStringList EventosAfip::Registrar(const QString& eventos) const
     QStringList nuevos;
     for (QString e : eventos.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         e = e.replace(blancos, QStringLiteral(" ")).trimmed();
-        if (e.isEmpty() || std::any_of(conocidos.begin(), conocidos.end(), [&](const Linea& l) { return l.evento == e; }))
+        if (e.isEmpty() ||
+            std::any_of(conocidos.begin(), conocidos.end(), [&](const Linea& l) { return l.evento == e; }))
             continue;
         conocidos.append({QDate::currentDate(), e});
         nuevos << e;

@@ -81,9 +81,9 @@ AlicuotasIva::AlicuotasIva(const QString& texto)
             return std::nullopt;
         return Alicuota{id, infra::Tasa{tasa->diezmilesimos() / 100}};
     };
-    for (const auto& [codigo, valor] : ElementosParametro(texto, "AlicuotasIvaAfip",
-                                                  "alícuota de la A.F.I.P.:porcentaje (por ejemplo 1=5:21)",
-                                                  [&](const QString& v) { return leer(v).has_value(); })) {
+    for (const auto& [codigo, valor] :
+         ElementosParametro(texto, "AlicuotasIvaAfip", "alícuota de la A.F.I.P.:porcentaje (por ejemplo 1=5:21)",
+                            [&](const QString& v) { return leer(v).has_value(); })) {
         bool ok = false;
         const int c = codigo.toInt(&ok);
         const Alicuota a = *leer(valor);
@@ -152,9 +152,8 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
         const Importe diferencia = neto - bases;
         if (resto) {
             if (diferencia.negativo())
-                return problema(
-                    QStringLiteral("las bases de las demás alícuotas suman %1 y superan el neto gravado %2")
-                        .arg(bases.texto(), neto.texto()));
+                return problema(QStringLiteral("las bases de las demás alícuotas suman %1 y superan el neto gravado %2")
+                                    .arg(bases.texto(), neto.texto()));
             resto->base = diferencia;
         } else {
             // Amounts rounded to the cent give bases a few cents off; the largest base takes the
@@ -172,8 +171,8 @@ AlicuotasIva::Reparto AlicuotasIva::Repartir(const std::vector<LineaIva>& lineas
     for (const Grupo& g : grupos) {
         if (!cuadra(g))
             return problema(QStringLiteral("el %1 % de la base %2 no da el importe %3")
-                                .arg(Importe::DeDiezmilesimos(g.alicuota.tasa.centesimos * 100).texto(),
-                                     g.base.texto(), g.importe.texto()));
+                                .arg(Importe::DeDiezmilesimos(g.alicuota.tasa.centesimos * 100).texto(), g.base.texto(),
+                                     g.importe.texto()));
         entradas << QStringLiteral("%1:%2:%3").arg(g.alicuota.id).arg(g.base.texto(), g.importe.texto());
     }
     return {entradas.join(u';'), QString()};

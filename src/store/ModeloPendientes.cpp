@@ -5,19 +5,16 @@
 namespace store {
 
 ModeloPendientes::ModeloPendientes(QObject* parent)
-    : infra::ModeloDatos(columnasPendientes(), parent),
-      estado_(columnaObligatoria(QStringLiteral("estado_de"))),
+    : infra::ModeloDatos(columnasPendientes(), parent), estado_(columnaObligatoria(QStringLiteral("estado_de"))),
       calcEstado_(columnaObligatoria(QStringLiteral("calc_estado"))),
       calcConsulta_(columnaObligatoria(QStringLiteral("calc_consulta"))),
-      tComp_(columnaObligatoria(QStringLiteral("T_Comp"))),
-      nComp_(columnaObligatoria(QStringLiteral("N_Comp")))
-{
-}
+      tComp_(columnaObligatoria(QStringLiteral("T_Comp"))), nComp_(columnaObligatoria(QStringLiteral("N_Comp")))
+{}
 
 void ModeloPendientes::calcular(Fila& fila) const
 {
-    fila[calcEstado_] = fila[estado_].toString().startsWith(u'R') ? QStringLiteral("Rechazado")
-                                                                   : QStringLiteral("Pendiente");
+    fila[calcEstado_] =
+        fila[estado_].toString().startsWith(u'R') ? QStringLiteral("Rechazado") : QStringLiteral("Pendiente");
     fila[calcConsulta_] = QStringLiteral("Consultar");
 }
 

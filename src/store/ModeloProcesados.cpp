@@ -7,18 +7,14 @@
 namespace store {
 
 ModeloProcesados::ModeloProcesados(QObject* parent)
-    : infra::ModeloDatos(columnasProcesados(), parent),
-      seleccion_(columnaObligatoria(QStringLiteral("seleccion"))),
-      ultImp_(columnaObligatoria(QStringLiteral("ult_imp"))),
-      ultMail_(columnaObligatoria(QStringLiteral("ult_mail")))
-{
-}
+    : infra::ModeloDatos(columnasProcesados(), parent), seleccion_(columnaObligatoria(QStringLiteral("seleccion"))),
+      ultImp_(columnaObligatoria(QStringLiteral("ult_imp"))), ultMail_(columnaObligatoria(QStringLiteral("ult_mail")))
+{}
 
 void ModeloProcesados::Cargar(QSqlQuery& consulta, const infra::Dialecto& dialecto)
 {
     cargar(consulta, dialecto,
-           {{QStringLiteral("Caicae"), QStringLiteral("cae")},
-            {QStringLiteral("mail"), QStringLiteral("e_mail")}});
+           {{QStringLiteral("Caicae"), QStringLiteral("cae")}, {QStringLiteral("mail"), QStringLiteral("e_mail")}});
 }
 
 void ModeloProcesados::calcular(Fila& fila) const

@@ -35,8 +35,8 @@ UbicacionesQr::UbicacionesQr(const QString& texto)
 {
     const auto valida = [](const QString& v) { return leer(v).has_value(); };
     for (const auto& [libro, valor] : ElementosParametro(
-             texto, "UbicacionQrAfip", "izquierda:arriba:lado en milímetros, lado de 15 o más (por ejemplo 1=165:232:35)",
-             valida)) {
+             texto, "UbicacionQrAfip",
+             "izquierda:arriba:lado en milímetros, lado de 15 o más (por ejemplo 1=165:232:35)", valida)) {
         if (libro == u'*') {
             otros_ = *leer(valor);
             continue;
@@ -52,9 +52,6 @@ UbicacionesQr::UbicacionesQr(const QString& texto)
     }
 }
 
-emission::UbicacionQr UbicacionesQr::De(int talonario) const
-{
-    return libros_.value(talonario, otros_);
-}
+emission::UbicacionQr UbicacionesQr::De(int talonario) const { return libros_.value(talonario, otros_); }
 
 }  // namespace store

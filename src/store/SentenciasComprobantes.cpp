@@ -61,9 +61,10 @@ QString SentenciasComprobantes::pendientes(const QString& columnaCondicionIva) c
                     : d_.siNulo(QStringLiteral("(select min(fecha_vto) from gva46 where gva46.t_comp = gva12.t_comp "
                                                "and gva46.n_comp = gva12.n_comp)"),
                                 QStringLiteral("gva12.fecha_emis"));
-    const QString iva = sqlServer() ? QStringLiteral("iva.imp_iva")
-                                    : QStringLiteral("(select sum(importe) from gva42 where gva42.t_comp = gva12.t_comp "
-                                                     "and gva42.n_comp = gva12.n_comp and cod_alicuo between 1 and 20)");
+    const QString iva = sqlServer()
+                            ? QStringLiteral("iva.imp_iva")
+                            : QStringLiteral("(select sum(importe) from gva42 where gva42.t_comp = gva12.t_comp "
+                                             "and gva42.n_comp = gva12.n_comp and cod_alicuo between 1 and 20)");
     QStringList lineas = {
         QStringLiteral("select gva12.Id_Gva12, gva12de.ID_Gva12DE, gva12.talonario, Gva12.T_Comp, Gva12.N_Comp, "
                        "Gva12.Fecha_Emis,"),
@@ -149,8 +150,7 @@ QString SentenciasComprobantes::procesadas(const QString& condiciones) const
                        "gva12de.Lote_de, gva12de.estado_de, gva12.cod_client, ") +
         conSigno("importe", "Importe") + QStringLiteral(", ") + conSigno("unidades", "unidades") +
         QStringLiteral(", gva12.cotiz, ") + kMoneda + QStringLiteral(", ") +
-        cliente("razon_soci", "razon_soci", "razon_soci") +
-        QStringLiteral(", gva12.cod_vended, gva12.cant_imp, ") +
+        cliente("razon_soci", "razon_soci", "razon_soci") + QStringLiteral(", gva12.cod_vended, gva12.cant_imp, ") +
         QStringLiteral("Cast ( substring(gva12de.filler,1,2)as int) as Cant_Mail, ") +
         fecha("Cast (substring(gva12de.filler,3,6) as datetime)", 3) + QStringLiteral(" as ult_imp, ") +
         fecha("Cast ( substring(gva12de.filler,9,6)as datetime)", 9) + QStringLiteral(" as ult_Mail, ") +
@@ -177,7 +177,8 @@ QString SentenciasComprobantes::talonarios() const
         QStringLiteral("from gva43"),
         QStringLiteral("where doc_electr = 1 and"),
         QStringLiteral("Comprob in ('FAC','CRE','DEB')"),
-    }.join(kSalto);
+    }
+        .join(kSalto);
 }
 
 QString SentenciasComprobantes::datosQr(qint64 idGva12) const
@@ -198,7 +199,8 @@ QString SentenciasComprobantes::datosQr(qint64 idGva12) const
         QStringLiteral("left join gva38 on (gva12.T_Comp = gva38.T_Comp and gva12.N_Comp = Gva38.N_Comp)"),
         QStringLiteral("join gva15 on (gva15.ident_comp = gva12.t_comp)"),
         QStringLiteral("where gva12.id_gva12 = %1").arg(idGva12),
-    }.join(kSalto);
+    }
+        .join(kSalto);
 }
 
 QString SentenciasComprobantes::empresa() const
@@ -208,7 +210,8 @@ QString SentenciasComprobantes::empresa() const
         QStringLiteral("cast (case substring(filler,3,1) when '1' then 1 else 0 end as bit) presta_serv,"),
         QStringLiteral("cast (case substring(filler,5,1) when '0' then 0 else 1 end as bit) auten_smtp"),
         QStringLiteral("from gva16"),
-    }.join(kSalto);
+    }
+        .join(kSalto);
 }
 
 QString SentenciasComprobantes::lookupCliente() const
@@ -235,7 +238,8 @@ QString SentenciasComprobantes::procesarComprobante(qint64 idGva12de, qint64 lot
 {
     // Taking the voucher and checking that it is still pending is one statement, so that
     // another run that took or authorized it meanwhile is never overridden.
-    return QStringLiteral("UPDATE GVA12DE SET ESTADO_DE = %1, LOTE_DE = %2 WHERE ID_GVA12DE = %3 AND %4 in ('P','R','')")
+    return QStringLiteral(
+               "UPDATE GVA12DE SET ESTADO_DE = %1, LOTE_DE = %2 WHERE ID_GVA12DE = %3 AND %4 in ('P','R','')")
         .arg(Dialecto::texto(QStringLiteral("P")), QString::number(lote), QString::number(idGva12de), estado());
 }
 
@@ -265,16 +269,18 @@ QString SentenciasComprobantes::buscarResultados(const QString& tComp, const QSt
 
 QString SentenciasComprobantes::estadosRango(const QString& tComp, const QString& desde, const QString& hasta) const
 {
-    return QStringLiteral("select gva12de.estado_de from gva12de where ") + igual(QStringLiteral("gva12de.T_Comp"), QStringLiteral("="), tComp) +
-           QStringLiteral(" and ") + igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral(">="), desde) +
-           QStringLiteral(" and ") + igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral("<="), hasta) +
+    return QStringLiteral("select gva12de.estado_de from gva12de where ") +
+           igual(QStringLiteral("gva12de.T_Comp"), QStringLiteral("="), tComp) + QStringLiteral(" and ") +
+           igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral(">="), desde) + QStringLiteral(" and ") +
+           igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral("<="), hasta) +
            QStringLiteral(" and gva12de.estado_de is not null");
 }
 
 QString SentenciasComprobantes::lineasIva() const
 {
-    return QStringLiteral("select cod_alicuo, importe from gva42 where t_comp = ? and n_comp = ? and cod_alicuo between "
-                          "1 and 20 order by cod_alicuo");
+    return QStringLiteral(
+        "select cod_alicuo, importe from gva42 where t_comp = ? and n_comp = ? and cod_alicuo between "
+        "1 and 20 order by cod_alicuo");
 }
 
 QString SentenciasComprobantes::impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const

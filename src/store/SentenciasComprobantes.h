@@ -44,8 +44,8 @@ public:
     QString lookupTalonario() const;
 
     QString procesarComprobante(qint64 idGva12de, qint64 lote) const;
-    QString resultadoGva12de(const QString& resultado, const QString& motivo, const QString& observacion,
-                             qint64 lote, qint64 idGva12de) const;
+    QString resultadoGva12de(const QString& resultado, const QString& motivo, const QString& observacion, qint64 lote,
+                             qint64 idGva12de) const;
     QString resultadoGva12(const QString& cae, const QDate& vencimiento, qint64 idGva12) const;
     QString buscarResultados(const QString& tComp, const QString& nComp) const;
     // The states of a type's vouchers from `desde` to `hasta`, case ignored as the pending

@@ -145,9 +145,6 @@ std::vector<Columna> columnasLookupTipoComp()
     return {texto("ident_comp", "Tipo"), texto("descripcio", "Descripción")};
 }
 
-std::vector<Columna> columnasLookupTalonario()
-{
-    return {entero("Talonario"), texto("Descrip"), texto("Sucursal")};
-}
+std::vector<Columna> columnasLookupTalonario() { return {entero("Talonario"), texto("Descrip"), texto("Sucursal")}; }
 
 }  // namespace store

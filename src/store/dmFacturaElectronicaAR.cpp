@@ -69,13 +69,9 @@ QString recortar(const QString& texto, int largo)
 }  // namespace
 
 TdmFacturaElectronicaAR::TdmFacturaElectronicaAR(const infra::TEdicion* edicion, QObject* parent)
-    : QObject(parent),
-      talonarios_(columnasTalonarios()),
-      ultimos_(columnasUltimosComprobantes()),
-      lookupCliente_(columnasLookupCliente()),
-      lookupVendedor_(columnasLookupVendedor()),
-      lookupTipoComp_(columnasLookupTipoComp()),
-      lookupTalonario_(columnasLookupTalonario())
+    : QObject(parent), talonarios_(columnasTalonarios()), ultimos_(columnasUltimosComprobantes()),
+      lookupCliente_(columnasLookupCliente()), lookupVendedor_(columnasLookupVendedor()),
+      lookupTipoComp_(columnasLookupTipoComp()), lookupTalonario_(columnasLookupTalonario())
 {
     if (edicion)
         AplicarEdicion(*edicion);
@@ -107,9 +103,9 @@ TdmFacturaElectronicaAR& TdmFacturaElectronicaAR::Crear(const infra::TEdicion& e
 
 void TdmFacturaElectronicaAR::AplicarEdicion(const infra::TEdicion& edicion)
 {
-    for (ModeloDatos* m : {static_cast<ModeloDatos*>(&pendientes_), static_cast<ModeloDatos*>(&procesados_),
-                           &talonarios_, &ultimos_, &lookupCliente_, &lookupVendedor_, &lookupTipoComp_,
-                           &lookupTalonario_})
+    for (ModeloDatos* m :
+         {static_cast<ModeloDatos*>(&pendientes_), static_cast<ModeloDatos*>(&procesados_), &talonarios_, &ultimos_,
+          &lookupCliente_, &lookupVendedor_, &lookupTipoComp_, &lookupTalonario_})
         m->AplicarFormatos(edicion);
 }
 
@@ -132,8 +128,8 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
     if (!TNvElectronicSalesAr::InicializarWSAAGateway(directorioSistema, directorioTrabajo, cuit_, nombreEmpresa,
                                                       error)) {
         errorBiblioteca_ = error.isEmpty() ? QStringLiteral("la biblioteca no informó el motivo") : error;
-        Escribir(logfile::ltError, kPrefijo + QStringLiteral("Inicializar: ") + kBibliotecaSinIniciar +
-                                       errorBiblioteca_);
+        Escribir(logfile::ltError,
+                 kPrefijo + QStringLiteral("Inicializar: ") + kBibliotecaSinIniciar + errorBiblioteca_);
     }
     directorioSalida_ = directorioTrabajo;
     if (!directorioSalida_.endsWith(u'/') && !directorioSalida_.endsWith(QDir::separator()))
@@ -665,7 +661,8 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
                         Escribir(logfile::ltAudit,
                                  kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
                         for (const QString& e : EventosAfip(directorioSalida_).Registrar(lote.Eventos()))
-                            Escribir(logfile::ltForced, kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
+                            Escribir(logfile::ltForced,
+                                     kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
                         estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir);
                     } else {
                         estado = rechazar(errorDll);
@@ -724,13 +721,14 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
                 mensaje = armarMensaje(resultado_);
             } else {
                 const bool uno = desde == hasta;
-                mensaje = (uno ? QStringLiteral("El comprobante %1 %2 no está pendiente de autorización").arg(tComp, desde)
-                               : QStringLiteral("No hay comprobantes %1 pendientes de autorización desde el número "
-                                                "%2 al %3")
-                                     .arg(tComp, desde, hasta)) +
-                          (!resultado_.TodosAutorizados() ? QStringLiteral(".")
-                           : uno                          ? QStringLiteral(": ya estaba autorizado.")
-                                                          : QStringLiteral(": ya estaban autorizados."));
+                mensaje =
+                    (uno ? QStringLiteral("El comprobante %1 %2 no está pendiente de autorización").arg(tComp, desde)
+                         : QStringLiteral("No hay comprobantes %1 pendientes de autorización desde el número "
+                                          "%2 al %3")
+                               .arg(tComp, desde, hasta)) +
+                    (!resultado_.TodosAutorizados() ? QStringLiteral(".")
+                     : uno                          ? QStringLiteral(": ya estaba autorizado.")
+                                                    : QStringLiteral(": ya estaban autorizados."));
             }
             return corrida;
         },

@@ -73,8 +73,7 @@ public:
     // from `directorioSistema`, sets DirectorioSalida and opens the four lookups. A working
     // directory that is empty or missing is an error; a library that fails to start is
     // logged, and each CAE run then refuses to start with its cause (ErrorBiblioteca).
-    void Inicializar(const QString& directorioSistema, const QString& directorioTrabajo,
-                     const QString& nombreEmpresa);
+    void Inicializar(const QString& directorioSistema, const QString& directorioTrabajo, const QString& nombreEmpresa);
     // Inicializar for the logged-in session: its company connection and the installation's
     // settings first (a missing one keeps the default; a malformed one raises).
     void IniciarSesion(session::TInicializacion& sesion);
@@ -117,8 +116,7 @@ public:
                                     const QString& resultado, const QString& observacion, const QString& motivo,
                                     const QString& cae);
     // The stored answer of a voucher; false, with the outputs untouched, when there is none.
-    bool BuscarResultados(const QString& tComp, const QString& nComp, QString& motivo, QString& cae,
-                          QString& estado);
+    bool BuscarResultados(const QString& tComp, const QString& nComp, QString& motivo, QString& cae, QString& estado);
     // The lot a voucher is sent in: its stored Lote_de, or a new number from `ahora`
     // (days since 30/12/1899 times 1,000,000).
     static qint64 NumeroLote(const QVariant& loteDe, const QDateTime& ahora = QDateTime::currentDateTime());
@@ -179,8 +177,8 @@ public:
     // never raised; the result says whether the whole image was rendered (a failed PDF is removed).
     static constexpr int kImprimir = 1;
     static constexpr int kPdf = 2;
-    virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
-                                   const QString& destino, const QStringList& variables,
+    virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
+                                   const QString& imagenTalonario, const QString& destino, const QStringList& variables,
                                    const emission::QrComprobante& qr);
     // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
     // voucher has no CAE. Database errors reach the caller.
@@ -295,7 +293,7 @@ private:
     UbicacionesQr ubicacionesQr_;
     QString directorioSalida_;
     QString errorBiblioteca_;
-    QString enProceso_;  // what a second start is told while a run or an emission goes on
+    QString enProceso_;                             // what a second start is told while a run or an emission goes on
     const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;
 };

@@ -12,7 +12,7 @@ class QHeaderView;
 namespace infra {
 struct CampoDatos;
 class ModeloDatos;
-}
+}  // namespace infra
 
 namespace ui {
 

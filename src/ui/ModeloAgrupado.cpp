@@ -185,8 +185,8 @@ void ArbolAgrupado::drawRow(QPainter* pintor, const QStyleOptionViewItem& opcion
     // The branch, then the group's text to the row's end, as one cell.
     const QRect rama(header()->sectionViewportPosition(primera), opcion.rect.y(), indentation(), opcion.rect.height());
     QStyleOptionViewItem celda = opcion;
-    celda.rect = QRect(rama.right() + 1, opcion.rect.y(), std::max(0, opcion.rect.right() - rama.right()),
-                       opcion.rect.height());
+    celda.rect =
+        QRect(rama.right() + 1, opcion.rect.y(), std::max(0, opcion.rect.right() - rama.right()), opcion.rect.height());
     if (selectionModel() && selectionModel()->isSelected(indice))
         celda.state |= QStyle::State_Selected;
     if (currentIndex() == indice && hasFocus())

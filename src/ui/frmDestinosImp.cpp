@@ -43,8 +43,7 @@ class DelegadoImpresora : public QStyledItemDelegate {
 public:
     DelegadoImpresora(std::function<void(int fila)> elegir, QObject* parent)
         : QStyledItemDelegate(parent), elegir_(std::move(elegir))
-    {
-    }
+    {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -102,12 +101,11 @@ struct ColumnaGrilla {
 };
 
 // The visible columns in their order; the rest of the book table stays hidden.
-constexpr ColumnaGrilla kColumnas[] = {
-    {store::kCampoTalonario, 35},
-    {"Descrip", 160},
-    {store::kCampoImprime, 55},
-    {store::kCampoDestino, 110},
-    {store::kCampoMail, 75}};
+constexpr ColumnaGrilla kColumnas[] = {{store::kCampoTalonario, 35},
+                                       {"Descrip", 160},
+                                       {store::kCampoImprime, 55},
+                                       {store::kCampoDestino, 110},
+                                       {store::kCampoMail, 75}};
 
 }  // namespace
 
@@ -136,8 +134,8 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
     encabezado->setSectionsMovable(false);
     const int destino = talonarios.indice(kDestino);
     if (destino >= 0)
-        grilla->setItemDelegateForColumn(
-            destino, new DelegadoImpresora([this](int fila) { ElegirImpresora(fila); }, grilla));
+        grilla->setItemDelegateForColumn(destino,
+                                         new DelegadoImpresora([this](int fila) { ElegirImpresora(fila); }, grilla));
 
     connect(ui_->cxcbimp, &QCheckBox::clicked, this, [this](bool marcado) { MarcarTodos(kImprime, marcado); });
     connect(ui_->cxcbmail, &QCheckBox::clicked, this, [this](bool marcado) { MarcarTodos(kMail, marcado); });
@@ -160,10 +158,7 @@ void TfrmDestinosImp::PrepararReenvio()
     setWindowTitle(QStringLiteral("Enviar a"));
 }
 
-bool TfrmDestinosImp::EmitirComprobantes() const
-{
-    return !ui_->cxrbObtenerCae->isChecked();
-}
+bool TfrmDestinosImp::EmitirComprobantes() const { return !ui_->cxrbObtenerCae->isChecked(); }
 
 store::DestinosTalonarios TfrmDestinosImp::Destinos() const
 {

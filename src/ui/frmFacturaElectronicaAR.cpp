@@ -54,16 +54,16 @@ struct ColumnaGrilla {
 
 // The pending grid's visible columns, in order.
 const ColumnaGrilla kColumnasPendientes[] = {
-    {"calc_estado", 60}, {"calc_consulta", 83}, {"T_Comp", 0},   {"N_Comp", 0},   {"Fecha_Emis", 0}, {"cod_client", 0},
+    {"calc_estado", 60}, {"calc_consulta", 83}, {"T_Comp", 0},  {"N_Comp", 0},   {"Fecha_Emis", 0}, {"cod_client", 0},
     {"razon_soci", 0},   {"mon_cte", 0},        {"Importe", 0}, {"unidades", 0}, {"cotiz", 0},
 };
 
 // The authorized grid's visible columns, in order (RecId, punto_vta, id_gva12, id_gva12de,
 // e_mail and nombre_ven stay hidden).
 const ColumnaGrilla kColumnasProcesados[] = {
-    {"seleccion", 32},  {"talonario", 0}, {"T_comp", 0},   {"N_Comp", 0},     {"Fecha_emis", 0}, {"cod_client", 0},
-    {"razon_soci", 0},  {"cod_vended", 0}, {"mon_cte", 0}, {"Importe", 0},    {"unidades", 0},   {"cotiz", 0},
-    {"cant_imp", 0},    {"ult_imp", 0},    {"cant_mail", 0}, {"ult_mail", 0}, {"cae", 0},        {"caicae_vto", 0},
+    {"seleccion", 32}, {"talonario", 0},  {"T_comp", 0},    {"N_Comp", 0},   {"Fecha_emis", 0}, {"cod_client", 0},
+    {"razon_soci", 0}, {"cod_vended", 0}, {"mon_cte", 0},   {"Importe", 0},  {"unidades", 0},   {"cotiz", 0},
+    {"cant_imp", 0},   {"ult_imp", 0},    {"cant_mail", 0}, {"ult_mail", 0}, {"cae", 0},        {"caicae_vto", 0},
 };
 
 // Shows only the listed columns, in the listed order, with their widths.
@@ -168,8 +168,7 @@ std::function<void(QWidget*, const QString&)> TfrmFacturaElectronicaAR::MostrarM
 
 TfrmFacturaElectronicaAR::TfrmFacturaElectronicaAR(QWidget* parent)
     : TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR::Instancia(), parent)
-{
-}
+{}
 
 TfrmFacturaElectronicaAR::TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaAR& dm, QWidget* parent)
     : TfrmAncestroConsultas(parent), dm_(dm), ui_(std::make_unique<Ui::frmFacturaElectronicaAR>())
@@ -205,8 +204,7 @@ void TfrmFacturaElectronicaAR::CrearAcciones()
 {
     framework::TActionList* lista = actLst();
     auto agregar = [&](QAction*& accion, const char* nombre, const QString& caption, const QString& hint,
-                       void (TfrmFacturaElectronicaAR::*ejecutar)(),
-                       void (TfrmFacturaElectronicaAR::*actualizar)()) {
+                       void (TfrmFacturaElectronicaAR::*ejecutar)(), void (TfrmFacturaElectronicaAR::*actualizar)()) {
         accion = lista->Agregar(QLatin1String(nombre), caption, hint);
         lista->setEjecutar(accion, [this, ejecutar] { (this->*ejecutar)(); });
         if (actualizar)
@@ -262,9 +260,9 @@ void TfrmFacturaElectronicaAR::CrearAcciones()
 void TfrmFacturaElectronicaAR::ConfigurarGrillas()
 {
     store::ModeloPendientes& pendientes = dm_.ADOQPendientes();
-    agrupado_ = new ModeloAgrupado(&pendientes, pendientes.indice(QStringLiteral("talonario")),
-                                   pendientes.indice(QStringLiteral("N_Comp")),
-                                   [this](const QVariant& talonario) { return TituloTalonario(talonario); }, this);
+    agrupado_ = new ModeloAgrupado(
+        &pendientes, pendientes.indice(QStringLiteral("talonario")), pendientes.indice(QStringLiteral("N_Comp")),
+        [this](const QVariant& talonario) { return TituloTalonario(talonario); }, this);
     QTreeView* arbol = ui_->cxGPendientes;
     arbol->setModel(agrupado_);
     arbol->header()->setSectionsMovable(false);
@@ -288,8 +286,8 @@ void TfrmFacturaElectronicaAR::ConfigurarGrillas()
     OrdenarColumnas(tabla->horizontalHeader(), procesados, kColumnasProcesados,
                     [tabla](int c, bool oculta) { tabla->setColumnHidden(c, oculta); });
 
-    for (QAbstractItemModel* modelo : {static_cast<QAbstractItemModel*>(&pendientes),
-                                       static_cast<QAbstractItemModel*>(&procesados)}) {
+    for (QAbstractItemModel* modelo :
+         {static_cast<QAbstractItemModel*>(&pendientes), static_cast<QAbstractItemModel*>(&procesados)}) {
         connect(modelo, &QAbstractItemModel::modelReset, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
         connect(modelo, &QAbstractItemModel::layoutChanged, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
         connect(modelo, &QAbstractItemModel::rowsInserted, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
@@ -464,10 +462,7 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
     dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados, destinos.Destinos());
 }
 
-void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate()
-{
-    ActObtenerCAE->setEnabled(!dm_.ADOQPendientes().vacio());
-}
+void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate() { ActObtenerCAE->setEnabled(!dm_.ADOQPendientes().vacio()); }
 
 void TfrmFacturaElectronicaAR::actEstadoAfipExecute()
 {
@@ -551,10 +546,7 @@ void TfrmFacturaElectronicaAR::actSeleccionarExecute()
     dm_.SeleccionarTodos(actSeleccionar->isChecked());
 }
 
-void TfrmFacturaElectronicaAR::actSeleccionarUpdate()
-{
-    actSeleccionar->setEnabled(!dm_.dxMDProcesados().vacio());
-}
+void TfrmFacturaElectronicaAR::actSeleccionarUpdate() { actSeleccionar->setEnabled(!dm_.dxMDProcesados().vacio()); }
 
 void TfrmFacturaElectronicaAR::actSalirExecute() { close(); }
 

@@ -25,10 +25,7 @@ void TfrmLogAfip::setTexto(const QString& texto)
     ui_->cxmMotivo->setPlainText(lineas);
 }
 
-QString TfrmLogAfip::texto() const
-{
-    return ui_->cxmMotivo->toPlainText();
-}
+QString TfrmLogAfip::texto() const { return ui_->cxmMotivo->toPlainText(); }
 
 void TfrmLogAfip::showEvent(QShowEvent* evento)
 {

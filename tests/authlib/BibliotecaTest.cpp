@@ -126,7 +126,8 @@ protected:
     static void inicializar(const std::string& dir)
     {
         char error[NV_AUTH_TEXT_CAPACITY] = {};
-        ASSERT_EQ(lib_->InicializarWSAAGateway("/usr/lib", dir.c_str(), kCuit, "Empresa de prueba", error, sizeof error), 1)
+        ASSERT_EQ(
+            lib_->InicializarWSAAGateway("/usr/lib", dir.c_str(), kCuit, "Empresa de prueba", error, sizeof error), 1)
             << error;
     }
 
@@ -173,7 +174,10 @@ protected:
         return r;
     }
 
-    std::string cache(const std::string& dir) const { return dir + "/TA-" + std::to_string(kCuit) + "-wsfe-homologacion.xml"; }
+    std::string cache(const std::string& dir) const
+    {
+        return dir + "/TA-" + std::to_string(kCuit) + "-wsfe-homologacion.xml";
+    }
 
     // The error texts must never carry the ticket's secrets.
     void sinSecretos(const std::string& texto) const
@@ -194,10 +198,12 @@ protected:
         d.load_file(cache(trabajo_).c_str());
         const std::string sobre =
             "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><FECompConsultar "
-            "xmlns=\"http://ar.gov.afip.dif.FEV1/\"><Auth><Token>" + std::string(d.child("ticketAcceso").child_value("token")) +
-            "</Token><Sign>" + d.child("ticketAcceso").child_value("sign") + "</Sign><Cuit>" + std::to_string(kCuit) +
+            "xmlns=\"http://ar.gov.afip.dif.FEV1/\"><Auth><Token>" +
+            std::string(d.child("ticketAcceso").child_value("token")) + "</Token><Sign>" +
+            d.child("ticketAcceso").child_value("sign") + "</Sign><Cuit>" + std::to_string(kCuit) +
             "</Cuit></Auth><FeCompConsReq><CbteTipo>" + std::to_string(tipo) + "</CbteTipo><CbteNro>" +
-            std::to_string(numero) + "</CbteNro><PtoVta>1</PtoVta></FeCompConsReq></FECompConsultar></s:Body></s:Envelope>";
+            std::to_string(numero) +
+            "</CbteNro><PtoVta>1</PtoVta></FeCompConsReq></FECompConsultar></s:Body></s:Envelope>";
         const auto r = authtest::post(sim_->urlWsfe(), sobre, pki() + "/ca.pem",
                                       {"SOAPAction: \"http://ar.gov.afip.dif.FEV1/FECompConsultar\""});
         return valor(r.cuerpo, "CodAutorizacion");
@@ -261,18 +267,30 @@ TEST_F(BibliotecaTest, AuthorizesServicesNotesAndConsumerVouchers)
     };
     const std::string ayer = hoy(-1);
     const Caso casos[] = {
-        {"servicios", con(factura(1), {{"FECHA_SERV_DESDE", ayer}, {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(10)}}), 1},
+        {"servicios",
+         con(factura(1), {{"FECHA_SERV_DESDE", ayer}, {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(10)}}), 1},
         {"nota de crédito A", con(factura(1), {{"TIPO_CBTE", "3"}}), 0},
-        {"factura B a consumidor final", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"},
-                                                          {"COND_IVA_RECEPTOR", "5"}}), 0},
-        {"factura B exenta de IVA", con(factura(2), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
-                                                     {"COND_IVA_RECEPTOR", "5"},
-                                                     {"IMP_TOTAL", "150.25"}, {"IMP_TOT_CONC", "50.25"}, {"IMPTO_LIQ", "0"}}), 0},
+        {"factura B a consumidor final",
+         con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "99"}, {"NRO_DOC", "0"}, {"COND_IVA_RECEPTOR", "5"}}), 0},
+        {"factura B exenta de IVA",
+         con(factura(2), {{"TIPO_CBTE", "6"},
+                          {"TIPO_DOC", "96"},
+                          {"NRO_DOC", "12345678"},
+                          {"COND_IVA_RECEPTOR", "5"},
+                          {"IMP_TOTAL", "150.25"},
+                          {"IMP_TOT_CONC", "50.25"},
+                          {"IMPTO_LIQ", "0"}}),
+         0},
         {"factura A al 10,5 %", con(factura(2), {{"IMP_TOTAL", "221"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "21"}}), 0},
-        {"factura A con centavos", con(factura(3), {{"IMP_TOTAL", "149.3745"}, {"IMP_NETO", "123.45"}, {"IMPTO_LIQ", "25.9245"}}), 0},
+        {"factura A con centavos",
+         con(factura(3), {{"IMP_TOTAL", "149.3745"}, {"IMP_NETO", "123.45"}, {"IMPTO_LIQ", "25.9245"}}), 0},
         {"factura A a un monotributista", con(factura(4), {{"COND_IVA_RECEPTOR", "6"}}), 0},
-        {"factura A al 21 % y al 10,5 %", con(factura(5), {{"IMP_TOTAL", "182.05"}, {"IMP_NETO", "160"}, {"IMPTO_LIQ", "22.05"},
-                                                           {"ALICUOTAS_IVA", "5:50:10.5;4:110:11.55"}}), 0},
+        {"factura A al 21 % y al 10,5 %",
+         con(factura(5), {{"IMP_TOTAL", "182.05"},
+                          {"IMP_NETO", "160"},
+                          {"IMPTO_LIQ", "22.05"},
+                          {"ALICUOTAS_IVA", "5:50:10.5;4:110:11.55"}}),
+         0},
     };
     for (const Caso& c : casos) {
         const Resultado r = autorizar(lote(5, {c.item}, c.prestaServ));
@@ -300,14 +318,24 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
     };
     const Caso casos[] = {
         {"percepción", con(factura(1), {{"IMP_TOTAL", "124"}}), "3",
-         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>3.00</Alic><Importe>3</Importe></Tributo>"},
-        {"IVA a no inscriptos y percepción", con(factura(2), {{"IMP_TOTAL", "136.5"}, {"IMPTO_LIQ_RNI", "10.5"}}), "15.5",
-         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>15.50</Alic><Importe>15.5</Importe></Tributo>"},
-        {"sin neto gravado", con(factura(1), {{"TIPO_CBTE", "6"}, {"TIPO_DOC", "96"}, {"NRO_DOC", "12345678"},
-                                              {"COND_IVA_RECEPTOR", "4"},
-                                              {"IMP_TOTAL", "51.5"}, {"IMP_TOT_CONC", "50"}, {"IMP_NETO", "0"},
-                                              {"IMPTO_LIQ", "0"}}), "1.5",
-         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>51.5</BaseImp><Alic>2.91</Alic><Importe>1.5</Importe></Tributo>"},
+         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>3.00</Alic><Importe>3</Importe></"
+         "Tributo>"},
+        {"IVA a no inscriptos y percepción", con(factura(2), {{"IMP_TOTAL", "136.5"}, {"IMPTO_LIQ_RNI", "10.5"}}),
+         "15.5",
+         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>100</BaseImp><Alic>15.50</Alic><Importe>15.5</"
+         "Importe></Tributo>"},
+        {"sin neto gravado",
+         con(factura(1), {{"TIPO_CBTE", "6"},
+                          {"TIPO_DOC", "96"},
+                          {"NRO_DOC", "12345678"},
+                          {"COND_IVA_RECEPTOR", "4"},
+                          {"IMP_TOTAL", "51.5"},
+                          {"IMP_TOT_CONC", "50"},
+                          {"IMP_NETO", "0"},
+                          {"IMPTO_LIQ", "0"}}),
+         "1.5",
+         "<Tributo><Id>99</Id><Desc>Percepciones</Desc><BaseImp>51.5</BaseImp><Alic>2.91</Alic><Importe>1.5</Importe></"
+         "Tributo>"},
         {"sin otros tributos", factura(3), "0", nullptr},
     };
     const bool hayEsquema = fs::exists(authtest::wsdlWsfe());
@@ -316,7 +344,8 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
         const Resultado r = autorizar(lote(20, {c.item}));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "A") << r.xml;
-        EXPECT_EQ(valor(r.xml, "CAE"), caeGuardado(std::stoi(c.item.at("TIPO_CBTE")), std::stoll(c.item.at("CBT_DESDE"))));
+        EXPECT_EQ(valor(r.xml, "CAE"),
+                  caeGuardado(std::stoi(c.item.at("TIPO_CBTE")), std::stoll(c.item.at("CBT_DESDE"))));
 
         const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
         EXPECT_EQ(valor(pedido.cuerpo, "ImpTrib"), c.impTrib);
@@ -354,16 +383,18 @@ TEST_F(BibliotecaTest, SendsTheVoucherCurrencyAndItsRate)
         const char* nombre;
         Item item;
         std::string monId, cotiz, mismaMoneda;  // sent; mismaMoneda "<ausente>" for pesos
-        std::string error;                       // a local refusal, or the authority's observation
+        std::string error;                      // a local refusal, or the authority's observation
     };
     const Caso casos[] = {
         {"sin moneda", factura(1), "PES", "1", "<ausente>", ""},
         {"pesos", con(factura(2), {{"MON_ID", "PES"}, {"MON_COTIZ", "1"}}), "PES", "1", "<ausente>", ""},
         {"dólares", con(factura(3), {{"MON_ID", "DOL"}, {"MON_COTIZ", "1052.25"}}), "DOL", "1052.25", "N", ""},
-        {"euros cobrados en euros", con(factura(4), {{"MON_ID", "060"}, {"MON_COTIZ", "1130.505"}, {"CAN_MIS_MON_EXT", "S"}}),
-         "060", "1130.505", "S", ""},
+        {"euros cobrados en euros",
+         con(factura(4), {{"MON_ID", "060"}, {"MON_COTIZ", "1130.505"}, {"CAN_MIS_MON_EXT", "S"}}), "060", "1130.505",
+         "S", ""},
         {"dólares sin cotización", con(factura(5), {{"MON_ID", "DOL"}}), "", "", "", "MON_COTIZ"},
-        {"pesos a otra cotización", con(factura(5), {{"MON_ID", "PES"}, {"MON_COTIZ", "2"}}), "", "", "", "en lugar de 1"},
+        {"pesos a otra cotización", con(factura(5), {{"MON_ID", "PES"}, {"MON_COTIZ", "2"}}), "", "", "",
+         "en lugar de 1"},
         {"moneda inválida", con(factura(5), {{"MON_ID", "DOLAR"}}), "", "", "", "MON_ID debe ser"},
         {"cotización irrazonable", con(factura(5), {{"MON_ID", "DOL"}, {"MON_COTIZ", "1"}}), "DOL", "1", "N", "10119"},
     };
@@ -425,7 +456,8 @@ TEST_F(BibliotecaTest, ReportsRejectionsWithTheirObservations)
     r = autorizar(lote(4, {factura(1)}));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(valor(r.xml, "RESULTADO", 1), "R");
-    EXPECT_NE(r.xml.find(" <MOTIVO>10015: DocNro &lt;&gt; CUIT &amp; otros; 10048: Rechazo simulado"), std::string::npos)
+    EXPECT_NE(r.xml.find(" <MOTIVO>10015: DocNro &lt;&gt; CUIT &amp; otros; 10048: Rechazo simulado"),
+              std::string::npos)
         << r.xml;
     EXPECT_EQ(valor(r.xml, "MOTIVO_NO_CREDITO"), "10015");
     EXPECT_EQ(sim_->contador("authorized"), 0);
@@ -437,15 +469,15 @@ TEST_F(BibliotecaTest, ReusesTheCachedTicketAcrossProcesses)
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_TRUE(std::regex_match(a.xml, std::regex("\\d{4}-\\d\\d-\\d\\dT[^|]+\\|\\d{4}-\\d\\d-\\d\\dT.+"))) << a.xml;
     EXPECT_EQ(sim_->contador("tickets"), 1);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(cache(trabajo_).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(leer(trabajo_ + "/RaDavivaruriZaradOrEvezode.xml").find("token"), std::string::npos);
 
     // The command-line mode: another process per voucher, same working directory.
     for (int i = 0; i < 2; ++i) {
-        authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), trabajo_,
-                                                std::to_string(kCuit), "ultimo", "1", "1"});
+        authtest::Proceso p = authtest::lanzar(
+            {CLIENTE_PATH, authtest::carpetaBiblioteca(), trabajo_, std::to_string(kCuit), "ultimo", "1", "1"});
         std::string salida;
         EXPECT_EQ(authtest::esperar(p, &salida), 0);
         EXPECT_EQ(salida, "0\n");
@@ -465,8 +497,8 @@ TEST_F(BibliotecaTest, KeepsUsingATicketInsideTheSafetyMarginWhenRenewalIsRefuse
         const Resultado r = ultimo();
         EXPECT_TRUE(r.ok) << i << ": " << r.error;
     }
-    authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), trabajo_,
-                                            std::to_string(kCuit), "ultimo", "1", "1"});
+    authtest::Proceso p = authtest::lanzar(
+        {CLIENTE_PATH, authtest::carpetaBiblioteca(), trabajo_, std::to_string(kCuit), "ultimo", "1", "1"});
     EXPECT_EQ(authtest::esperar(p), 0);
     EXPECT_EQ(sim_->contador("tickets"), 1);
     // The first ticket, one refused renewal here and one in the other process, and four queries.
@@ -517,8 +549,8 @@ TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
     const std::string dir = carpeta("cortada");
     configurar(dir, *sim_);
     sim_->control("delay=5000");
-    authtest::Proceso p = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit),
-                                            "ultimo", "1", "1"});
+    authtest::Proceso p =
+        authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit), "ultimo", "1", "1"});
     for (int i = 0; i < 200 && sim_->control().find("requests.loginCms=1") == std::string::npos; ++i)
         ::usleep(25000);
     ASSERT_NE(sim_->control().find("requests.loginCms=1"), std::string::npos) << sim_->control();
@@ -536,11 +568,13 @@ TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
         EXPECT_NE(bloqueada.error.find(parte), std::string::npos) << parte << "\n" << bloqueada.error;
 
     configurar(dir, *sim_, {}, pki(), "homologacion", {}, {},
-               "  <certificadoAlterno>" + pki() + "/client2.pem</certificadoAlterno>\n"
-               "  <clavePrivadaAlterna>" + pki() + "/client2.key</clavePrivadaAlterna>\n");
+               "  <certificadoAlterno>" + pki() +
+                   "/client2.pem</certificadoAlterno>\n"
+                   "  <clavePrivadaAlterna>" +
+                   pki() + "/client2.key</clavePrivadaAlterna>\n");
     for (int i = 0; i < 2; ++i) {
-        authtest::Proceso otro = authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir,
-                                                   std::to_string(kCuit), "ultimo", "1", "1"});
+        authtest::Proceso otro = authtest::lanzar(
+            {CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit), "ultimo", "1", "1"});
         std::string salida;
         EXPECT_EQ(authtest::esperar(otro, &salida), 0) << salida;
     }
@@ -558,12 +592,14 @@ TEST_F(BibliotecaTest, SignsWithAPasswordProtectedKey)
     {
         std::unique_ptr<FILE, decltype(&std::fclose)> in(std::fopen((pki() + "/client.key").c_str(), "r"), std::fclose);
         std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> k(PEM_read_PrivateKey(in.get(), nullptr, nullptr, nullptr),
-                                                             EVP_PKEY_free);
-        std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen((dir + "/protegida.key").c_str(), "w"), std::fclose);
+                                                              EVP_PKEY_free);
+        std::unique_ptr<FILE, decltype(&std::fclose)> out(std::fopen((dir + "/protegida.key").c_str(), "w"),
+                                                          std::fclose);
         ASSERT_TRUE(k && out);
         ASSERT_EQ(PEM_write_PrivateKey(out.get(), k.get(), EVP_aes_256_cbc(),
                                        reinterpret_cast<const unsigned char*>(contrasena.data()),
-                                       static_cast<int>(contrasena.size()), nullptr, nullptr), 1);
+                                       static_cast<int>(contrasena.size()), nullptr, nullptr),
+                  1);
     }
     const auto proteger = [](const std::string& texto, const std::string& clave) {
         return platform::Proteger(QString::fromStdString(texto), QString::fromStdString(clave)).toStdString();
@@ -614,8 +650,8 @@ TEST_F(BibliotecaTest, TwoProcessesStartingTogetherAskForOneTicket)
     configurar(dir, nuevo);
     std::vector<authtest::Proceso> ps;
     for (int i = 0; i < 3; ++i)
-        ps.push_back(authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit),
-                                       "ultimo", "1", "1"}));
+        ps.push_back(authtest::lanzar(
+            {CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit), "ultimo", "1", "1"}));
     for (auto& p : ps)
         EXPECT_EQ(authtest::esperar(p), 0);
     EXPECT_EQ(nuevo.contador("tickets"), 1);
@@ -656,7 +692,8 @@ TEST_F(BibliotecaTest, RecoversTheCaeOfALostAnswerWithoutAuthorizingTwice)
     EXPECT_EQ(sim_->contador("authorized"), 1);
 
     // A different voucher under a number already used is not given that CAE.
-    const Resultado otro = autorizar(lote(10, {con(factura(1), {{"IMP_TOTAL", "242"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "42"}})}));
+    const Resultado otro =
+        autorizar(lote(10, {con(factura(1), {{"IMP_TOTAL", "242"}, {"IMP_NETO", "200"}, {"IMPTO_LIQ", "42"}})}));
     ASSERT_TRUE(otro.ok) << otro.error;
     EXPECT_EQ(valor(otro.xml, "RESULTADO", 1), "R");
     EXPECT_EQ(valor(otro.xml, "CAE"), "");
@@ -733,7 +770,8 @@ TEST_F(BibliotecaTest, RefusesLotsItCannotExpressWithoutCallingTheAuthority)
         {"varias alícuotas", lote(1, {con(factura(1), {{"IMP_TOTAL", "131"}, {"IMPTO_LIQ", "31"}})}),
          "no corresponde a una sola alícuota"},
         {"total menor que sus partes", lote(1, {con(factura(1), {{"IMP_TOTAL", "120"}})}), "es menor que la suma"},
-        {"IVA a no inscriptos mayor que el resto", lote(1, {con(factura(1), {{"IMP_TOTAL", "124"}, {"IMPTO_LIQ_RNI", "5"}})}),
+        {"IVA a no inscriptos mayor que el resto",
+         lote(1, {con(factura(1), {{"IMP_TOTAL", "124"}, {"IMPTO_LIQ_RNI", "5"}})}),
          "responsables no inscriptos (IMPTO_LIQ_RNI 5) por más"},
         {"tipo de comprobante", lote(1, {con(factura(1), {{"TIPO_CBTE", "11"}})}), "el tipo 11 no es"},
         {"servicios sin fechas", lote(1, {factura(1)}, 1), "le faltan las fechas del servicio"},
@@ -842,7 +880,8 @@ TEST_F(BibliotecaTest, RefusesAServerCertificateFromAnotherAuthority)
     configurar(trabajo_, *sim_, "/nonexistent/ca.pem");
     const Resultado sinArchivo = dummy();
     EXPECT_FALSE(sinArchivo.ok);
-    EXPECT_NE(sinArchivo.error.find("No se puede leer la autoridad certificante /nonexistent/ca.pem"), std::string::npos)
+    EXPECT_NE(sinArchivo.error.find("No se puede leer la autoridad certificante /nonexistent/ca.pem"),
+              std::string::npos)
         << sinArchivo.error;
     configurar(trabajo_, *sim_);
     const Resultado r = dummy();
@@ -906,7 +945,8 @@ TEST_F(BibliotecaTest, ConfigurationRoundTrip)
     EXPECT_STREQ(src, "");
 
     ASSERT_EQ(lib_->SetXMLConfigFile("/certificados/facturación ñ.pem", "clave&privada.key",
-                                     "SERIALNUMBER=CUIT 20111111112, CN=<facturación>"), 1);
+                                     "SERIALNUMBER=CUIT 20111111112, CN=<facturación>"),
+              1);
     ASSERT_EQ(lib_->GetXmlConfigFile(cert, sizeof cert, key, sizeof key, src, sizeof src), 1);
     EXPECT_STREQ(cert, "/certificados/facturación ñ.pem");
     EXPECT_STREQ(key, "clave&privada.key");
@@ -918,7 +958,8 @@ TEST_F(BibliotecaTest, ConfigurationRoundTrip)
     // Storing the three values keeps the rest of an existing file.
     inicializar(trabajo_);
     ASSERT_EQ(lib_->SetXMLConfigFile((pki() + "/client.pem").c_str(), (pki() + "/client.key").c_str(),
-                                     "serialNumber=CUIT 20111111112,CN=facturacion"), 1);
+                                     "serialNumber=CUIT 20111111112,CN=facturacion"),
+              1);
     ASSERT_TRUE(d.load_file((trabajo_ + "/RaDavivaruriZaradOrEvezode.xml").c_str()));
     EXPECT_EQ(d.child("configuracion").child_value("urlWsfe"), sim_->urlWsfe());
     EXPECT_STREQ(d.child("configuracion").child_value("segundosTotal"), "3");
@@ -937,8 +978,13 @@ TEST_F(BibliotecaTest, SendsSoapThatFollowsTheServiceSchema)
     if (!fs::exists(authtest::wsdlWsfe()))
         GTEST_SKIP() << "no reference WSDL at " << authtest::wsdlWsfe();
     ASSERT_TRUE(dummy().ok);
-    ASSERT_TRUE(autorizar(lote(1, {con(factura(1), {{"TIPO_CBTE", "3"}, {"FECHA_SERV_DESDE", hoy(-2)},
-                                                     {"FECHA_SERV_HASTA", hoy()}, {"FECHA_VENC_PAGO", hoy(5)}})}, 1)).ok);
+    ASSERT_TRUE(autorizar(lote(1,
+                               {con(factura(1), {{"TIPO_CBTE", "3"},
+                                                 {"FECHA_SERV_DESDE", hoy(-2)},
+                                                 {"FECHA_SERV_HASTA", hoy()},
+                                                 {"FECHA_VENC_PAGO", hoy(5)}})},
+                               1))
+                    .ok);
     sim_->control("drop=1");
     autorizar(lote(2, {con(factura(2), {{"TIPO_CBTE", "3"}})}));
     ASSERT_TRUE(autorizar(lote(2, {con(factura(2), {{"TIPO_CBTE", "3"}})})).ok);
@@ -954,8 +1000,8 @@ TEST_F(BibliotecaTest, SendsSoapThatFollowsTheServiceSchema)
 
     // The check itself sees order and missing elements.
     const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
-    const std::string desordenado = std::regex_replace(
-        pedido.cuerpo, std::regex("(<DocTipo>[0-9]+</DocTipo>)(<DocNro>[0-9]+</DocNro>)"), "$2$1");
+    const std::string desordenado =
+        std::regex_replace(pedido.cuerpo, std::regex("(<DocTipo>[0-9]+</DocTipo>)(<DocNro>[0-9]+</DocNro>)"), "$2$1");
     ASSERT_NE(desordenado, pedido.cuerpo);
     EXPECT_FALSE(authtest::validarSobre(authtest::wsdlWsfe(), desordenado).empty());
     const std::string incompleto = std::regex_replace(pedido.cuerpo, std::regex("<CantReg>[0-9]+</CantReg>"), "");

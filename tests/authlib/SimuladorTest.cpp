@@ -41,9 +41,12 @@ std::string tra(const std::string& servicio, long gen = -600, long exp = 600)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><loginTicketRequest version=\"1.0\"><header>"
            "<destination>cn=wsaa,o=afip,c=ar,serialNumber=CUIT 33693450239</destination>"
-           "<uniqueId>" + std::to_string(std::time(nullptr) % 100000) + "</uniqueId>"
-           "<generationTime>" + fechaXsd(gen) + "</generationTime><expirationTime>" + fechaXsd(exp) +
-           "</expirationTime></header><service>" + servicio + "</service></loginTicketRequest>";
+           "<uniqueId>" +
+           std::to_string(std::time(nullptr) % 100000) +
+           "</uniqueId>"
+           "<generationTime>" +
+           fechaXsd(gen) + "</generationTime><expirationTime>" + fechaXsd(exp) + "</expirationTime></header><service>" +
+           servicio + "</service></loginTicketRequest>";
 }
 
 std::string loginCms(const std::string& cms)
@@ -63,8 +66,10 @@ std::string sobreWsfe(const std::string& op, const std::string& interior)
 // One Tributo (99: "Otro") of an amount on a base of 100.
 std::string tributo(const std::string& importe, const std::string& id = "99")
 {
-    return "<ar:Tributo><ar:Id>" + id + "</ar:Id><ar:Desc>Percepciones</ar:Desc><ar:BaseImp>100</ar:BaseImp><ar:Alic>3</ar:Alic>"
-           "<ar:Importe>" + importe + "</ar:Importe></ar:Tributo>";
+    return "<ar:Tributo><ar:Id>" + id +
+           "</ar:Id><ar:Desc>Percepciones</ar:Desc><ar:BaseImp>100</ar:BaseImp><ar:Alic>3</ar:Alic>"
+           "<ar:Importe>" +
+           importe + "</ar:Importe></ar:Tributo>";
 }
 
 struct Ticket {
@@ -78,13 +83,14 @@ struct Detalle {
     long long desde = 1, hasta = 1;
     std::string fecha = hoy();
     std::string total = "121", conc = "0", neto = "100", opEx = "0", trib = "0", iva = "21";
-    std::string serv;             // FchServDesde/Hasta/VtoPago when not empty
+    std::string serv;  // FchServDesde/Hasta/VtoPago when not empty
     std::string monId = "PES", monCotiz = "1";
     std::string mismaMoneda;      // CanMisMonExt when not empty
     std::string condicion = "1";  // CondicionIVAReceptorId, absent when empty
     std::string tributos;         // Tributos content
-    std::string alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>21</ar:Importe></ar:AlicIva>";
-    std::string periodo;          // PeriodoAsoc content
+    std::string alicuotas =
+        "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>21</ar:Importe></ar:AlicIva>";
+    std::string periodo;  // PeriodoAsoc content
 
     std::string xml() const
     {
@@ -172,11 +178,13 @@ protected:
             det += d.xml();
         return solicitar(t, det, dets.size(), tipo, pto);
     }
-    authtest::RespuestaHttp solicitar(const Ticket& t, const std::string& det, size_t cantidad, int tipo = 1, int pto = 1)
+    authtest::RespuestaHttp solicitar(const Ticket& t, const std::string& det, size_t cantidad, int tipo = 1,
+                                      int pto = 1)
     {
         return wsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>" + std::to_string(cantidad) +
-                                          "</ar:CantReg><ar:PtoVta>" + std::to_string(pto) + "</ar:PtoVta><ar:CbteTipo>" +
-                                          std::to_string(tipo) + "</ar:CbteTipo></ar:FeCabReq><ar:FeDetReq>" + det +
+                                          "</ar:CantReg><ar:PtoVta>" + std::to_string(pto) +
+                                          "</ar:PtoVta><ar:CbteTipo>" + std::to_string(tipo) +
+                                          "</ar:CbteTipo></ar:FeCabReq><ar:FeDetReq>" + det +
                                           "</ar:FeDetReq></ar:FeCAEReq>");
     }
     static std::string valor(const std::string& xml, const std::string& local)
@@ -229,7 +237,8 @@ TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCertificateAndService)
         const auto segunda = login(cliente);
         EXPECT_EQ(segunda.status, 500) << cliente;
         EXPECT_EQ(valor(segunda.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated") << cliente;
-        EXPECT_EQ(valor(segunda.cuerpo, "faultstring"), "El CEE ya posee un TA valido para el acceso al WSN solicitado");
+        EXPECT_EQ(valor(segunda.cuerpo, "faultstring"),
+                  "El CEE ya posee un TA valido para el acceso al WSN solicitado");
     }
     EXPECT_EQ(sim_->contador("tickets"), 2);
 
@@ -242,15 +251,18 @@ TEST_F(SimuladorTest, IssuesOneTicketAtATimePerCertificateAndService)
 TEST_F(SimuladorTest, KeepsServingTicketsOfAStateWithoutCertificates)
 {
     sim_.reset();
-    const std::string viejo = "<afipSim><ticket cuit=\"20111111112\" service=\"wsfe\" token=\"dG9rZW4=\" sign=\"c2lnbg==\" "
-                              "generado=\"" + std::to_string(std::time(nullptr) - 60) + "\" vence=\"" +
-                              std::to_string(std::time(nullptr) + 3600) + "\"/></afipSim>";
+    const std::string viejo =
+        "<afipSim><ticket cuit=\"20111111112\" service=\"wsfe\" token=\"dG9rZW4=\" sign=\"c2lnbg==\" "
+        "generado=\"" +
+        std::to_string(std::time(nullptr) - 60) + "\" vence=\"" + std::to_string(std::time(nullptr) + 3600) +
+        "\"/></afipSim>";
     FILE* f = std::fopen(estado().c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(viejo.c_str(), f);
     std::fclose(f);
     iniciar();
-    const auto r = wsfe("FECompUltimoAutorizado", auth({"dG9rZW4=", "c2lnbg=="}) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>");
+    const auto r = wsfe("FECompUltimoAutorizado",
+                        auth({"dG9rZW4=", "c2lnbg=="}) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>");
     EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{}) << "the old ticket still authorizes calls";
     EXPECT_EQ(valor(r.cuerpo, "CbteTipo"), "1");
     EXPECT_EQ(login().status, 200) << "but it does not lock a certificate out";
@@ -303,8 +315,9 @@ TEST_F(SimuladorTest, RefusesALoginSignedWithAnExpiredCertificateOfItsAuthority)
          "Firma inválida o algoritmo no soportado"},
     };
     for (const auto& c : casos) {
-        const auto r = authtest::post(sim.urlWsaa(), loginCms(authtest::firmarCms(tra("wsfe"), c.cert, c.key)),
-                                      vencidaPki() + "/ca.pem", {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"\""});
+        const auto r =
+            authtest::post(sim.urlWsaa(), loginCms(authtest::firmarCms(tra("wsfe"), c.cert, c.key)),
+                           vencidaPki() + "/ca.pem", {"Content-Type: text/xml; charset=utf-8", "SOAPAction: \"\""});
         EXPECT_EQ(r.status, 500) << c.nombre;
         EXPECT_EQ(valor(r.cuerpo, "faultcode"), c.falla) << c.nombre;
         EXPECT_EQ(valor(r.cuerpo, "faultstring"), c.texto) << c.nombre;
@@ -321,9 +334,9 @@ TEST_F(SimuladorTest, AnswersDummyAndChecksTheSoapAction)
     EXPECT_EQ(valor(r.cuerpo, "AuthServer"), "OK");
 
     // Bodies in chunks, after asking to continue, as other SOAP clients send them.
-    const auto troceada = authtest::post(sim_->urlWsfe(), sobreWsfe("FEDummy", ""), pki() + "/ca.pem",
-                                         {"SOAPAction: \"" + kWsfe + "FEDummy\"", "Transfer-Encoding: chunked",
-                                          "Expect: 100-continue"});
+    const auto troceada =
+        authtest::post(sim_->urlWsfe(), sobreWsfe("FEDummy", ""), pki() + "/ca.pem",
+                       {"SOAPAction: \"" + kWsfe + "FEDummy\"", "Transfer-Encoding: chunked", "Expect: 100-continue"});
     EXPECT_EQ(troceada.status, 200) << troceada.error;
     EXPECT_EQ(valor(troceada.cuerpo, "AuthServer"), "OK");
 
@@ -370,13 +383,15 @@ TEST_F(SimuladorTest, AuthorizesConsecutiveNumbersOnly)
     EXPECT_EQ(ultimo(t, 6), 0) << "each voucher type keeps its own numbers";
     EXPECT_EQ(sim_->contador("authorized"), 2);
 
-    const auto consulta = wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1"
-                                                             "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
+    const auto consulta =
+        wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1"
+                                          "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
     EXPECT_EQ(valor(consulta.cuerpo, "CodAutorizacion"), cae);
     EXPECT_EQ(valor(consulta.cuerpo, "ImpTotal"), "121");
     EXPECT_EQ(valor(consulta.cuerpo, "EmisionTipo"), "CAE");
-    const auto noExiste = wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>9"
-                                                             "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
+    const auto noExiste =
+        wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>9"
+                                          "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
     EXPECT_EQ(valor(noExiste.cuerpo, "Code"), "602");
 }
 
@@ -399,10 +414,14 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     agregar("IVA que no es la alícuota", 1, "10051", [](Detalle& d) {
         d.iva = "20";
         d.total = "120";
-        d.alicuotas = "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>20</ar:Importe></ar:AlicIva>";
+        d.alicuotas =
+            "<ar:AlicIva><ar:Id>5</ar:Id><ar:BaseImp>100</ar:BaseImp><ar:Importe>20</ar:Importe></ar:AlicIva>";
     });
     agregar("neto sin IVA", 1, "10070", [](Detalle& d) { d.alicuotas.clear(); });
-    agregar("clase A a DNI", 1, "10013", [](Detalle& d) { d.docTipo = 96; d.docNro = 12345678; });
+    agregar("clase A a DNI", 1, "10013", [](Detalle& d) {
+        d.docTipo = 96;
+        d.docNro = 12345678;
+    });
     agregar("CUIT inválida", 1, "10015", [](Detalle& d) { d.docNro = 30500010911LL; });
     agregar("servicios sin fechas", 1, "10036", [](Detalle& d) { d.concepto = 2; });
     agregar("productos con fechas", 1, "10035", [](Detalle& d) { d.serv = hoy(); });
@@ -418,7 +437,10 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     });
     agregar("nota sin comprobante asociado", 3, "10197", [](Detalle&) {});
     agregar("fecha lejana", 1, "10016", [](Detalle& d) { d.fecha = hoy(-30); });
-    agregar("otros tributos sin detalle", 1, "10050", [](Detalle& d) { d.total = "124"; d.trib = "3"; });
+    agregar("otros tributos sin detalle", 1, "10050", [](Detalle& d) {
+        d.total = "124";
+        d.trib = "3";
+    });
     agregar("tributos que no suman", 1, "10049", [](Detalle& d) {
         d.total = "124";
         d.trib = "3";
@@ -438,7 +460,8 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
     for (const auto& c : casos) {
         const auto r = solicitar(t, {c.det}, c.tipo);
         EXPECT_EQ(valor(r.cuerpo, "Resultado"), "R") << c.nombre;
-        EXPECT_NE(r.cuerpo.find("<Code>" + std::string(c.codigo) + "</Code>"), std::string::npos) << c.nombre << r.cuerpo;
+        EXPECT_NE(r.cuerpo.find("<Code>" + std::string(c.codigo) + "</Code>"), std::string::npos)
+            << c.nombre << r.cuerpo;
     }
     Detalle nota;
     nota.periodo = "<ar:FchDesde>" + hoy(-1) + "</ar:FchDesde><ar:FchHasta>" + hoy() + "</ar:FchHasta>";
@@ -467,9 +490,10 @@ TEST_F(SimuladorTest, EnforcesAmountVatAndVoucherRules)
 TEST_F(SimuladorTest, RequiresTheReceiversVatConditionOfTheVouchersClass)
 {
     const Ticket t = ticket();
-    const std::string falta = "Campo Condicion Frente al IVA del receptor es obligatorio conforme a lo reglamentado por la "
-                              "Resolucion General Nro 5616. Para mas informacion consular metodo "
-                              "FEParamGetCondicionIvaReceptor";
+    const std::string falta =
+        "Campo Condicion Frente al IVA del receptor es obligatorio conforme a lo reglamentado por la "
+        "Resolucion General Nro 5616. Para mas informacion consular metodo "
+        "FEParamGetCondicionIvaReceptor";
     const std::string invalida = "El campo Condicion IVA receptor no es un valor valido. Consular metodo "
                                  "FEParamGetCondicionIvaReceptor";
     struct Caso {
@@ -583,10 +607,10 @@ TEST_F(SimuladorTest, AnswersTheParameterTablesAsTheSchemaDescribes)
     EXPECT_EQ(valor(puntos.cuerpo, "Bloqueado"), "N");
 
     // Auth is checked as for the voucher operations.
-    for (const char* operacion : {"FEParamGetTiposCbte", "FEParamGetTiposDoc", "FEParamGetTiposIva", "FEParamGetTiposMonedas",
-                                  "FEParamGetCotizacion", "FEParamGetCondicionIvaReceptor", "FEParamGetPtosVenta",
-                                  "FEParamGetTiposTributos", "FEParamGetTiposConcepto", "FEParamGetTiposOpcional",
-                                  "FECompTotXRequest"}) {
+    for (const char* operacion :
+         {"FEParamGetTiposCbte", "FEParamGetTiposDoc", "FEParamGetTiposIva", "FEParamGetTiposMonedas",
+          "FEParamGetCotizacion", "FEParamGetCondicionIvaReceptor", "FEParamGetPtosVenta", "FEParamGetTiposTributos",
+          "FEParamGetTiposConcepto", "FEParamGetTiposOpcional", "FECompTotXRequest"}) {
         const auto r = wsfe(operacion, auth({"otro", t.sign}));
         conformeAlEsquema(r, operacion);
         EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{"600"}) << operacion;
@@ -706,7 +730,8 @@ TEST_F(SimuladorTest, RefusesADetailOutOfTheSchemasOrder)
     };
     const Caso casos[] = {
         {"Tributos después de Iva", "(<ar:Tributos>.*</ar:Tributos>)(<ar:Iva>.*</ar:Iva>)", "$2$1", "Tributos"},
-        {"ImpIVA antes de ImpTrib", "(<ar:ImpTrib>[^<]*</ar:ImpTrib>)(<ar:ImpIVA>[^<]*</ar:ImpIVA>)", "$2$1", "ImpTrib"},
+        {"ImpIVA antes de ImpTrib", "(<ar:ImpTrib>[^<]*</ar:ImpTrib>)(<ar:ImpIVA>[^<]*</ar:ImpIVA>)", "$2$1",
+         "ImpTrib"},
         {"Importe antes de Alic", "(<ar:Alic>[^<]*</ar:Alic>)(<ar:Importe>[^<]*</ar:Importe>)", "$2$1", "Alic"},
         {"ImpTotal repetido", "(<ar:ImpTotal>[^<]*</ar:ImpTotal>)", "$1$1", "ImpTotal"},
     };
@@ -716,8 +741,9 @@ TEST_F(SimuladorTest, RefusesADetailOutOfTheSchemasOrder)
         const auto r = solicitar(t, det, 1);
         EXPECT_EQ(r.status, 500) << c.nombre;
         EXPECT_EQ(valor(r.cuerpo, "faultcode"), "soap:Client") << c.nombre;
-        EXPECT_NE(valor(r.cuerpo, "faultstring").find("El elemento " + std::string(c.fuera) + " no corresponde en ese lugar"),
-                  std::string::npos)
+        EXPECT_NE(
+            valor(r.cuerpo, "faultstring").find("El elemento " + std::string(c.fuera) + " no corresponde en ese lugar"),
+            std::string::npos)
             << c.nombre << ": " << r.cuerpo;
     }
     EXPECT_EQ(ultimo(t), 0);
@@ -730,8 +756,9 @@ TEST_F(SimuladorTest, KeepsLastNumbersAndVouchersAcrossRestarts)
     const std::string cae = valor(solicitar(t, {Detalle{}}).cuerpo, "CAE");
     iniciar();
     EXPECT_EQ(ultimo(t), 1) << "the ticket and the numbers are in the state file";
-    const auto consulta = wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1"
-                                                             "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
+    const auto consulta =
+        wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>1"
+                                          "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>");
     EXPECT_EQ(valor(consulta.cuerpo, "CodAutorizacion"), cae);
 }
 
@@ -762,9 +789,11 @@ TEST_F(SimuladorTest, InjectsFaultsOnRequest)
     EXPECT_EQ(r.status, 200) << "a dropped answer is only for FECAESolicitar";
     std::string det = Detalle{}.xml();
     r = authtest::post(sim_->urlWsfe(),
-                       sobreWsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>1</ar:CantReg><ar:PtoVta>"
-                                                             "1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo></ar:FeCabReq>"
-                                                             "<ar:FeDetReq>" + det + "</ar:FeDetReq></ar:FeCAEReq>"),
+                       sobreWsfe("FECAESolicitar", auth(t) +
+                                                       "<ar:FeCAEReq><ar:FeCabReq><ar:CantReg>1</ar:CantReg><ar:PtoVta>"
+                                                       "1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo></ar:FeCabReq>"
+                                                       "<ar:FeDetReq>" +
+                                                       det + "</ar:FeDetReq></ar:FeCAEReq>"),
                        pki() + "/ca.pem", {"SOAPAction: \"" + kWsfe + "FECAESolicitar\""}, 2);
     EXPECT_FALSE(r.error.empty()) << "no answer comes back";
     EXPECT_EQ(ultimo(t), 1) << "but the voucher was authorized";

@@ -32,10 +32,10 @@ std::string ns(pugi::xml_node n)
 
 struct Particula {
     std::string nombre;
-    std::string tipo;          // local type name, empty for an inline type
-    pugi::xml_node inline_;    // inline complexType
+    std::string tipo;        // local type name, empty for an inline type
+    pugi::xml_node inline_;  // inline complexType
     int min = 1;
-    int max = 1;               // -1 unbounded
+    int max = 1;  // -1 unbounded
 };
 
 class Esquema {

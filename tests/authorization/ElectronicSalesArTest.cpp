@@ -33,7 +33,8 @@ protected:
     bool Inicializar(const QString& sistema = TGuionPrueba::DirectorioBiblioteca())
     {
         QString error;
-        return TNvElectronicSalesAr::InicializarWSAAGateway(sistema, Trabajo(), kCuit, QStringLiteral("Empresa"), error);
+        return TNvElectronicSalesAr::InicializarWSAAGateway(sistema, Trabajo(), kCuit, QStringLiteral("Empresa"),
+                                                            error);
     }
 
     static TNvProof& Agregar(TNvLotProof& lote, qint32 punto, qint64 desde)
@@ -244,7 +245,10 @@ TEST_F(NvElectronicSalesAr, FEAutRequestFalseLeavesTheLotAndKeepsTheLibrarysErro
     TGuionPrueba::TRespuestaLote rechazo;
     rechazo.resultado = QStringLiteral("R");
     rechazo.motivoLote = QStringLiteral("10015: El lote");
-    guion.InicializarWSAAGateway(true).FEAutRequestSinRespuesta().FEAutRequestFalla(QStringLiteral("Certificado vencido")).FEAutRequest(rechazo);
+    guion.InicializarWSAAGateway(true)
+        .FEAutRequestSinRespuesta()
+        .FEAutRequestFalla(QStringLiteral("Certificado vencido"))
+        .FEAutRequest(rechazo);
     ASSERT_TRUE(Inicializar());
 
     TNvLotProof lote;
@@ -271,7 +275,8 @@ TEST_F(NvElectronicSalesAr, FEAutRequestRaisesForAnAnswerThatCannotBeRead)
 {
     guion.InicializarWSAAGateway(true)
         .FEAutRequestXml(QStringLiteral("<NvLotProof><IDLOT>x</IDLOT></NvLotProof>"))
-        .FEAutRequestXml(QStringLiteral("<NvLotProof><NvProof TYPE=\"TNvProof\"><PUNTO_VTA></PUNTO_VTA></NvProof></NvLotProof>"));
+        .FEAutRequestXml(
+            QStringLiteral("<NvLotProof><NvProof TYPE=\"TNvProof\"><PUNTO_VTA></PUNTO_VTA></NvProof></NvLotProof>"));
     ASSERT_TRUE(Inicializar());
     TNvLotProof lote;
     lote.set_IdLot(5);
@@ -293,7 +298,8 @@ TEST_F(NvElectronicSalesAr, TheOtherExportsPassTheirInputsAndReturnTheirOutputs)
         .FEDummy(false, {}, {}, {}, QStringLiteral("Sin conexión"))
         .FERecuperaLastCMPRequest(true, 4294967297LL)
         .FERecuperaLastCMPRequest(false, 8, QStringLiteral("Punto de venta inexistente"))
-        .GetAuthentication(true, QStringLiteral("2024-01-15T10:00:00-03:00"), QStringLiteral("2024-01-15T22:00:00-03:00"))
+        .GetAuthentication(true, QStringLiteral("2024-01-15T10:00:00-03:00"),
+                           QStringLiteral("2024-01-15T22:00:00-03:00"))
         .GetXmlConfigFile(true, QStringLiteral("empresa.crt"), QStringLiteral("empresa.key"), QStringLiteral("CN=fe"))
         .SetXMLConfigFile(true);
     ASSERT_TRUE(Inicializar());
@@ -367,7 +373,8 @@ TEST_F(NvElectronicSalesAr, AnAnswerLargerThanItsBufferIsRefusedAndLeavesTheOutp
 
 TEST_F(NvElectronicSalesAr, AnInputLongerThanTheUsualCapacityTravelsWhole)
 {
-    guion.InicializarWSAAGateway(true).GetXmlConfigFile(true, QStringLiteral("c"), QStringLiteral("k"), QStringLiteral("o"));
+    guion.InicializarWSAAGateway(true).GetXmlConfigFile(true, QStringLiteral("c"), QStringLiteral("k"),
+                                                        QStringLiteral("o"));
     ASSERT_TRUE(Inicializar());
     QString cert = QStringLiteral("/ruta/") + QString(NV_AUTH_TEXT_CAPACITY, QLatin1Char('c')), clave, origen;
     const QString enviado = cert;
@@ -409,9 +416,9 @@ TEST_F(NvElectronicSalesAr, TheScriptAnswersEachExportInOrderAndRepeatsItsLastAn
 TEST(TipoComprobanteAfip, GivesTheCodeOfABooksClassAndLetterInUpperCase)
 {
     const std::vector<std::tuple<const char*, const char*, int>> casos{
-        {"FAC", "A", 1}, {"FAC", "B", 6}, {"DEB", "A", 2}, {"DEB", "B", 7}, {"CRE", "A", 3}, {"CRE", "B", 8},
-        {"fac", "b", 6}, {"Cre", "a", 3}, {"FAC", "C", 0}, {"FAC", "", 0},  {"NCR", "A", 0}, {"", "A", 0},
-        {"FAC ", "A", 0}, {"FA", "CA", 0}};
+        {"FAC", "A", 1}, {"FAC", "B", 6}, {"DEB", "A", 2},  {"DEB", "B", 7}, {"CRE", "A", 3},
+        {"CRE", "B", 8}, {"fac", "b", 6}, {"Cre", "a", 3},  {"FAC", "C", 0}, {"FAC", "", 0},
+        {"NCR", "A", 0}, {"", "A", 0},    {"FAC ", "A", 0}, {"FA", "CA", 0}};
     for (const auto& [comprob, tipo, codigo] : casos)
         EXPECT_EQ(TNvElectronicSalesAr::TipoComprobanteAfip(QString::fromLatin1(comprob), QString::fromLatin1(tipo)),
                   codigo)

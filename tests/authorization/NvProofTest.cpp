@@ -25,12 +25,32 @@ TEST(NvProof, PublishesTheTwentyOnePropertiesInDeclarationOrderWithTheirKindsThe
 {
     const TNvProof item;
     const auto& propiedades = item.Propiedades();
-    EXPECT_EQ(Nombres(propiedades),
-              (QStringList{"tipo_doc", "nro_doc", "tipo_cbte", "punto_vta", "cbt_desde", "cbt_hasta", "imp_total",
-                           "imp_tot_conc", "imp_neto", "impto_liq", "impto_liq_rni", "imp_op_ex", "resultado", "cae",
-                           "fecha_cbte", "fecha_vto", "motivo", "motivo_no_credito", "fecha_serv_desde",
-                           "fecha_serv_hasta", "fecha_venc_pago", "mon_id", "mon_cotiz", "can_mis_mon_ext",
-                           "cond_iva_receptor", "alicuotas_iva"}));
+    EXPECT_EQ(Nombres(propiedades), (QStringList{"tipo_doc",
+                                                 "nro_doc",
+                                                 "tipo_cbte",
+                                                 "punto_vta",
+                                                 "cbt_desde",
+                                                 "cbt_hasta",
+                                                 "imp_total",
+                                                 "imp_tot_conc",
+                                                 "imp_neto",
+                                                 "impto_liq",
+                                                 "impto_liq_rni",
+                                                 "imp_op_ex",
+                                                 "resultado",
+                                                 "cae",
+                                                 "fecha_cbte",
+                                                 "fecha_vto",
+                                                 "motivo",
+                                                 "motivo_no_credito",
+                                                 "fecha_serv_desde",
+                                                 "fecha_serv_hasta",
+                                                 "fecha_venc_pago",
+                                                 "mon_id",
+                                                 "mon_cotiz",
+                                                 "can_mis_mon_ext",
+                                                 "cond_iva_receptor",
+                                                 "alicuotas_iva"}));
     const std::vector<TTipoPropiedad> tipos{
         TTipoPropiedad::tkInteger, TTipoPropiedad::tkInt64,   TTipoPropiedad::tkInteger, TTipoPropiedad::tkInteger,
         TTipoPropiedad::tkInt64,   TTipoPropiedad::tkInt64,   TTipoPropiedad::tkLString, TTipoPropiedad::tkLString,
@@ -58,14 +78,16 @@ TEST(NvProof, TheLotPublishesItsFivePropertiesThenTheEventsAndTheirAccessorsWork
 
 TEST(NvProof, AmountsTakeAPointAsDecimalSeparatorAndZeroForAnEmptyText)
 {
-    const std::vector<std::pair<QString, QString>> casos{
-        {"121,5", "121.5"}, {"121.5", "121.5"}, {"", "0"}, {"1,234,56", "1.234.56"}, {"0", "0"}, {" ", " "}};
+    const std::vector<std::pair<QString, QString>> casos{{"121,5", "121.5"},       {"121.5", "121.5"}, {"", "0"},
+                                                         {"1,234,56", "1.234.56"}, {"0", "0"},         {" ", " "}};
     using Setter = void (TNvProof::*)(const QString&);
     using Getter = QString (TNvProof::*)() const;
-    const std::vector<std::pair<Setter, Getter>> importes{
-        {&TNvProof::set_imp_total, &TNvProof::imp_total},         {&TNvProof::set_imp_tot_conc, &TNvProof::imp_tot_conc},
-        {&TNvProof::set_imp_neto, &TNvProof::imp_neto},           {&TNvProof::set_impto_liq, &TNvProof::impto_liq},
-        {&TNvProof::set_impto_liq_rni, &TNvProof::impto_liq_rni}, {&TNvProof::set_imp_op_ex, &TNvProof::imp_op_ex}};
+    const std::vector<std::pair<Setter, Getter>> importes{{&TNvProof::set_imp_total, &TNvProof::imp_total},
+                                                          {&TNvProof::set_imp_tot_conc, &TNvProof::imp_tot_conc},
+                                                          {&TNvProof::set_imp_neto, &TNvProof::imp_neto},
+                                                          {&TNvProof::set_impto_liq, &TNvProof::impto_liq},
+                                                          {&TNvProof::set_impto_liq_rni, &TNvProof::impto_liq_rni},
+                                                          {&TNvProof::set_imp_op_ex, &TNvProof::imp_op_ex}};
     for (const auto& [asignar, leer] : importes)
         for (const auto& [entrada, esperado] : casos) {
             TNvProof item;
@@ -138,10 +160,9 @@ TEST(NvLotProof, VencimientoCaeIsNowUnlessTheTextHasEightCharacters)
 
 TEST(NvLotProof, VencimientoCaeRaisesAConversionErrorForEightCharactersThatAreNoDate)
 {
-    const std::vector<std::pair<const char*, const char*>> casos{
-        {"2024ab01", "'ab' is not a valid integer value"},
-        {"20241301", "Invalid argument to date encode"},
-        {"20230229", "Invalid argument to date encode"}};
+    const std::vector<std::pair<const char*, const char*>> casos{{"2024ab01", "'ab' is not a valid integer value"},
+                                                                 {"20241301", "Invalid argument to date encode"},
+                                                                 {"20230229", "Invalid argument to date encode"}};
     for (const auto& [texto, mensaje] : casos) {
         TNvProof item;
         item.set_fecha_vto(QString::fromLatin1(texto));

@@ -1,5 +1,5 @@
-#include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
+#include "authorization/NvProof.h"
 
 #include "infra/Excepciones.h"
 #include "support/QtPrint.h"
@@ -16,10 +16,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Texto(const QStringList& lineas)
-{
-    return lineas.join(kCrLf) + kCrLf;
-}
+QString Texto(const QStringList& lineas) { return lineas.join(kCrLf) + kCrLf; }
 
 // A lot as the workflow sends it for one voucher.
 void LlenarLote(TNvLotProof& lote)
@@ -128,7 +125,8 @@ TEST(ObjectToXml, EscapesAmpersandThenLessThanThenGreaterThanAndReadsThemBack)
     lote.AddProof().set_motivo(motivo);
     const QString xml = ObjectToXml(lote);
     const QString escrito = QStringLiteral("10016: \"A\" &lt; B &amp; C &gt; D; &amp;lt; ya escrito 'así'");
-    EXPECT_TRUE(xml.contains(QStringLiteral(" <MOTIVO>") + escrito + QStringLiteral("</MOTIVO>") + kCrLf)) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains(QStringLiteral(" <MOTIVO>") + escrito + QStringLiteral("</MOTIVO>") + kCrLf))
+        << qPrintable(xml);
     EXPECT_EQ(xml.count(escrito), 2);
 
     TNvLotProof leido;
@@ -165,15 +163,15 @@ TEST(XmlToObject, ReadsBackEveryPropertyOfAWrittenLot)
 
 TEST(XmlToObject, ReadsAnAnswerWithADeclarationEntitiesAndItsOwnLayout)
 {
-    const QString respuesta = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<NvLotProof TYPE=\"TNvLotProof\" origen=\"prueba\">\n"
-        "  <resultado>R</resultado><FechaCae>20240115</FechaCae>\n"
-        "  <MOTIVO>\t 10015: Factura A &lt;&gt; B &amp;amp; &amp;lt;x&amp;gt;\r\n</MOTIVO>\n"
-        "  <IDLOT> 77 </IDLOT>\n"
-        "  <NvProof TYPE=\"TNvProof\"><PUNTO_VTA>0001</PUNTO_VTA><CBT_DESDE>15</CBT_DESDE>"
-        "<RESULTADO>R</RESULTADO><CAE/><MOTIVO>&quot;x&quot;</MOTIVO></NvProof>\n"
-        "</NvLotProof>\n");
+    const QString respuesta =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<NvLotProof TYPE=\"TNvLotProof\" origen=\"prueba\">\n"
+                       "  <resultado>R</resultado><FechaCae>20240115</FechaCae>\n"
+                       "  <MOTIVO>\t 10015: Factura A &lt;&gt; B &amp;amp; &amp;lt;x&amp;gt;\r\n</MOTIVO>\n"
+                       "  <IDLOT> 77 </IDLOT>\n"
+                       "  <NvProof TYPE=\"TNvProof\"><PUNTO_VTA>0001</PUNTO_VTA><CBT_DESDE>15</CBT_DESDE>"
+                       "<RESULTADO>R</RESULTADO><CAE/><MOTIVO>&quot;x&quot;</MOTIVO></NvProof>\n"
+                       "</NvLotProof>\n");
     TNvLotProof lote;
     lote.set_presta_serv(1);
     XmlToObject(respuesta, lote);
@@ -256,17 +254,25 @@ TEST(XmlToObject, ConversionErrorsNameTheValueOrTheItemsClass)
         QString mensaje;
         bool convertError;
     };
-    const QString item = QStringLiteral("<NvLotProof><IDLOT>1</IDLOT><NvProof TYPE=\"TNvProof\">%1</NvProof></NvLotProof>");
+    const QString item =
+        QStringLiteral("<NvLotProof><IDLOT>1</IDLOT><NvProof TYPE=\"TNvProof\">%1</NvProof></NvLotProof>");
     const std::vector<Caso> casos{
-        {QStringLiteral("<NvLotProof><IDLOT>abc</IDLOT></NvLotProof>"), QStringLiteral("'abc' is not a valid integer value"), true},
-        {QStringLiteral("<NvLotProof><IDLOT></IDLOT></NvLotProof>"), QStringLiteral("'' is not a valid integer value"), true},
+        {QStringLiteral("<NvLotProof><IDLOT>abc</IDLOT></NvLotProof>"),
+         QStringLiteral("'abc' is not a valid integer value"), true},
+        {QStringLiteral("<NvLotProof><IDLOT></IDLOT></NvLotProof>"), QStringLiteral("'' is not a valid integer value"),
+         true},
         {QStringLiteral("<NvLotProof><IDLOT/></NvLotProof>"), QStringLiteral("'' is not a valid integer value"), true},
-        {QStringLiteral("<NvLotProof><PRESTA_SERV>1.5</PRESTA_SERV></NvLotProof>"), QStringLiteral("'1.5' is not a valid integer value"), true},
-        {QStringLiteral("<NvLotProof><PRESTA_SERV>4294967296</PRESTA_SERV></NvLotProof>"), QStringLiteral("'4294967296' is not a valid integer value"), true},
-        {item.arg(QStringLiteral("<PUNTO_VTA>A001</PUNTO_VTA>")), QStringLiteral("Error Handling class [TNvProof]"), false},
+        {QStringLiteral("<NvLotProof><PRESTA_SERV>1.5</PRESTA_SERV></NvLotProof>"),
+         QStringLiteral("'1.5' is not a valid integer value"), true},
+        {QStringLiteral("<NvLotProof><PRESTA_SERV>4294967296</PRESTA_SERV></NvLotProof>"),
+         QStringLiteral("'4294967296' is not a valid integer value"), true},
+        {item.arg(QStringLiteral("<PUNTO_VTA>A001</PUNTO_VTA>")), QStringLiteral("Error Handling class [TNvProof]"),
+         false},
         {item.arg(QStringLiteral("<CBT_DESDE></CBT_DESDE>")), QStringLiteral("Error Handling class [TNvProof]"), false},
-        {QStringLiteral("<NvLotProof><NvProof><PUNTO_VTA>x</PUNTO_VTA></NvProof></NvLotProof>"), QStringLiteral("Error Handling class []"), false},
-        {QStringLiteral("<NvLotProof><NvProof TYPE=\"Otra\"><PUNTO_VTA>x</PUNTO_VTA></NvProof></NvLotProof>"), QStringLiteral("Error Handling class [Otra]"), false},
+        {QStringLiteral("<NvLotProof><NvProof><PUNTO_VTA>x</PUNTO_VTA></NvProof></NvLotProof>"),
+         QStringLiteral("Error Handling class []"), false},
+        {QStringLiteral("<NvLotProof><NvProof TYPE=\"Otra\"><PUNTO_VTA>x</PUNTO_VTA></NvProof></NvLotProof>"),
+         QStringLiteral("Error Handling class [Otra]"), false},
     };
     for (const Caso& c : casos) {
         TNvLotProof lote;

@@ -118,8 +118,8 @@ TEST_F(SysInfo, PlatformTwoIsBrisaSqlWithItsWorkingFolderUnderTheCommonData)
     for (const QString& l : cliente->Lineas().mid(10, 14))
         vacios += l.endsWith(QLatin1Char('='));
     EXPECT_EQ(vacios, 12);
-    EXPECT_TRUE(QFileInfo::exists(entorno.commonDataDir() + QStringLiteral("/Norvel/") + usuario()
-                                  + QStringLiteral("/CurrentUser.Ini")));
+    EXPECT_TRUE(QFileInfo::exists(entorno.commonDataDir() + QStringLiteral("/Norvel/") + usuario() +
+                                  QStringLiteral("/CurrentUser.Ini")));
 }
 
 // The program's own settings live in the installation's branch, outside its client configuration.
@@ -161,7 +161,8 @@ TEST_F(SysInfo, UnregisteredKeysAreRejected)
     escribir(kLlaves + QStringLiteral("AUSENTE"), QStringLiteral("Cliente"), QStringLiteral("NO"));
     for (const QString& clave : {QStringLiteral("AUSENTE"), QStringLiteral("NUNCA")}) {
         const TSysClient lista(TNvSysInfo::GetClient(clave, usuario(), false));
-        EXPECT_EQ(lista.Lineas(), QStringList{QStringLiteral("SysInfoException=No existe información para la llave ") + clave});
+        EXPECT_EQ(lista.Lineas(),
+                  QStringList{QStringLiteral("SysInfoException=No existe información para la llave ") + clave});
         try {
             TNvSysInfoGateWay::ObtenerCliente(clave);
             ADD_FAILURE() << "accepted " << clave.toStdString();
@@ -182,7 +183,8 @@ TEST_F(SysInfo, AnErrorInsideTheLookupIsReportedWithTheKey)
 
     const TSysClient lista(TNvSysInfo::GetClient(QStringLiteral("EMP3"), usuario(), false));
     ASSERT_EQ(lista.Lineas().size(), 1);
-    EXPECT_TRUE(lista.SysInfoException().startsWith(QStringLiteral("Error en llave EMP3. GetClient, con el detalle : (")))
+    EXPECT_TRUE(
+        lista.SysInfoException().startsWith(QStringLiteral("Error en llave EMP3. GetClient, con el detalle : (")))
         << lista.SysInfoException().toStdString();
     EXPECT_TRUE(lista.SysInfoException().endsWith(QLatin1Char(')')));
     EXPECT_THROW(TNvSysInfoGateWay::ObtenerCliente(QStringLiteral("EMP3")), infra::Exception);
@@ -222,13 +224,15 @@ TEST_F(SysInfo, DictionaryStringFromBrisaIni)
         QString esperada;
     } casos[] = {
         {QStringLiteral("ServerName=S\nUserName=u\nPassword=%1\nWindowsMode=1\nDataBaseName=D").arg(clave),
-         QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=D;Integrated Security=SSPI;Data Source= S;")},
+         QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;Initial Catalog=D;Integrated "
+                        "Security=SSPI;Data Source= S;")},
         {QStringLiteral("ServerName=\nUserName=u\nPassword=%1").arg(clave),
          QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=u;Password=pw;Data Source= (Local);")},
         {QStringLiteral("ServerName=S\nUserName=\nPassword="),
          QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;Data Source= S;")},
         // A password that was not protected with this installation's key.
-        {QStringLiteral("ServerName=S\nUserName=u\nPassword=00112233445566778899AABBCCDDEEFF00112233445566778899"), QString()},
+        {QStringLiteral("ServerName=S\nUserName=u\nPassword=00112233445566778899AABBCCDDEEFF00112233445566778899"),
+         QString()},
     };
     for (const Caso& c : casos) {
         brisaIni(QStringLiteral("[DataBase]\n") + c.ini + QLatin1Char('\n'));

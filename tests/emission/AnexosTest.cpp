@@ -101,13 +101,17 @@ TEST_F(Anexos, VoucherHeaderSlot)
     const QString de346 = QStringLiteral("2") + QString(345, u'C');
     const Caso casos[] = {
         // Without an expiry the 22 characters give way to the CAE alone.
-        {"sin @VO", cabecera(410), {QStringLiteral("@AE=") + kCae},
+        {"sin @VO",
+         cabecera(410),
+         {QStringLiteral("@AE=") + kCae},
          cabecera(410).left(346) + kCae + cabecera(410).mid(368)},
         {"corta", corta, kVariables, corta + kCae + QStringLiteral("20240325")},
         {"346 caracteres", de346, kVariables, de346 + kCae + QStringLiteral("20240325")},
         {"sin variables", cabecera(400), {}, cabecera(400).left(346) + cabecera(400).mid(368)},
         // The CAE is cut at 30 characters and its tag may stand anywhere in the line.
-        {"CAE largo", cabecera(400), {QStringLiteral("x@AE=") + QString(40, u'9')},
+        {"CAE largo",
+         cabecera(400),
+         {QStringLiteral("x@AE=") + QString(40, u'9')},
          cabecera(400).left(346) + QString(30, u'9') + cabecera(400).mid(368)},
     };
     for (const Caso& c : casos) {
@@ -152,7 +156,9 @@ TEST_F(Anexos, LineOrderDecidesWhatEachFileHolds)
 TEST_F(Anexos, WritesAnsiText)
 {
     const ArchivosAnexos r = ArmarAnexos(QStringLiteral("1PEÑA ÁLVAREZ"), {}, dir(), kHoy);
-    EXPECT_EQ(leer(r.cabEmisor), QByteArray("1PE\xD1" "A \xC1" "LVAREZ\r\n"));
+    EXPECT_EQ(leer(r.cabEmisor), QByteArray("1PE\xD1"
+                                            "A \xC1"
+                                            "LVAREZ\r\n"));
 }
 
 TEST_F(Anexos, Failures)

@@ -1,9 +1,9 @@
 // Mailing a voucher through a real SMTP server started on loopback.
 #include "emission/Correo.h"
 
-#include "support/LogPrueba.h"
 #include "infra/Excepciones.h"
 #include "support/Entorno.h"
+#include "support/LogPrueba.h"
 #include "support/ServidorSmtp.h"
 
 #include <QDir>
@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
+using emisiontest::ServidorSmtp;
 using emission::EnviarCorreo;
 using emission::OpcionesSmtp;
 using emission::ParametrosCorreo;
-using emisiontest::ServidorSmtp;
 
 // g++ 12 takes fields left to their defaults in a designated initializer for missing ones.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -100,9 +100,10 @@ protected:
     void SetUp() override
     {
         const QDir dir(entorno_.raiz());
-        const std::pair<QString*, const char*> archivos[] = {
-            {&cabEmisor_, "CAB_ORIG_EMISOR_202403.txt"}, {&pdf_, "FACA000100000123.pdf"},
-            {&det_, "DET_ORIG_CBTE_202403.txt"},         {&cabCbte_, "CAB_ORIG_CBTE_202403.txt"}};
+        const std::pair<QString*, const char*> archivos[] = {{&cabEmisor_, "CAB_ORIG_EMISOR_202403.txt"},
+                                                             {&pdf_, "FACA000100000123.pdf"},
+                                                             {&det_, "DET_ORIG_CBTE_202403.txt"},
+                                                             {&cabCbte_, "CAB_ORIG_CBTE_202403.txt"}};
         for (const auto& [ruta, nombre] : archivos) {
             *ruta = dir.filePath(QLatin1String(nombre));
             QFile f(*ruta);
@@ -127,8 +128,8 @@ protected:
     // Starts a server on loopback and points the company settings at it.
     std::unique_ptr<ServidorSmtp> servidor(const QString& usuario = {}, bool exigir = false)
     {
-        auto s = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/recibidos"), usuario, kClave,
-                                                exigir);
+        auto s =
+            std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/recibidos"), usuario, kClave, exigir);
         EXPECT_TRUE(s->iniciado()) << s->error().toStdString();
         parametros_.servidor = QStringLiteral("127.0.0.1");
         parametros_.puerto = s->puerto();

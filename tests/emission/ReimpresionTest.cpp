@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QPrinter>
 
-#include <cmath>
 #include <QPainter>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ public:
     QList<std::pair<QPoint, QString>> textos;
 };
 
-QString imagen(const QStringList& campos, int copias = 1, const QString& pagina = QStringLiteral("<PAGINA NUMERO=\"7\">"))
+QString imagen(const QStringList& campos, int copias = 1,
+               const QString& pagina = QStringLiteral("<PAGINA NUMERO=\"7\">"))
 {
     QStringList l{QStringLiteral("<XML>"), pagina};
     for (int c = 1; c <= copias; ++c) {
@@ -49,7 +50,8 @@ QString imagen(const QStringList& campos, int copias = 1, const QString& pagina 
 
 TEST(Atributos, ValorYContenido)
 {
-    const QString linea = QStringLiteral("<CAMPO NOMBRE=\"DOS PALABRAS\" POS=\"12\" CBAR=\"SI\">a &amp;lt; &lt;&gt;</CAMPO>");
+    const QString linea =
+        QStringLiteral("<CAMPO NOMBRE=\"DOS PALABRAS\" POS=\"12\" CBAR=\"SI\">a &amp;lt; &lt;&gt;</CAMPO>");
     EXPECT_EQ(ValorAtributo(linea, QStringLiteral("POS=")), QStringLiteral("12"));
     EXPECT_EQ(ValorAtributo(linea, QStringLiteral("CBAR=")), QStringLiteral("SI"));
     EXPECT_EQ(ValorAtributo(linea, QStringLiteral("NOMBRE=")), QStringLiteral("DO"));  // blank ends the value
@@ -66,11 +68,13 @@ TEST(ExtraerPrimeraCopia, GuardaSoloLaCopiaUno)
     EXPECT_EQ(ExtraerPrimeraCopia(dos), una);
     // A copy 2 that follows a closed copy is dropped; the PAGINA with attributes stays
     // only because the opening XML tag already turned keeping on.
-    const QString soloDos = QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">\r\n</COPIA>\r\n"
-                                           "<COPIA NUMERO=\"2\">\r\n<LINEA>\r\n<CAMPO POS=\"1\">X</CAMPO>\r\n</LINEA>\r\n"
-                                           "</COPIA>\r\n</PAGINA>\r\n</XML>");
-    EXPECT_EQ(ExtraerPrimeraCopia(soloDos),
-              QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">\r\n</COPIA>\r\n</PAGINA>\r\n</XML>"));
+    const QString soloDos =
+        QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">\r\n</COPIA>\r\n"
+                       "<COPIA NUMERO=\"2\">\r\n<LINEA>\r\n<CAMPO POS=\"1\">X</CAMPO>\r\n</LINEA>\r\n"
+                       "</COPIA>\r\n</PAGINA>\r\n</XML>");
+    EXPECT_EQ(
+        ExtraerPrimeraCopia(soloDos),
+        QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">\r\n</COPIA>\r\n</PAGINA>\r\n</XML>"));
     EXPECT_EQ(ExtraerPrimeraCopia(QStringLiteral("<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"2\">\r\n<CAMPO>X</CAMPO>")),
               QString());
 }
@@ -81,13 +85,15 @@ TEST(Renderizado, SustitucionesYColumnasRelativas)
     DestinoImagen destino;
     TRC_Preview rc;
     rc.Destino = &destino;
-    const QString img = imagen({
-        QStringLiteral("<CAMPO NOMBRE=\"\" POS=\"1\">ABCDE</CAMPO>"),
-        QStringLiteral("<CAMPO NOMBRE=\"@ae\" POS=\"10\"></CAMPO>"),
-        QStringLiteral("<CAMPO NOMBRE=\"@NH\" POS=\"30\">9</CAMPO>"),
-        QStringLiteral("<CAMPO NOMBRE=\"@FD\" POS=\"35\">propio</CAMPO>"),
-        QStringLiteral("<CAMPO NOMBRE=\"E\" POS=\"x\">&amp;lt;&gt;</CAMPO>"),
-    }, 2);
+    const QString img = imagen(
+        {
+            QStringLiteral("<CAMPO NOMBRE=\"\" POS=\"1\">ABCDE</CAMPO>"),
+            QStringLiteral("<CAMPO NOMBRE=\"@ae\" POS=\"10\"></CAMPO>"),
+            QStringLiteral("<CAMPO NOMBRE=\"@NH\" POS=\"30\">9</CAMPO>"),
+            QStringLiteral("<CAMPO NOMBRE=\"@FD\" POS=\"35\">propio</CAMPO>"),
+            QStringLiteral("<CAMPO NOMBRE=\"E\" POS=\"x\">&amp;lt;&gt;</CAMPO>"),
+        },
+        2);
     ASSERT_TRUE(rc.Imprimir(img, QStringLiteral("@AE=71234567890123\r\n@VO=05/03/2024")));
     EXPECT_EQ(destino.paginasNuevas, 1);  // the first copy starts no page
     ASSERT_EQ(destino.textos.size(), 10);
@@ -164,7 +170,7 @@ TEST(PrintText, CajasComoLineasYCeldasFijas)
     const int p = (w + 1) / 2;
     EXPECT_EQ(destino.imagen.pixelColor(100 + p + 1, yLinea), Qt::black);
     EXPECT_EQ(destino.imagen.pixelColor(100 + 4 * w + p - 1, yLinea), Qt::black);
-    EXPECT_EQ(destino.imagen.pixelColor(100 + 2, yLinea), Qt::white);  // left of the corner
+    EXPECT_EQ(destino.imagen.pixelColor(100 + 2, yLinea), Qt::white);      // left of the corner
     EXPECT_EQ(destino.imagen.pixelColor(100 + p, yLinea + 8), Qt::black);  // the corner goes down
 }
 

@@ -1,12 +1,12 @@
+#include "DemoDb.h"
 #include "emission/ErroresImpresion.h"
 #include "emission/PrntDestPDF.h"
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
 #include "infra/Conexion.h"
-#include "support/NombreCaso.h"
 #include "support/Entorno.h"
 #include "support/Escaneo.h"
-#include "DemoDb.h"
+#include "support/NombreCaso.h"
 
 #include <QFile>
 #include <QImage>
@@ -143,8 +143,9 @@ TEST_F(SalidaPdf, SinImpresoraLaFallaEsClaraYNoImpideLaSiguiente)
             destino.BeginDoc();
             ADD_FAILURE() << "printing started without a printer";
         } catch (const EImpresion& e) {
-            EXPECT_EQ(e.message(),
-                      QStringLiteral("No se pudo iniciar la impresión: el sistema no tiene ninguna impresora instalada"));
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("No se pudo iniciar la impresión: el sistema no tiene ninguna impresora instalada"));
         }
     }
     const QString salida = dir.filePath(QStringLiteral("despues.pdf"));
@@ -161,16 +162,18 @@ TEST_F(SalidaPdf, SinImpresoraLaFallaEsClaraYNoImpideLaSiguiente)
 
 TEST_F(SalidaPdf, ArmarVariablesEnAmbosDialectos)
 {
-    EXPECT_EQ(SentenciaArmarVariables(42),
-              QStringLiteral("select GVA12.CAICAE, GVA12.CAICAE_VTO, GVA12.SERV_DESDE, GVA12.SERV_DESDE, GVA12.SERV_HASTA,"
-                             "        GVA12DE.MO_NO_CRED  from GVA12       join GVA12DE on (GVA12.T_COMP = GVA12DE.T_COMP "
-                             "AND GVA12.N_COMP = GVA12DE.N_COMP) Where Id_gva12 = 42 "));
+    EXPECT_EQ(
+        SentenciaArmarVariables(42),
+        QStringLiteral("select GVA12.CAICAE, GVA12.CAICAE_VTO, GVA12.SERV_DESDE, GVA12.SERV_DESDE, GVA12.SERV_HASTA,"
+                       "        GVA12DE.MO_NO_CRED  from GVA12       join GVA12DE on (GVA12.T_COMP = GVA12DE.T_COMP "
+                       "AND GVA12.N_COMP = GVA12DE.N_COMP) Where Id_gva12 = 42 "));
     ASSERT_EQ(variables.size(), 2);
     EXPECT_EQ(variables[0], QStringLiteral("@AE=") + cae);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^@VO=\\d\\d/\\d\\d/\\d{4}$")).match(variables[1]).hasMatch());
 
     conexion.ejecutar(QStringLiteral("update gva12 set caicae_vto = '2024-01-05 00:00:00', serv_desde = null, "
-                                     "serv_hasta = '2024-02-29 00:00:00' where id_gva12 = %1").arg(id));
+                                     "serv_hasta = '2024-02-29 00:00:00' where id_gva12 = %1")
+                          .arg(id));
     QStringList lista{QStringLiteral("PREVIA=1")};
     ArmarVariables(conexion, id, true, lista);
     EXPECT_EQ(lista, (QStringList{QStringLiteral("PREVIA=1"), variables[0], QStringLiteral("@VO=05/01/2024"),
@@ -260,8 +263,7 @@ TEST_F(SalidaPdf, TextoCourierEnCeldasFijas)
         pdf.EndDoc();
     }
     const QString bbox = Ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), salida, QStringLiteral("-")});
-    const QRegularExpression palabra(
-        QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"));
+    const QRegularExpression palabra(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>([^<]+)</word>"));
     QStringList palabras;
     QList<double> inicios, anchos;
     for (auto it = palabra.globalMatch(bbox); it.hasNext();) {
@@ -352,8 +354,8 @@ TEST_F(SalidaPdf, QrEnCadaCopiaFueraDelDisenio)
     }
     ASSERT_GT(imagenes, 3);
 
-    DatosQrAfip d{QDate(2024, 3, 15), 30712345678, 1, 1, 123, QStringLiteral("12100.5"), QStringLiteral("PES"),
-                  QStringLiteral("1"), 80, 20123456786, cae};
+    DatosQrAfip d{QDate(2024, 3, 15),    30712345678,         1,  1,           123, QStringLiteral("12100.5"),
+                  QStringLiteral("PES"), QStringLiteral("1"), 80, 20123456786, cae};
     const QString texto = TextoQrAfip(d);
     const QString salida = dir.filePath(QStringLiteral("qr.pdf"));
     ASSERT_TRUE(renderizarPdf(salida, img, QString(), {texto, lugar}));
@@ -394,9 +396,9 @@ TEST_P(CodigoEnPapel, SeLeeConSuAlto)
     }
     const QStringList png = RasterizarPdf(salida, c.dpi, dir.filePath(QStringLiteral("c")));
     ASSERT_FALSE(png.isEmpty());
-    const QString xml = Ejecutar(QStringLiteral("zbarimg"), {QStringLiteral("--xml"), QStringLiteral("-q"),
-                                                             QStringLiteral("-Sdisable"), QStringLiteral("-Si25.enable"),
-                                                             png[0]});
+    const QString xml =
+        Ejecutar(QStringLiteral("zbarimg"), {QStringLiteral("--xml"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                                             QStringLiteral("-Si25.enable"), png[0]});
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("quality='(\\d+)'[^>]*><data><!\\[CDATA\\[(\\d+)\\]\\]>")).match(xml);
     ASSERT_TRUE(m.hasMatch()) << xml.toStdString();
@@ -478,7 +480,8 @@ TEST_F(SalidaPdf, CarpetaInexistenteDaElErrorDeInicializacion)
         pdf.BeginDoc();
         FAIL() << "BeginDoc should fail";
     } catch (const infra::Exception& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Error en la inicialización del componente de generación de PDF (")));
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Error en la inicialización del componente de generación de PDF (")));
         EXPECT_TRUE(e.message().endsWith(QLatin1Char(')')));
     }
     EXPECT_FALSE(renderizarPdf(pdf.FileName, img));

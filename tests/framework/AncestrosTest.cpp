@@ -36,8 +36,8 @@
 #include <memory>
 
 using framework::TAplicacion;
-using framework::TFrmAncestroInicial;
 using framework::TfrmAncestroConsultas;
+using framework::TFrmAncestroInicial;
 
 namespace {
 
@@ -116,17 +116,14 @@ using Prueba = pruebas::PruebaVentanas;
 
 // Table cases print as their names.
 template <class Caso>
-    requires requires(const Caso& c) { c.nombre; }
-void PrintTo(const Caso& caso, std::ostream* salida)
-{
-    *salida << caso.nombre;
-}
+requires requires(const Caso& c) { c.nombre; }
+void PrintTo(const Caso& caso, std::ostream* salida) { *salida << caso.nombre; }
 
 // --- Escape -------------------------------------------------------------------------------
 
 struct CasoEscape {
     const char* nombre;
-    bool memo;                // type into the memo instead of the edit
+    bool memo;                 // type into the memo instead of the edit
     QString textoTrasPrimero;  // what the control keeps after the first Escape
 };
 
@@ -257,12 +254,11 @@ TEST_P(ConfirmacionTest, UnEditQueNoValidaDetieneLaAccion)
     EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Textos, ConfirmacionTest,
-    ::testing::Values(CasoConfirmacion{"Incompleto", QStringLiteral("A12"), false},
-                      CasoConfirmacion{"Completo", QStringLiteral("A1234-12345678"), true},
-                      CasoConfirmacion{"SinTocar", QString(), true}),
-    testsupport::PorNombre());
+INSTANTIATE_TEST_SUITE_P(Textos, ConfirmacionTest,
+                         ::testing::Values(CasoConfirmacion{"Incompleto", QStringLiteral("A12"), false},
+                                           CasoConfirmacion{"Completo", QStringLiteral("A1234-12345678"), true},
+                                           CasoConfirmacion{"SinTocar", QString(), true}),
+                         testsupport::PorNombre());
 
 // --- Navigation ------------------------------------------------------------------------------
 
@@ -387,7 +383,8 @@ TEST_P(AperturaTest, LaTrampaDeLaAperturaAvisaYCierra)
 
     if (caso.mensaje) {
         ASSERT_EQ(mensajes_.size(), 1u);
-        EXPECT_EQ(mensajes_[0].texto, infra::TranslateExc(*error) + QStringLiteral(" No se pudo realizar la acción solicitada."));
+        EXPECT_EQ(mensajes_[0].texto,
+                  infra::TranslateExc(*error) + QStringLiteral(" No se pudo realizar la acción solicitada."));
         EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Título de prueba"));
         EXPECT_EQ(mensajes_[0].estilo & 0xF, framework::kMbOk);
         EXPECT_TRUE(manejadas.empty());
@@ -400,14 +397,13 @@ TEST_P(AperturaTest, LaTrampaDeLaAperturaAvisaYCierra)
     EXPECT_EQ(ventana->isVisible(), !caso.cierra);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errores, AperturaTest,
-    ::testing::Values(CasoApertura{"InicialBaseDeDatos", false, 0, true, true},
-                      CasoApertura{"InicialOtroError", false, 1, false, false},
-                      CasoApertura{"ConsultasBaseDeDatos", true, 0, true, true},
-                      CasoApertura{"ConsultasOtroError", true, 1, true, true},
-                      CasoApertura{"ConsultasAbort", true, 2, true, true}),
-    testsupport::PorNombre());
+INSTANTIATE_TEST_SUITE_P(Errores, AperturaTest,
+                         ::testing::Values(CasoApertura{"InicialBaseDeDatos", false, 0, true, true},
+                                           CasoApertura{"InicialOtroError", false, 1, false, false},
+                                           CasoApertura{"ConsultasBaseDeDatos", true, 0, true, true},
+                                           CasoApertura{"ConsultasOtroError", true, 1, true, true},
+                                           CasoApertura{"ConsultasAbort", true, 2, true, true}),
+                         testsupport::PorNombre());
 
 TEST_F(Prueba, MostrarDevuelveElErrorQueLaVentanaNoManeja)
 {
@@ -511,20 +507,19 @@ TEST_P(PosicionTest, AjustarPosicionSigueLaAritmeticaDelAreaDeTrabajo)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, PosicionTest,
-    ::testing::Values(
-        CasoPosicion{"Cabe", {0, 0, 800, 600}, {400, 300}, false, 0, 0, {200, 150}, false},
-        CasoPosicion{"MitadHaciaCero", {0, 0, 801, 601}, {400, 300}, false, 0, 0, {200, 150}, false},
-        CasoPosicion{"MasGrandeQueElArea", {0, 0, 800, 600}, {900, 700}, false, 0, 0, {0, 0}, true},
-        CasoPosicion{"ApenasMasAlta", {0, 0, 800, 600}, {400, 599}, false, 0, 0, {200, 0}, false},
-        CasoPosicion{"BarraArriba", {0, 40, 800, 560}, {400, 700}, false, 0, 0, {200, 41}, true},
-        CasoPosicion{"BarraIzquierda", {60, 0, 740, 600}, {900, 300}, false, 0, 0, {61, 150}, true},
-        CasoPosicion{"NumericoAlLado", {0, 0, 800, 600}, {500, 300}, true, 1, 0, {50, 150}, true},
-        CasoPosicion{"NumericoSinLugarAlLado", {0, 0, 600, 600}, {500, 300}, true, 1, 0, {50, 25}, true},
-        CasoPosicion{"NumericoAbajo", {0, 0, 800, 600}, {500, 300}, true, 1, 1, {150, 25}, true},
-        CasoPosicion{"CompletoAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 3, 0, {64, 362}, true},
-        CasoPosicion{"CompletoAbajo", {0, 0, 1280, 1024}, {400, 300}, true, 3, 1, {440, 222}, true},
-        CasoPosicion{"AlfanumericoAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 4, 0, {115, 362}, true},
-        CasoPosicion{"ReservaAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 2, 0, {141, 362}, true}),
+    ::testing::Values(CasoPosicion{"Cabe", {0, 0, 800, 600}, {400, 300}, false, 0, 0, {200, 150}, false},
+                      CasoPosicion{"MitadHaciaCero", {0, 0, 801, 601}, {400, 300}, false, 0, 0, {200, 150}, false},
+                      CasoPosicion{"MasGrandeQueElArea", {0, 0, 800, 600}, {900, 700}, false, 0, 0, {0, 0}, true},
+                      CasoPosicion{"ApenasMasAlta", {0, 0, 800, 600}, {400, 599}, false, 0, 0, {200, 0}, false},
+                      CasoPosicion{"BarraArriba", {0, 40, 800, 560}, {400, 700}, false, 0, 0, {200, 41}, true},
+                      CasoPosicion{"BarraIzquierda", {60, 0, 740, 600}, {900, 300}, false, 0, 0, {61, 150}, true},
+                      CasoPosicion{"NumericoAlLado", {0, 0, 800, 600}, {500, 300}, true, 1, 0, {50, 150}, true},
+                      CasoPosicion{"NumericoSinLugarAlLado", {0, 0, 600, 600}, {500, 300}, true, 1, 0, {50, 25}, true},
+                      CasoPosicion{"NumericoAbajo", {0, 0, 800, 600}, {500, 300}, true, 1, 1, {150, 25}, true},
+                      CasoPosicion{"CompletoAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 3, 0, {64, 362}, true},
+                      CasoPosicion{"CompletoAbajo", {0, 0, 1280, 1024}, {400, 300}, true, 3, 1, {440, 222}, true},
+                      CasoPosicion{"AlfanumericoAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 4, 0, {115, 362}, true},
+                      CasoPosicion{"ReservaAlLado", {0, 0, 1280, 1024}, {400, 300}, true, 2, 0, {141, 362}, true}),
     testsupport::PorNombre());
 
 TEST_F(Prueba, AjustarPosicionSinCorreccionesCentraEnElEscritorio)
@@ -622,7 +617,8 @@ TEST_F(Prueba, AccionesDeLosAncestros)
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&Ver"), QStringLiteral("&Configuración"), QStringLiteral("&Perfil"),
                                   QStringLiteral("A&yuda")}));
-    EXPECT_EQ(ventana->dxBarConfig->actions(), (QList<QAction*>{ventana->actConfigurarTeclas, ventana->ActConfigConsulta}));
+    EXPECT_EQ(ventana->dxBarConfig->actions(),
+              (QList<QAction*>{ventana->actConfigurarTeclas, ventana->ActConfigConsulta}));
     QList<QAction*> utiles;
     for (QAction* a : ventana->Utiles->actions())
         if (!a->isSeparator())
@@ -766,8 +762,8 @@ protected:
     {
         Prueba::SetUp();
         platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina,
-                                                        QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
-                                                        QStringLiteral("Pais"), QStringLiteral("10"));
+                                                         QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
+                                                         QStringLiteral("Pais"), QStringLiteral("10"));
         session::CrearSesion();
     }
     void TearDown() override
@@ -811,19 +807,19 @@ QStringList Linea(const QStringList& desdeLaSexta)
 
 INSTANTIATE_TEST_SUITE_P(
     Lineas, LlamadorTest,
-    ::testing::Values(
-        CasoLlamador{"SinOpcion", Linea({QStringLiteral("FC"), QStringLiteral("0001")}), QLatin1Char(' ')},
-        CasoLlamador{"LaUltimaGana",
-                     Linea({QStringLiteral("FC"), QStringLiteral("/procesollamador=Ventas"),
-                            QStringLiteral("/PROCESOLLAMADOR=C")}),
-                     QLatin1Char('C')},
-        CasoLlamador{"LetraComoVino", Linea({QStringLiteral("/ProcesoLlamador=v")}), QLatin1Char('v')},
-        CasoLlamador{"Vacia", Linea({QStringLiteral("/PROCESOLLAMADOR=")}), QLatin1Char(' ')},
-        // Positions before the sixth belong to the shell and the login.
-        CasoLlamador{"AntesDeLaSexta",
-                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("/PROCESOLLAMADOR=X"),
-                      QStringLiteral("clave"), QStringLiteral("2949")},
-                     QLatin1Char(' ')}),
+    ::testing::Values(CasoLlamador{"SinOpcion", Linea({QStringLiteral("FC"), QStringLiteral("0001")}),
+                                   QLatin1Char(' ')},
+                      CasoLlamador{"LaUltimaGana",
+                                   Linea({QStringLiteral("FC"), QStringLiteral("/procesollamador=Ventas"),
+                                          QStringLiteral("/PROCESOLLAMADOR=C")}),
+                                   QLatin1Char('C')},
+                      CasoLlamador{"LetraComoVino", Linea({QStringLiteral("/ProcesoLlamador=v")}), QLatin1Char('v')},
+                      CasoLlamador{"Vacia", Linea({QStringLiteral("/PROCESOLLAMADOR=")}), QLatin1Char(' ')},
+                      // Positions before the sixth belong to the shell and the login.
+                      CasoLlamador{"AntesDeLaSexta",
+                                   {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("/PROCESOLLAMADOR=X"),
+                                    QStringLiteral("clave"), QStringLiteral("2949")},
+                                   QLatin1Char(' ')}),
     testsupport::PorNombre());
 
 class ConConfiguracion : public VentanaInicial {

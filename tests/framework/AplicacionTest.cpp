@@ -24,11 +24,8 @@ namespace {
 using Prueba = pruebas::PruebaVentanas;
 
 template <class Caso>
-    requires requires(const Caso& c) { c.nombre; }
-void PrintTo(const Caso& caso, std::ostream* salida)
-{
-    *salida << caso.nombre;
-}
+requires requires(const Caso& c) { c.nombre; }
+void PrintTo(const Caso& caso, std::ostream* salida) { *salida << caso.nombre; }
 
 // --- Application handlers ------------------------------------------------------------------
 
@@ -161,8 +158,8 @@ TEST_F(Prueba, OnExecuteManejadoImpideLaAccion)
 {
     QWidget ventana;
     TActionList lista(&ventana, QStringLiteral("actLst"));
-    QAction* accion = lista.Agregar(QStringLiteral("actGrabar"), QStringLiteral("Grabar"), QStringLiteral("Grabar datos"),
-                                    QKeySequence(Qt::CTRL | Qt::Key_G), 1);
+    QAction* accion = lista.Agregar(QStringLiteral("actGrabar"), QStringLiteral("Grabar"),
+                                    QStringLiteral("Grabar datos"), QKeySequence(Qt::CTRL | Qt::Key_G), 1);
     EXPECT_EQ(lista.Accion(QStringLiteral("ACTGRABAR")), accion);
     EXPECT_EQ(lista.Accion(QStringLiteral("actOtra")), nullptr);
     EXPECT_EQ(accion->property("Tag").toInt(), 1);
@@ -226,7 +223,8 @@ TEST_F(Prueba, ElTiempoDeCadaAccionSeTrazaEnElSiguienteMomentoOcioso)
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
     auto& registro = platform::SettingsStore::Instancia();
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
-    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"), QStringLiteral("TI"));
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"),
+                         QStringLiteral("TI"));
     infra::LeerConfiguracionTrazas();
 
     {

@@ -18,9 +18,8 @@ void copiar(char (&destino)[512], const char* origen)
 
 extern "C" {
 
-__attribute__((visibility("default"))) int BrisaMessage(std::uintptr_t propietario, int reservado,
-                                                        const char* texto, unsigned int estilo,
-                                                        const char* titulo)
+__attribute__((visibility("default"))) int BrisaMessage(std::uintptr_t propietario, int reservado, const char* texto,
+                                                        unsigned int estilo, const char* titulo)
 {
     ++estado.llamadas;
     estado.propietario = propietario;
@@ -33,13 +32,7 @@ __attribute__((visibility("default"))) int BrisaMessage(std::uintptr_t propietar
     return kBmsgPruebaRespuesta;
 }
 
-__attribute__((visibility("default"))) void FreeBrisaMessage()
-{
-    ++estado.liberaciones;
-}
+__attribute__((visibility("default"))) void FreeBrisaMessage() { ++estado.liberaciones; }
 
-__attribute__((visibility("default"))) const BmsgPruebaEstado* BmsgPruebaLeerEstado()
-{
-    return &estado;
-}
+__attribute__((visibility("default"))) const BmsgPruebaEstado* BmsgPruebaLeerEstado() { return &estado; }
 }

@@ -19,8 +19,7 @@ constexpr int kBmsgPruebaRespuesta = 7;
 
 // Its exports, as the message service resolves them by name.
 extern "C" {
-int BrisaMessage(std::uintptr_t propietario, int reservado, const char* texto, unsigned int estilo,
-                 const char* titulo);
+int BrisaMessage(std::uintptr_t propietario, int reservado, const char* texto, unsigned int estilo, const char* titulo);
 void FreeBrisaMessage();
 const BmsgPruebaEstado* BmsgPruebaLeerEstado();
 }

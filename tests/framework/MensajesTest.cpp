@@ -1,6 +1,6 @@
+#include "framework/Mensajes.h"
 #include "framework/BmsgPrueba.h"
 #include "framework/Internacionalizacion.h"
-#include "framework/Mensajes.h"
 #include "support/EntornoTrazas.h"
 #include "support/QtPrint.h"
 
@@ -76,15 +76,18 @@ TEST_F(MensajesTest, MuestraConEstiloModalYDevuelveLaRespuesta)
     const struct {
         int estilo;
         int respuesta;
-    } casos[] = {{kMbOk, kIdOk}, {kMbYesNo, kIdYes}, {kMbYesNo, kIdNo}, {kMbIconError, kIdOk},
+    } casos[] = {{kMbOk, kIdOk},
+                 {kMbYesNo, kIdYes},
+                 {kMbYesNo, kIdNo},
+                 {kMbIconError, kIdOk},
                  {kMbYesNo | kMbIconQuestion, kIdNo}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.estilo);
         llamadas_.clear();
         respuesta_ = c.respuesta;
-        EXPECT_EQ(BrisaMessageBoxWnd(nullptr, QStringLiteral("¿Emitir el comprobante?"), QStringLiteral("Factura"),
-                                     c.estilo),
-                  c.respuesta);
+        EXPECT_EQ(
+            BrisaMessageBoxWnd(nullptr, QStringLiteral("¿Emitir el comprobante?"), QStringLiteral("Factura"), c.estilo),
+            c.respuesta);
         ASSERT_EQ(llamadas_.size(), 1u);
         EXPECT_EQ(llamadas_[0].propietario, nullptr);
         EXPECT_EQ(llamadas_[0].texto, QStringLiteral("¿Emitir el comprobante?"));
@@ -223,8 +226,7 @@ TEST(MostrarCuadroMensaje, BotonesIconoYRespuestaSegunElEstilo)
         {kMbAbortRetryIgnore, QMessageBox::Retry, kIdRetry, 3, QMessageBox::NoIcon, QMessageBox::Abort},
         {kMbAbortRetryIgnore | kMbDefButton3, QMessageBox::Ignore, kIdIgnore, 3, QMessageBox::NoIcon,
          QMessageBox::Ignore},
-        {kMbYesNoCancel | kMbIconQuestion, QMessageBox::Cancel, kIdCancel, 3, QMessageBox::Question,
-         QMessageBox::Yes},
+        {kMbYesNoCancel | kMbIconQuestion, QMessageBox::Cancel, kIdCancel, 3, QMessageBox::Question, QMessageBox::Yes},
         {kMbYesNo | kMbIconError, QMessageBox::No, kIdNo, 2, QMessageBox::Critical, QMessageBox::Yes},
         {kMbYesNo | kMbIconWarning | kMbSystemModal, QMessageBox::Yes, kIdYes, 2, QMessageBox::Warning,
          QMessageBox::Yes},
@@ -258,7 +260,8 @@ TEST(MostrarCuadroMensaje, BotonesIconoYRespuestaSegunElEstilo)
             }
         });
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const int respuesta = MostrarCuadroMensaje(nullptr, QStringLiteral("Texto"), QStringLiteral("Título"), c.estilo);
+        const int respuesta =
+            MostrarCuadroMensaje(nullptr, QStringLiteral("Texto"), QStringLiteral("Título"), c.estilo);
         QGuiApplication::restoreOverrideCursor();
 
         ASSERT_TRUE(visto.vista);

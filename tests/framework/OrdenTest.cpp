@@ -96,7 +96,7 @@ protected:
     void guardar(const QString& nombre, const QString& valor)
     {
         ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(Raiz::Usuario, ventana->ClaveConfiguracion(),
-                                                                    nombre, valor));
+                                                                     nombre, valor));
     }
 
     testsupport::EntornoAislado entorno;
@@ -179,7 +179,7 @@ TEST_F(OrdenLookup, OrdenGuardadoEligeSuItemYSinValorElPrimero)
             guardar(QStringLiteral("dbcbCliente"), caso.valor);
         else
             platform::SettingsStore::Instancia().deleteValue(Raiz::Usuario, ventana->ClaveConfiguracion(),
-                                                            QStringLiteral("dbcbCliente"));
+                                                             QStringLiteral("dbcbCliente"));
         TDBLookupComboBoxBr* c = combo(ventana, dosCampos);
         ventana->ConfigurarLookup(c);
         ASSERT_NE(c->PopupMenu(), nullptr);
@@ -202,9 +202,8 @@ TEST_F(OrdenLookup, MenuPrevioRecibeSeparadorYSuPrimerItemSeEligeSinValor)
     ventana->ConfigurarLookup(c);
 
     EXPECT_EQ(c->PopupMenu(), menu);
-    EXPECT_EQ(textos(menu),
-              (QStringList{QStringLiteral("Copiar"), QStringLiteral("-"), QStringLiteral("Código"),
-                           QStringLiteral("Razón social")}));
+    EXPECT_EQ(textos(menu), (QStringList{QStringLiteral("Copiar"), QStringLiteral("-"), QStringLiteral("Código"),
+                                         QStringLiteral("Razón social")}));
     EXPECT_EQ(copias, 1);
     EXPECT_EQ(marcado(menu), nullptr);
 }

@@ -1,3 +1,5 @@
+#include "DemoDb.h"
+#include "Instalacion.h"
 #include "framework/Aplicacion.h"
 #include "framework/FrmAncestroProceso.h"
 #include "framework/Mensajes.h"
@@ -6,8 +8,6 @@
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
-#include "Instalacion.h"
-#include "DemoDb.h"
 #include "support/Entorno.h"
 
 #include <QAction>
@@ -22,8 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,8 @@ protected:
     void FormShow() override
     {
         TfrmAncestroProceso::FormShow();
-        if (alMostrar) alMostrar();
+        if (alMostrar)
+            alMostrar();
     }
 };
 
@@ -116,11 +117,11 @@ protected:
         principal_.setObjectName(QStringLiteral("frmPrincipalPrueba"));
         framework::TAplicacion::setVentanaPrincipal(&principal_);
         framework::TAplicacion::setTitulo(QStringLiteral("Título de prueba"));
-        anterior_ = framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString& titulo,
-                                                               int estilo) {
-            mensajes_.push_back({texto, titulo, estilo});
-            return respuesta_;
-        });
+        anterior_ = framework::EstablecerMostradorMensajes(
+            [this](QWidget*, const QString& texto, const QString& titulo, int estilo) {
+                mensajes_.push_back({texto, titulo, estilo});
+                return respuesta_;
+            });
     }
 
     void TearDown() override
@@ -193,9 +194,9 @@ Habilitadas Leer(VentanaProceso& v)
 {
     v.actImprimir->setVisible(true);  // hidden by design, and a hidden action is never enabled
     v.ActualizarAcciones();
-    return {v.ActAceptar->isEnabled(), v.actCancelar->isEnabled(), v.actNuevo->isEnabled(),
-            v.actEliminar->isEnabled(), v.actBuscar->isEnabled(), v.actImprimir->isEnabled(),
-            v.actFirst->isEnabled(),    v.actPrior->isEnabled(),  v.actNext->isEnabled(),
+    return {v.ActAceptar->isEnabled(),  v.actCancelar->isEnabled(),  v.actNuevo->isEnabled(),
+            v.actEliminar->isEnabled(), v.actBuscar->isEnabled(),    v.actImprimir->isEnabled(),
+            v.actFirst->isEnabled(),    v.actPrior->isEnabled(),     v.actNext->isEnabled(),
             v.actLast->isEnabled(),     v.actActualizar->isEnabled()};
 }
 
@@ -322,7 +323,7 @@ TEST_F(ProcesoTest, AcceptNewCancelAndDelete)
 
     ASSERT_TRUE(v->actLst()->Ejecutar(v->ActAceptar));
     EXPECT_EQ(v->pasos, (std::vector<QString>{QStringLiteral("AntesAceptar"), QStringLiteral("Grabar"),
-                                               QStringLiteral("DespuesAceptar")}));
+                                              QStringLiteral("DespuesAceptar")}));
     EXPECT_TRUE(v->Aceptado);
     EXPECT_FALSE(v->ModoEdicion());
     EXPECT_EQ(v->Espera(), 0);
@@ -433,9 +434,9 @@ TEST_F(ProcesoTest, ShowingClearsTheStateAndFillsTheBars)
     EXPECT_EQ(v->BtnAuxiliar->width(), 0);
     EXPECT_TRUE(v->actVerItemMenu->isVisible());
     EXPECT_TRUE(v->actConfigItemMenu->isVisible());
-    EXPECT_EQ(v->CategoriasBarras, (QStringList{QStringLiteral("Archivo"), QStringLiteral("Ver"),
-                                                QStringLiteral("Menúes"), QStringLiteral("Ayuda"),
-                                                QStringLiteral("Configuración")}));
+    EXPECT_EQ(v->CategoriasBarras,
+              (QStringList{QStringLiteral("Archivo"), QStringLiteral("Ver"), QStringLiteral("Menúes"),
+                           QStringLiteral("Ayuda"), QStringLiteral("Configuración")}));
     ASSERT_EQ(v->PanelesEstado.size(), 3);
     EXPECT_EQ(v->Utiles->iconSize(), QSize(32, 32));
     EXPECT_EQ(v->Archivo1->title(), QStringLiteral("&Archivo"));
@@ -459,7 +460,7 @@ TEST_F(ProcesoConSesionTest, ToolBarLayoutIsKeptPerWindow)
     auto otra = Crear();
     EXPECT_EQ(otra->toolBarArea(otra->Utiles), Qt::BottomToolBarArea);
     EXPECT_TRUE(platform::SettingsStore::Instancia().valueExists(platform::Raiz::Usuario, otra->ClaveConfiguracion(),
-                                                                QStringLiteral("dxBarManager1")));
+                                                                 QStringLiteral("dxBarManager1")));
 }
 
 // The user hive cannot be written while its file is a folder.
@@ -560,15 +561,18 @@ TEST_F(ProcesoTest, ErrorsWhileShowingCloseTheWindow)
         mensajes_.clear();
         auto v = Crear();
         v->alMostrar = [&caso] {
-            if (caso.abort) throw EAbort(QStringLiteral("abortado"));
+            if (caso.abort)
+                throw EAbort(QStringLiteral("abortado"));
             throw infra::EQuil(QStringLiteral("Falla al abrir"));
         };
         v->show();
-        for (int i = 0; i < 100 && v->isVisible(); ++i) QTest::qWait(10);
+        for (int i = 0; i < 100 && v->isVisible(); ++i)
+            QTest::qWait(10);
         EXPECT_FALSE(v->isVisible());
         ASSERT_EQ(mensajes_.size(), caso.mensajes);
         if (caso.mensajes) {
-            EXPECT_TRUE(mensajes_[0].texto.endsWith(QStringLiteral("Falla al abrir No se pudo realizar la acción solicitada.")))
+            EXPECT_TRUE(
+                mensajes_[0].texto.endsWith(QStringLiteral("Falla al abrir No se pudo realizar la acción solicitada.")))
                 << mensajes_[0].texto.toStdString();
             EXPECT_EQ(mensajes_[0].titulo, QStringLiteral("Título de prueba"));
         }

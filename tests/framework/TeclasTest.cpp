@@ -63,8 +63,7 @@ public:
         sinNombre = lista->Agregar(QStringLiteral("actSinTexto"), QString());
     }
 
-    QAction *seleccionar, *obtenerCae, *procesados, *parametros, *salir, *sinFila, *propia, *menu, *oculta,
-        *sinNombre;
+    QAction *seleccionar, *obtenerCae, *procesados, *parametros, *salir, *sinFila, *propia, *menu, *oculta, *sinNombre;
 };
 
 struct FilaTabla {
@@ -182,12 +181,12 @@ TEST_F(Teclas, AlMostrarseLaVentanaTomaLasTeclasDeLaTabla)
         QAction* accion;
         const char* teclas;
     } casos[] = {
-        {v.obtenerCae, "F9"},    // the table's key replaces the design one
-        {v.salir, "Ctrl+F4"},    //
-        {v.parametros, ""},      // read with only a default key: none
-        {v.sinFila, ""},         // no row: the design key is gone
-        {v.propia, "Ctrl+W"},    // other families' actions keep theirs
-        {v.menu, "Ctrl+M"},      // tag 1 is left alone
+        {v.obtenerCae, "F9"},  // the table's key replaces the design one
+        {v.salir, "Ctrl+F4"},  //
+        {v.parametros, ""},    // read with only a default key: none
+        {v.sinFila, ""},       // no row: the design key is gone
+        {v.propia, "Ctrl+W"},  // other families' actions keep theirs
+        {v.menu, "Ctrl+M"},    // tag 1 is left alone
     };
     for (const auto& c : casos)
         EXPECT_EQ(c.accion->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(c.teclas))
@@ -227,8 +226,8 @@ TEST_F(Teclas, ElDialogoListaLasAccionesVisiblesDeEtiquetaCeroPorDescripcion)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Configuración de teclas"));
     EXPECT_EQ(d.PageControl()->tabText(0), QStringLiteral("General"));
     QTreeWidget* arbol = d.lbxAcciones();
-    for (int c : {TfrmConfigureKeys::lbxColModificado, TfrmConfigureKeys::lbxColArticulo,
-                  TfrmConfigureKeys::dxColAccion})
+    for (int c :
+         {TfrmConfigureKeys::lbxColModificado, TfrmConfigureKeys::lbxColArticulo, TfrmConfigureKeys::dxColAccion})
         EXPECT_TRUE(arbol->isColumnHidden(c)) << c;
     EXPECT_EQ(arbol->headerItem()->text(TfrmConfigureKeys::dxColDesc), QStringLiteral("Descripción"));
     EXPECT_EQ(arbol->headerItem()->text(TfrmConfigureKeys::dxColShortCut), QStringLiteral("Teclas rápidas"));
@@ -236,8 +235,7 @@ TEST_F(Teclas, ElDialogoListaLasAccionesVisiblesDeEtiquetaCeroPorDescripcion)
     // Descriptions: the hint, else the caption without its first "&", else the name.
     EXPECT_EQ(Row(QStringLiteral("actObtenerProcesados"))->text(TfrmConfigureKeys::dxColDesc),
               QStringLiteral("Ver procesados"));
-    EXPECT_EQ(Row(QStringLiteral("ActObtenerCAE"))->text(TfrmConfigureKeys::dxColDesc),
-              QStringLiteral("Obtener CAE"));
+    EXPECT_EQ(Row(QStringLiteral("ActObtenerCAE"))->text(TfrmConfigureKeys::dxColDesc), QStringLiteral("Obtener CAE"));
     EXPECT_EQ(Row(QStringLiteral("actSinTexto"))->text(TfrmConfigureKeys::dxColDesc), QStringLiteral("actSinTexto"));
     EXPECT_EQ(Row(QStringLiteral("actOculta")), nullptr);
     EXPECT_EQ(Row(QStringLiteral("actMenu")), nullptr);

@@ -2,6 +2,7 @@
 #include "framework/FrmAncestroInicial.h"
 #include "framework/FrmLogRepos.h"
 #include "framework/Mensajes.h"
+#include "framework/PruebaVentanas.h"
 #include "framework/VersionConfiguracion.h"
 #include "framework/frmAvi.h"
 #include "framework/frmBrisaSplash.h"
@@ -10,7 +11,6 @@
 #include "session/Inicializacion.h"
 #include "support/Entorno.h"
 #include "support/Procesos.h"
-#include "framework/PruebaVentanas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,11 +39,15 @@ const QString kLlaves = QStringLiteral("\\Software\\Norvel\\Brisa2000\\llaves\\"
 template <class F>
 bool Esperar(F condicion)
 {
-    for (int i = 0; i < 1000 && !condicion(); ++i) QTest::qWait(10);
+    for (int i = 0; i < 1000 && !condicion(); ++i)
+        QTest::qWait(10);
     return condicion();
 }
 
-QString Clase(const QObject* ventana) { return QString::fromLatin1(ventana->metaObject()->className()).section(QStringLiteral("::"), -1); }
+QString Clase(const QObject* ventana)
+{
+    return QString::fromLatin1(ventana->metaObject()->className()).section(QStringLiteral("::"), -1);
+}
 
 class VentanaInicial : public TFrmAncestroInicial {
 public:
@@ -108,9 +112,10 @@ TEST(VersionConfiguracion, NumberOfAStoredVersion)
         const char* texto;
         std::optional<int> numero;
     } casos[] = {
-        {"8.50.101", 850101}, {"8.50.102", 850102}, {"8.70.1", 870001}, {"8.80", 880000},
-        {"8", 800000},        {"", 0},              {"8.50.x", 850000}, {"8.50.1.2", 850000},
-        {"x.50.1", std::nullopt}, {"8.y.1", std::nullopt},
+        {"8.50.101", 850101},    {"8.50.102", 850102}, {"8.70.1", 870001},
+        {"8.80", 880000},        {"8", 800000},        {"", 0},
+        {"8.50.x", 850000},      {"8.50.1.2", 850000}, {"x.50.1", std::nullopt},
+        {"8.y.1", std::nullopt},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.texto);
@@ -122,9 +127,9 @@ TEST_F(VentanasInicialesTest, OldSettingsVersionDeletesTheKeysOfEveryHigherThres
 {
     const QString clave = session::Sesion().ClaveBarraHerramientas(QString());
     const QList<framework::ClavesPorVersion> listas = {{850000, {QStringLiteral("frmA")}},
-                                                        {850102, {QStringLiteral("frmB")}},
-                                                        {860000, {QStringLiteral("frmC")}},
-                                                        {870001, {QStringLiteral("frmD")}}};
+                                                       {850102, {QStringLiteral("frmB")}},
+                                                       {860000, {QStringLiteral("frmC")}},
+                                                       {870001, {QStringLiteral("frmD")}}};
     auto preparar = [&](const QString& version) {
         for (const char* ventana : {"frmA", "frmB", "frmC", "frmD"})
             ASSERT_TRUE(Registro().writeString(platform::Raiz::Usuario, clave + QLatin1String(ventana),
@@ -257,7 +262,8 @@ TEST_F(VentanasInicialesTest, SplashShowsTheStep)
     v->SplashMostrar(QStringLiteral("Iniciando proceso..."));
     framework::TfrmBrisaSplash* splash = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* s = qobject_cast<framework::TfrmBrisaSplash*>(w)) splash = s;
+        if (auto* s = qobject_cast<framework::TfrmBrisaSplash*>(w))
+            splash = s;
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->size(), QSize(309, 87));
@@ -281,13 +287,15 @@ protected:
         script.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexec sleep 60\n").arg(registro_).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(Registro().writeString(platform::Raiz::Usuario, kLlaves, QStringLiteral("ProgramaTeclado"), programa_));
+        ASSERT_TRUE(
+            Registro().writeString(platform::Raiz::Usuario, kLlaves, QStringLiteral("ProgramaTeclado"), programa_));
     }
 
     QStringList Arranques() const
     {
         QFile log(registro_);
-        if (!log.open(QIODevice::ReadOnly)) return {};
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
         return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -349,7 +357,8 @@ TEST_F(TecladoTest, KeyboardsEndWithTheProgram)
 {
     std::unique_ptr<VentanaConTeclado> v(TFrmAncestroInicial::Crear<VentanaConTeclado>());
     v->AbrirTeclado(4);
-    const qint64 teclado = session::Sesion().Procesos().IdProceso(programa_, QStringLiteral("VentanaConTecladoALFANUMERICO"));
+    const qint64 teclado =
+        session::Sesion().Procesos().IdProceso(programa_, QStringLiteral("VentanaConTecladoALFANUMERICO"));
     ASSERT_GT(teclado, 0);
     session::DestruirSesion();
     EXPECT_TRUE(testsupport::ProcesoTermina(teclado));

@@ -1,5 +1,5 @@
-#include "ServidorTdsFalso.h"
 #include "infra/CadenaConexion.h"
+#include "ServidorTdsFalso.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
 #include "support/Entorno.h"
@@ -35,8 +35,8 @@ TEST(CadenaConexion, ReadsTheSuiteTextsInTheirVariants)
          Motor::SqlServer, "srv", "1433", "", "Empresa", "sa", "x", false, ""},
         {"Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=DB;Data Source=srv\\SQLEXPRESS",
          Motor::SqlServer, "srv", "", "SQLEXPRESS", "DB", "", "", true, ""},
-        {"Provider=SQLOLEDB.1;Data Source=(local);Password='a;b''c';User ID=\"u=1\"", Motor::SqlServer, "localhost",
-         "", "", "", "u=1", "a;b'c", false, ""},
+        {"Provider=SQLOLEDB.1;Data Source=(local);Password='a;b''c';User ID=\"u=1\"", Motor::SqlServer, "localhost", "",
+         "", "", "u=1", "a;b'c", false, ""},
         {"Provider=SQLite;Data Source=/tmp/empresa.db", Motor::SQLite, "", "", "", "", "", "", false,
          "/tmp/empresa.db"},
         {"Provider=SQLite; Data Source= datos/mi empresa.db ;", Motor::SQLite, "", "", "", "", "", "", false,
@@ -60,12 +60,12 @@ TEST(CadenaConexion, ReadsTheSuiteTextsInTheirVariants)
 TEST(CadenaConexion, RefusesWhatItCannotUse)
 {
     const char* casos[] = {
-        "Data Source=srv;Initial Catalog=DB",                     // no provider
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb",     // unknown provider
-        "Provider=SQLOLEDB.1;Initial Catalog=DB",                 // no server
-        "Provider=SQLOLEDB.1;Data Source=srv,14x3",               // bad port
-        "Provider=SQLOLEDB.1;Data Source=srv;Password='abc",      // unclosed quote
-        "Provider=SQLite",                                         // no file
+        "Data Source=srv;Initial Catalog=DB",                  // no provider
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb",  // unknown provider
+        "Provider=SQLOLEDB.1;Initial Catalog=DB",              // no server
+        "Provider=SQLOLEDB.1;Data Source=srv,14x3",            // bad port
+        "Provider=SQLOLEDB.1;Data Source=srv;Password='abc",   // unclosed quote
+        "Provider=SQLite",                                     // no file
     };
     for (const char* c : casos) {
         SCOPED_TRACE(c);
@@ -98,10 +98,12 @@ TEST(CadenaConexion, BuildsTheOdbcTextForTheDriverAtHand)
         {"Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=Empresa;Data Source=srv",
          {"ODBC Driver 18 for SQL Server"},
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER={srv};DATABASE={Empresa};Trusted_Connection=yes"},
-        {"Provider=SQLOLEDB.1;Initial Catalog=Empresa;User ID=sa;Password=p1;Data Source=srv,1500", {"FreeTDS"},
+        {"Provider=SQLOLEDB.1;Initial Catalog=Empresa;User ID=sa;Password=p1;Data Source=srv,1500",
+         {"FreeTDS"},
          "DRIVER={FreeTDS};SERVER={srv};PORT=1500;DATABASE={Empresa};UID={sa};PWD={p1};TDS_Version=7.4;"
          "ClientCharset=UTF-8"},
-        {"Provider=SQLOLEDB.1;Initial Catalog=Empresa;User ID=sa;Password=p1;Data Source=srv\\INST", {"FreeTDS"},
+        {"Provider=SQLOLEDB.1;Initial Catalog=Empresa;User ID=sa;Password=p1;Data Source=srv\\INST",
+         {"FreeTDS"},
          "DRIVER={FreeTDS};SERVER={srv\\INST};DATABASE={Empresa};UID={sa};PWD={p1};TDS_Version=7.4;"
          "ClientCharset=UTF-8"},
         // Values that try to add keywords stay inside their braces.
@@ -109,7 +111,8 @@ TEST(CadenaConexion, BuildsTheOdbcTextForTheDriverAtHand)
          {"ODBC Driver 18 for SQL Server"},
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER={srv};UID={x;DATABASE=master};"
          "PWD={p}}w;Trusted_Connection=yes}"},
-        {"Provider=SQLOLEDB.1;Data Source=srv;User ID='x;DATABASE=master';Password='p}w=1'", {"FreeTDS"},
+        {"Provider=SQLOLEDB.1;Data Source=srv;User ID='x;DATABASE=master';Password='p}w=1'",
+         {"FreeTDS"},
          "DRIVER={FreeTDS};SERVER={srv};UID={x;DATABASE=master};PWD={p}w=1};TDS_Version=7.4;ClientCharset=UTF-8"},
     };
     for (const CasoOdbc& c : casos) {

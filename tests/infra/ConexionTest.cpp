@@ -1,7 +1,7 @@
 // The SQLite connection, its registered functions and the database object's bookkeeping.
+#include "infra/Conexion.h"
 #include "infra/CB4DataBaseBR.h"
 #include "infra/CB4TableBR.h"
-#include "infra/Conexion.h"
 #include "infra/Excepciones.h"
 #include "infra/UseTables.h"
 #include "support/Entorno.h"
@@ -38,7 +38,8 @@ protected:
 
     void crearFilas(const QString& tabla, int n)
     {
-        c_.ejecutar(QStringLiteral("CREATE TABLE %1 (ID_%1 INT NOT NULL, NOMBRE VARCHAR(10) NOT NULL DEFAULT '')").arg(tabla));
+        c_.ejecutar(
+            QStringLiteral("CREATE TABLE %1 (ID_%1 INT NOT NULL, NOMBRE VARCHAR(10) NOT NULL DEFAULT '')").arg(tabla));
         c_.iniciarTransaccion();
         for (int i = 1; i <= n; ++i)
             c_.ejecutar(QStringLiteral("INSERT INTO %1 (ID_%1) VALUES (%2)").arg(tabla).arg(i));
@@ -54,7 +55,7 @@ protected:
 TEST_F(SQLiteTest, LenIgnoresTrailingBlanksOnly)
 {
     const std::pair<const char*, int> casos[] = {{"'abc'", 3}, {"'abc   '", 3}, {"'  abc'", 5}, {"'   '", 0},
-                                                 {"''", 0},    {"'ñandú '", 5},  {"12", 2},      {"'a\tb\t'", 4}};
+                                                 {"''", 0},    {"'ñandú '", 5}, {"12", 2},      {"'a\tb\t'", 4}};
     for (const auto& [expresion, largo] : casos)
         EXPECT_EQ(uno(QStringLiteral("SELECT len(%1)").arg(QString::fromUtf8(expresion))), largo) << expresion;
     EXPECT_TRUE(uno("SELECT len(NULL)").isNull());
@@ -69,8 +70,7 @@ TEST_F(SQLiteTest, YymmddCastLikeSqlServer)
         {"'241340'", "1900-01-01 00:00:00"}, {"'24x115'", "1900-01-01 00:00:00"}, {"'2401'", "1900-01-01 00:00:00"},
     };
     for (const auto& [expresion, fecha] : casos)
-        EXPECT_EQ(uno("SELECT " + c_.dialecto().fechaYymmdd(QLatin1String(expresion))).toString(),
-                  QLatin1String(fecha))
+        EXPECT_EQ(uno("SELECT " + c_.dialecto().fechaYymmdd(QLatin1String(expresion))).toString(), QLatin1String(fecha))
             << expresion;
     EXPECT_TRUE(uno("SELECT " + c_.dialecto().fechaYymmdd("NULL")).isNull());
 }

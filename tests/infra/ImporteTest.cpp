@@ -1,7 +1,7 @@
 // Exact amounts: reading the stored text, writing it back, sums, rates with their rounding,
 // comparison, and the company's masks.
-#include "infra/Formatos.h"
 #include "infra/Importe.h"
+#include "infra/Formatos.h"
 #include "support/QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -92,10 +92,14 @@ TEST(Importe, RoundsAsItIsTold)
         const char* abajo;
         const char* arriba;
     } casos[] = {
-        {"2.675", 2, "2.68", "2.67", "2.68"},       {"-2.675", 2, "-2.68", "-2.68", "-2.67"},
-        {"2.6749", 2, "2.67", "2.67", "2.68"},      {"2.5", 0, "3", "2", "3"},
-        {"-2.5", 0, "-3", "-3", "-2"},              {"1.23", 2, "1.23", "1.23", "1.23"},
-        {"0.0049", 2, "0", "0", "0.01"},            {"-0.0049", 2, "0", "-0.01", "0"},
+        {"2.675", 2, "2.68", "2.67", "2.68"},
+        {"-2.675", 2, "-2.68", "-2.68", "-2.67"},
+        {"2.6749", 2, "2.67", "2.67", "2.68"},
+        {"2.5", 0, "3", "2", "3"},
+        {"-2.5", 0, "-3", "-3", "-2"},
+        {"1.23", 2, "1.23", "1.23", "1.23"},
+        {"0.0049", 2, "0", "0", "0.01"},
+        {"-0.0049", 2, "0", "-0.01", "0"},
         {"1.2345", 4, "1.2345", "1.2345", "1.2345"},
     };
     for (const auto& c : casos) {
@@ -145,13 +149,10 @@ TEST(Importe, TheBaseOfAnAmountAtARate)
         Redondeo modo;
         const char* base;
     } casos[] = {
-        {"210", 2100, Redondeo::MitadAfuera, "1000"},
-        {"52.5", 1050, Redondeo::MitadAfuera, "500"},
+        {"210", 2100, Redondeo::MitadAfuera, "1000"},   {"52.5", 1050, Redondeo::MitadAfuera, "500"},
         {"10", 2100, Redondeo::MitadAfuera, "47.62"},  // 47.6190...
-        {"10", 2100, Redondeo::Arriba, "47.62"},
-        {"10", 2100, Redondeo::Abajo, "47.61"},
-        {"-10", 2100, Redondeo::MitadAfuera, "-47.62"},
-        {"0.01", 200, Redondeo::MitadAfuera, "0.5"},
+        {"10", 2100, Redondeo::Arriba, "47.62"},        {"10", 2100, Redondeo::Abajo, "47.61"},
+        {"-10", 2100, Redondeo::MitadAfuera, "-47.62"}, {"0.01", 200, Redondeo::MitadAfuera, "0.5"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.importe) + " / " + std::to_string(c.centesimos));

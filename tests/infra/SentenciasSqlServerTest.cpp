@@ -15,9 +15,9 @@ namespace {
 const infra::DialectoSqlServer kSqlServer;
 
 const QList<CampoTabla> kCampos = {
-    {"ID_PRUEBA", TipoCampo::Entero},  {"CODIGO", TipoCampo::Texto},   {"FECHA", TipoCampo::FechaHora},
-    {"IMPORTE", TipoCampo::Decimal},   {"ACTIVO", TipoCampo::Logico},  {"NOTAS", TipoCampo::Memo},
-    {"Fecha Alta", TipoCampo::Fecha},  {"DATOS", TipoCampo::Binario},  {"HORA", TipoCampo::Hora},
+    {"ID_PRUEBA", TipoCampo::Entero}, {"CODIGO", TipoCampo::Texto},  {"FECHA", TipoCampo::FechaHora},
+    {"IMPORTE", TipoCampo::Decimal},  {"ACTIVO", TipoCampo::Logico}, {"NOTAS", TipoCampo::Memo},
+    {"Fecha Alta", TipoCampo::Fecha}, {"DATOS", TipoCampo::Binario}, {"HORA", TipoCampo::Hora},
 };
 
 TEST(SentenciasSqlServer, OpenStatement)
@@ -33,9 +33,14 @@ TEST(SentenciasSqlServer, OpenStatement)
         {"TRA71", {""}, "ACCION;FORM", "SELECT *  FROM TRA71 ORDER BY ACCION,FORM"},
         {"TRA71", {"form='X'"}, "ACCION;FORM", "SELECT *  FROM TRA71 WHERE (form='X') ORDER BY ACCION,FORM"},
         {"TRA71", {"a=1", " ", "b=2"}, "", "SELECT *  FROM TRA71 WHERE (a=1) AND (b=2)"},
-        {"orden", {"x=1", "y=2", "z=3"}, "Campo", "SELECT *  FROM orden WHERE (x=1) AND (y=2) AND (z=3) ORDER BY Campo"},
+        {"orden",
+         {"x=1", "y=2", "z=3"},
+         "Campo",
+         "SELECT *  FROM orden WHERE (x=1) AND (y=2) AND (z=3) ORDER BY Campo"},
         // An order already given with the same leading fields is not repeated.
-        {"T", {"a=1 ORDER BY accion, form, orden"}, "ACCION;FORM",
+        {"T",
+         {"a=1 ORDER BY accion, form, orden"},
+         "ACCION;FORM",
          "SELECT *  FROM T WHERE (a=1 ORDER BY accion, form, orden)"},
         {"T", {}, "Fecha Alta;CODIGO", "SELECT *  FROM T ORDER BY [Fecha Alta],CODIGO"},
     };
@@ -74,8 +79,15 @@ TEST(SentenciasSqlServer, UpdateDeleteAndInsertWithTheirConditions)
 {
     const SentenciasTabla s(kSqlServer, "PRUEBA", kCampos);
     ASSERT_EQ(s.identidad(), 0);
-    const QVariantList leida = {7, "O'Brien", QDateTime(QDate(2024, 1, 15), QTime(10, 30, 5)), "1234.5000000", true,
-                                "largo", QDate(2023, 12, 31), QByteArray("\x01\xff", 2), QTime(8, 5)};
+    const QVariantList leida = {7,
+                                "O'Brien",
+                                QDateTime(QDate(2024, 1, 15), QTime(10, 30, 5)),
+                                "1234.5000000",
+                                true,
+                                "largo",
+                                QDate(2023, 12, 31),
+                                QByteArray("\x01\xff", 2),
+                                QTime(8, 5)};
     QVariantList nueva = leida;
     nueva[1] = "Nuevo";
     nueva[3] = 0.1;
@@ -86,12 +98,14 @@ TEST(SentenciasSqlServer, UpdateDeleteAndInsertWithTheirConditions)
     EXPECT_EQ(s.condicion(leida), condicion);
     EXPECT_EQ(s.actualizar(leida, nueva),
               " UPDATE PRUEBA SET CODIGO='Nuevo' , FECHA='15/01/2024 10:30:05' , IMPORTE=0.1 , ACTIVO=0 , "
-              "NOTAS='largo' , [Fecha Alta]='31/12/2023' , DATOS=0x01ff , HORA='08:05:00'" + condicion);
+              "NOTAS='largo' , [Fecha Alta]='31/12/2023' , DATOS=0x01ff , HORA='08:05:00'" +
+                  condicion);
     EXPECT_EQ(s.borrar(leida), " DELETE PRUEBA" + condicion);
-    EXPECT_EQ(s.insertar(nueva),
-              " INSERT INTO PRUEBA (ID_PRUEBA , CODIGO , FECHA , IMPORTE , ACTIVO , NOTAS , [Fecha Alta] , DATOS , HORA)"
-              " VALUES (7 , 'Nuevo' , '15/01/2024 10:30:05' , 0.1 , 0 , 'largo' , '31/12/2023' , 0x01ff , "
-              "'08:05:00')");
+    EXPECT_EQ(
+        s.insertar(nueva),
+        " INSERT INTO PRUEBA (ID_PRUEBA , CODIGO , FECHA , IMPORTE , ACTIVO , NOTAS , [Fecha Alta] , DATOS , HORA)"
+        " VALUES (7 , 'Nuevo' , '15/01/2024 10:30:05' , 0.1 , 0 , 'largo' , '31/12/2023' , 0x01ff , "
+        "'08:05:00')");
     EXPECT_EQ(s.maximoIdentidad(), "SELECT max(ID_PRUEBA) FROM PRUEBA WITH (UPDLOCK, HOLDLOCK)");
 }
 
@@ -103,9 +117,10 @@ TEST(SentenciasSqlServer, EmptyValuesTakeTheirDefaults)
     EXPECT_EQ(s.condicion(vacia),
               " WHERE ID_PRUEBA=0 AND CODIGO='' AND FECHA='01/01/1800' AND IMPORTE=0 AND ACTIVO=0 AND "
               "[Fecha Alta]='01/01/1800' AND DATOS IS Null AND HORA='00:00:00'");
-    EXPECT_EQ(s.insertar(vacia),
-              " INSERT INTO PRUEBA (ID_PRUEBA , CODIGO , FECHA , IMPORTE , ACTIVO , NOTAS , [Fecha Alta] , DATOS , HORA)"
-              " VALUES (0 , '' , '01/01/1800' , 0 , 0 , '' , '01/01/1800' , Null , '00:00:00')");
+    EXPECT_EQ(
+        s.insertar(vacia),
+        " INSERT INTO PRUEBA (ID_PRUEBA , CODIGO , FECHA , IMPORTE , ACTIVO , NOTAS , [Fecha Alta] , DATOS , HORA)"
+        " VALUES (0 , '' , '01/01/1800' , 0 , 0 , '' , '01/01/1800' , Null , '00:00:00')");
     const SentenciasTabla otro(kSqlServer, "X", {{"RARO", TipoCampo::Otro}});
     EXPECT_EQ(otro.condicion({QVariant()}), " WHERE RARO IS Null");
     EXPECT_EQ(otro.insertar({QVariant()}), " INSERT INTO X (RARO) VALUES (Null)");
@@ -156,7 +171,8 @@ TEST(SentenciasSqlServer, DialectPieces)
     EXPECT_EQ(kSqlServer.fechaHoraBusqueda(QDateTime(QDate(2024, 1, 5), QTime(0, 0))), "'05/01/2024 00:00:00'");
     EXPECT_EQ(kSqlServer.concatenar(), "+");
     EXPECT_EQ(kSqlServer.fechaActual(), "getdate()");
-    EXPECT_EQ(kSqlServer.fechaYymmdd("substring(gva12de.filler,3,6)"), "Cast (substring(gva12de.filler,3,6) as datetime)");
+    EXPECT_EQ(kSqlServer.fechaYymmdd("substring(gva12de.filler,3,6)"),
+              "Cast (substring(gva12de.filler,3,6) as datetime)");
     EXPECT_EQ(kSqlServer.siNulo("minfechavto.fecha_vto", "gva12.fecha_emis"),
               "isnull (minfechavto.fecha_vto,gva12.fecha_emis)");
     EXPECT_EQ(kSqlServer.sentenciasInicio(), QStringList{"Set DateFormat dmy"});
@@ -173,10 +189,10 @@ TEST(SentenciasSqlServer, OleDbCodes)
         qint64 codigo;
     };
     const Caso casos[] = {
-        {"", 102, 0x80040E14},     {"42S22", 207, 0x80040E14}, {"", 2627, 0x80040E2F}, {"", 2601, 0x80040E2F},
-        {"", 515, 0x80040E2F},     {"23000", 0, 0x80040E2F},   {"", 242, 0x80040E07},  {"22007", 0, 0x80040E07},
-        {"", 18456, 0x80004005},   {"", 4060, 0x80004005},     {"", 1205, 0x80004005}, {"", 20009, 0x80004005},
-        {"08001", 0, 0x80004005},  {"40001", 0, 0x80004005},   {"", 0, 0x80040E14},
+        {"", 102, 0x80040E14},    {"42S22", 207, 0x80040E14}, {"", 2627, 0x80040E2F}, {"", 2601, 0x80040E2F},
+        {"", 515, 0x80040E2F},    {"23000", 0, 0x80040E2F},   {"", 242, 0x80040E07},  {"22007", 0, 0x80040E07},
+        {"", 18456, 0x80004005},  {"", 4060, 0x80004005},     {"", 1205, 0x80004005}, {"", 20009, 0x80004005},
+        {"08001", 0, 0x80004005}, {"40001", 0, 0x80004005},   {"", 0, 0x80040E14},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(infra::Conexion::codigoOleDb(c.estado, c.nativo), c.codigo) << c.nativo << c.estado.toStdString();

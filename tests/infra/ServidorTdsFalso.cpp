@@ -95,8 +95,8 @@ void ServidorTdsFalso::atender()
     QByteArray datos;
     if (leerPaquete(c, datos)) {
         // Pre-login answer: a version and "encryption not supported", so the login follows in clear.
-        const unsigned char respuesta[] = {4, 1, 0, 26, 0, 0, 1, 0, 0, 0, 11, 0, 6, 1, 0, 17, 0, 1, 0xFF,
-                                           15, 0, 7, 0xD0, 0, 0, 2};
+        const unsigned char respuesta[] = {4, 1, 0,  26, 0, 0,    1,  0, 0, 0,    11, 0, 6,
+                                           1, 0, 17, 0,  1, 0xFF, 15, 0, 7, 0xD0, 0,  0, 2};
         send(c, respuesta, sizeof respuesta, MSG_NOSIGNAL);
         if (leerPaquete(c, datos)) {
             usuario = campoLogin(datos, 1, false);

@@ -1,5 +1,5 @@
-#include "infra/Excepciones.h"
 #include "infra/TablaMensajes.h"
+#include "infra/Excepciones.h"
 #include "infra/TraduccionErrores.h"
 #include "support/QtPrint.h"
 
@@ -35,15 +35,14 @@ protected:
 
 TEST_F(TablaMensajesTest, FilaPropiaOFilaDeRespaldo)
 {
-    const QString ruta = escribir(
-        "ErrorCode\tMessage\n"
-        "0\tError general\n"
-        "5\tCinco\n"
-        "05\tCinco con cero\n"
-        "1000\tError de la aplicación\n"
-        "1500\tMil quinientos\n"
-        "7\tSiete\n"
-        "7\tSiete otra vez\n");
+    const QString ruta = escribir("ErrorCode\tMessage\n"
+                                  "0\tError general\n"
+                                  "5\tCinco\n"
+                                  "05\tCinco con cero\n"
+                                  "1000\tError de la aplicación\n"
+                                  "1500\tMil quinientos\n"
+                                  "7\tSiete\n"
+                                  "7\tSiete otra vez\n");
     const struct {
         int numero;
         QString esperado;
@@ -115,13 +114,12 @@ TEST_F(TablaMensajesTest, FormatoDelArchivo)
 {
     // Byte order mark, comments, blank lines, CRLF endings, fields in another order with
     // one more, and "\n" inside a message.
-    const QString ruta = escribir(
-        "\xEF\xBB\xBF# Tabla de prueba\r\n"
-        "\r\n"
-        "Message\tNivel\tErrorCode\r\n"
-        "# 3\tcomentado\t3\r\n"
-        "Primera línea\\nsegunda línea\t1\t3\r\n"
-        "General\t0\t0\r\n");
+    const QString ruta = escribir("\xEF\xBB\xBF# Tabla de prueba\r\n"
+                                  "\r\n"
+                                  "Message\tNivel\tErrorCode\r\n"
+                                  "# 3\tcomentado\t3\r\n"
+                                  "Primera línea\\nsegunda línea\t1\t3\r\n"
+                                  "General\t0\t0\r\n");
     EXPECT_EQ(LeerMensajeError(ruta, 3), QStringLiteral("Primera línea\nsegunda línea"));
     EXPECT_EQ(LeerMensajeError(ruta, 4), QStringLiteral("General"));
 }

@@ -44,12 +44,12 @@ protected:
                                               "@CloseFirst varchar(1) = ''0'' AS RETURN 0')")
                                    .arg(QLatin1String(sp)));
         }
-        otra_.ejecutar(QStringLiteral(
-                           "CREATE TABLE PRUEBA (ID_PRUEBA INT NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL "
+        otra_.ejecutar(
+            QStringLiteral("CREATE TABLE PRUEBA (ID_PRUEBA INT NOT NULL PRIMARY KEY, CODIGO VARCHAR(10) NOT NULL "
                            "DEFAULT '', NOMBRE VARCHAR(30) NOT NULL DEFAULT '', FECHA DATETIME NOT NULL DEFAULT %1, "
                            "CANTIDAD INT NOT NULL DEFAULT 0, IMPORTE DECIMAL(22,7) NOT NULL DEFAULT 0, ACTIVO BIT "
                            "NOT NULL DEFAULT 0, NOTAS TEXT NULL)")
-                           .arg(sqlServer ? "'18000101'" : "'1800-01-01 00:00:00'"));
+                .arg(sqlServer ? "'18000101'" : "'1800-01-01 00:00:00'"));
         insertar(1, "A1", "Zeta", QDateTime(QDate(2024, 1, 15), QTime(10, 30, 5)), 5, "10.5", true);
         insertar(2, "B2", "Alfa", QDateTime(QDate(2023, 6, 1), QTime(0, 0)), 1, "0.25", false);
         insertar(3, "C3", "Mora", QDateTime(QDate(2024, 2, 29), QTime(23, 0)), 8, "1234567.1234567", true);
@@ -79,7 +79,8 @@ protected:
     // A column of one row, read by the other connection.
     QVariant leer(int id, const char* columna)
     {
-        QSqlQuery q = otra_.consultar(QStringLiteral("SELECT %1 FROM PRUEBA WHERE ID_PRUEBA = %2").arg(columna).arg(id));
+        QSqlQuery q =
+            otra_.consultar(QStringLiteral("SELECT %1 FROM PRUEBA WHERE ID_PRUEBA = %2").arg(columna).arg(id));
         return q.next() ? q.value(0) : QVariant();
     }
 

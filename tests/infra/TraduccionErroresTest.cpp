@@ -1,7 +1,7 @@
-#include "support/EntornoTrazas.h"
+#include "infra/TraduccionErrores.h"
 #include "infra/Excepciones.h"
 #include "infra/TablaMensajes.h"
-#include "infra/TraduccionErrores.h"
+#include "support/EntornoTrazas.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ const QString kSqlServer = QStringLiteral("Microsoft OLE DB Provider for SQL Ser
 class ClaseNombrada : public Exception {
 public:
     ClaseNombrada(QString nombre, QString mensaje = QStringLiteral("mensaje propio"))
-        : Exception(std::move(mensaje)), nombre_(std::move(nombre)) {}
+        : Exception(std::move(mensaje)), nombre_(std::move(nombre))
+    {}
     QString className() const override { return nombre_; }
 
 private:
@@ -81,27 +82,48 @@ TEST(NumeroMensajeExcepcion, ErroresDeEntradaSalidaPorCodigo)
 TEST(NumeroMensajeExcepcion, OleExceptionPorCodigoTablaA)
 {
     std::vector<Caso> casos = {
-        {"0x80040E23", ole(0x80040E23), 148},   {"0x80040E31", ole(0x80040E31), 147},
-        {"0x80040E37", ole(0x80040E37), 146},   {"0x80040E38", ole(0x80040E38), 145},
-        {"0x80040E4D", ole(0x80040E4D), 144},   {"0x80071500", ole(0x80071500), 115},
-        {"0x80071501", ole(0x80071501), 117},   {"0x800A0BCD", ole(0x800A0BCD), 143},
-        {"0x800A0CC1", ole(0x800A0CC1), 142},   {"0x800A0E7A", ole(0x800A0E7A), 174},
-        {"0x800A1002", ole(0x800A1002), 124},   {"0x800A1003", ole(0x800A1003), 109},
-        {"0x800A1004", ole(0x800A1004), 110},   {"0x800A1005", ole(0x800A1005), 112},
-        {"0x800A1006", ole(0x800A1006), 111},   {"0x800A1007", ole(0x800A1007), 119},
-        {"0x800A1008", ole(0x800A1008), 122},   {"0x800A1009", ole(0x800A1009), 108},
-        {"0x800A1010", ole(0x800A1010), 114},   {"0x800A1011", ole(0x800A1011), 107},
-        {"0x800A1012", ole(0x800A1012), 121},   {"0x800A1013", ole(0x800A1013), 120},
-        {"0x800A1014", ole(0x800A1014), 116},   {"0x800A1015", ole(0x800A1015), 118},
-        {"0x800A1016", ole(0x800A1016), 113},   {"0x800A10FF", ole(0x800A10FF), 123},
-        {"0xF3329D23", ole(0xF3329D23), 125},   {"-214786781", ole(-214786781), 125},
-        {"3001", ole(3001), 76},                {"3021", ole(3021), 77},
-        {"3219", ole(3219), 78},                {"3246", ole(3246), 79},
-        {"3251", ole(3251), 80},                {"3265", ole(3265), 81},
-        {"3367", ole(3367), 82},                {"3420", ole(3420), 83},
-        {"3421", ole(3421), 84},                {"3715", ole(3715), 95},
-        {"3716", ole(3716), 96},                {"3714 is not in the table", ole(3714), 62},
-        {"unknown code", ole(0x80040E99), 62},  {"another provider's table code", ole(3001, "x", "Otro"), 76},
+        {"0x80040E23", ole(0x80040E23), 148},
+        {"0x80040E31", ole(0x80040E31), 147},
+        {"0x80040E37", ole(0x80040E37), 146},
+        {"0x80040E38", ole(0x80040E38), 145},
+        {"0x80040E4D", ole(0x80040E4D), 144},
+        {"0x80071500", ole(0x80071500), 115},
+        {"0x80071501", ole(0x80071501), 117},
+        {"0x800A0BCD", ole(0x800A0BCD), 143},
+        {"0x800A0CC1", ole(0x800A0CC1), 142},
+        {"0x800A0E7A", ole(0x800A0E7A), 174},
+        {"0x800A1002", ole(0x800A1002), 124},
+        {"0x800A1003", ole(0x800A1003), 109},
+        {"0x800A1004", ole(0x800A1004), 110},
+        {"0x800A1005", ole(0x800A1005), 112},
+        {"0x800A1006", ole(0x800A1006), 111},
+        {"0x800A1007", ole(0x800A1007), 119},
+        {"0x800A1008", ole(0x800A1008), 122},
+        {"0x800A1009", ole(0x800A1009), 108},
+        {"0x800A1010", ole(0x800A1010), 114},
+        {"0x800A1011", ole(0x800A1011), 107},
+        {"0x800A1012", ole(0x800A1012), 121},
+        {"0x800A1013", ole(0x800A1013), 120},
+        {"0x800A1014", ole(0x800A1014), 116},
+        {"0x800A1015", ole(0x800A1015), 118},
+        {"0x800A1016", ole(0x800A1016), 113},
+        {"0x800A10FF", ole(0x800A10FF), 123},
+        {"0xF3329D23", ole(0xF3329D23), 125},
+        {"-214786781", ole(-214786781), 125},
+        {"3001", ole(3001), 76},
+        {"3021", ole(3021), 77},
+        {"3219", ole(3219), 78},
+        {"3246", ole(3246), 79},
+        {"3251", ole(3251), 80},
+        {"3265", ole(3265), 81},
+        {"3367", ole(3367), 82},
+        {"3420", ole(3420), 83},
+        {"3421", ole(3421), 84},
+        {"3715", ole(3715), 95},
+        {"3716", ole(3716), 96},
+        {"3714 is not in the table", ole(3714), 62},
+        {"unknown code", ole(0x80040E99), 62},
+        {"another provider's table code", ole(3001, "x", "Otro"), 76},
     };
     for (int codigo = 3704; codigo <= 3713; ++codigo)
         casos.push_back({"3704 to 3713", ole(codigo), 85 + codigo - 3704});
@@ -112,8 +134,7 @@ TEST(NumeroMensajeExcepcion, CodigosSqlSoloParaElProveedorDeSqlServer)
 {
     comprobar({
         {"0x80040E14 from another provider", ole(0x80040E14, "Incorrect syntax near 'x'", "SQLite"), 62},
-        {"0x80004005 from another provider", ole(0x80004005, "Cannot open database requested in login", "Otro"),
-         62},
+        {"0x80004005 from another provider", ole(0x80004005, "Cannot open database requested in login", "Otro"), 62},
         {"0x80040E14 without a known fragment", ole(0x80040E14, "otro error"), 62},
         {"0x80040E07 without the date text", ole(0x80040E07, "otro error"), 62},
         {"0x80040E14 as a signed code", ole(-2147217900, "Incorrect syntax near 'x'"), 151},
@@ -130,8 +151,7 @@ TEST(TraducirErrorSqlServer, FragmentosDelMensaje)
     };
     std::vector<CasoSql> casos = {
         {0x80040E07,
-         "The conversion of a char data type to a datetime data type resulted in an out-of-range datetime value.",
-         256},
+         "The conversion of a char data type to a datetime data type resulted in an out-of-range datetime value.", 256},
         {0x80040E07, "Invalid column name 'x'.", 0},
         // 0x80004005: every test runs and the later match wins, whatever the order in the text.
         {0x80004005, "[DBNMPNTW]Specified SQL server not found.", 159},
@@ -161,7 +181,7 @@ TEST(TraducirErrorSqlServer, FragmentosDelMensaje)
         {"DELETE statement conflicted with COLUMN REFERENCE constraint", 157},
         {"Violation of PRIMARY KEY constraint 'PK_x'.", 158},
         {"Violation of UNIQUE KEY constraint 'UQ_x'.", 161},
-        {"incorrect SYNTAX near 'x'", 151},                                  // case is ignored
+        {"incorrect SYNTAX near 'x'", 151},                                          // case is ignored
         {"Invalid column name 'x'. Cannot insert the value NULL into column", 149},  // list order wins
         {"Line 1: some other error", 0},
     };
@@ -191,18 +211,16 @@ TEST(NumeroMensajeExcepcion, OleSysErrorCodeBaseYGraficos)
         {"graphic other", crear<EInvalidGraphic>(QStringLiteral("Unknown picture file extension")), 49},
     };
     const std::pair<int, int> tablaB[] = {
-        {20, 201},    {-10, 176},   {-20, 177},   {-30, 178},   {-40, 179},   {-50, 180},   {-60, 181},
-        {-61, 182},   {-62, 183},   {-63, 184},   {-64, 185},   {-69, 186},   {-70, 187},   {-80, 188},
-        {-90, 189},   {-110, 190},  {-120, 191},  {-200, 192},  {-210, 193},  {-220, 194},  {-230, 195},
-        {-240, 196},  {-250, 197},  {-300, 198},  {-310, 199},  {-330, 200},  {-340, 201},  {-350, 202},
-        {-400, 203},  {-410, 204},  {-420, 205},  {-422, 206},  {-425, 207},  {-440, 209},  {-450, 210},
-        {-460, 211},  {-470, 212},  {-480, 213},  {-490, 214},  {-500, 215},  {-510, 216},  {-610, 217},
-        {-620, 218},  {-630, 219},  {-710, 220},  {-720, 221},  {-730, 222},  {-910, 223},  {-920, 224},
-        {-930, 225},  {-935, 226},  {-940, 227},  {-950, 228},  {-960, 229},  {-970, 230},  {-1110, 231},
-        {-1120, 232}, {-1200, 233}, {-1210, 234}, {-1220, 235}, {-1230, 236}, {-1240, 237}, {-1300, 238},
-        {-1310, 239}, {-1312, 240}, {-1330, 241}, {-1340, 242}, {-1350, 243}, {-1360, 244}, {-1370, 245},
-        {-1380, 246}, {-1400, 247}, {-1410, 248}, {-1420, 249}, {-1430, 250}, {-2100, 251}, {-2110, 252},
-        {-2120, 253},
+        {20, 201},    {-10, 176},   {-20, 177},   {-30, 178},   {-40, 179},   {-50, 180},   {-60, 181},   {-61, 182},
+        {-62, 183},   {-63, 184},   {-64, 185},   {-69, 186},   {-70, 187},   {-80, 188},   {-90, 189},   {-110, 190},
+        {-120, 191},  {-200, 192},  {-210, 193},  {-220, 194},  {-230, 195},  {-240, 196},  {-250, 197},  {-300, 198},
+        {-310, 199},  {-330, 200},  {-340, 201},  {-350, 202},  {-400, 203},  {-410, 204},  {-420, 205},  {-422, 206},
+        {-425, 207},  {-440, 209},  {-450, 210},  {-460, 211},  {-470, 212},  {-480, 213},  {-490, 214},  {-500, 215},
+        {-510, 216},  {-610, 217},  {-620, 218},  {-630, 219},  {-710, 220},  {-720, 221},  {-730, 222},  {-910, 223},
+        {-920, 224},  {-930, 225},  {-935, 226},  {-940, 227},  {-950, 228},  {-960, 229},  {-970, 230},  {-1110, 231},
+        {-1120, 232}, {-1200, 233}, {-1210, 234}, {-1220, 235}, {-1230, 236}, {-1240, 237}, {-1300, 238}, {-1310, 239},
+        {-1312, 240}, {-1330, 241}, {-1340, 242}, {-1350, 243}, {-1360, 244}, {-1370, 245}, {-1380, 246}, {-1400, 247},
+        {-1410, 248}, {-1420, 249}, {-1430, 250}, {-2100, 251}, {-2110, 252}, {-2120, 253},
     };
     for (const auto& [codigo, numero] : tablaB)
         casos.push_back({"CodeBase table B", crear<ECodeBase>(QStringLiteral("x"), codigo), numero});
@@ -220,13 +238,11 @@ TEST(NumeroMensajeExcepcion, DatabaseErrorPorTextoDelMensaje)
         {"must have a value", db("Field 'T_COMP' must have a value"), 175},
         {"must have a value, other case", db("Field 'T_COMP' MUST HAVE A VALUE"), 127},
         {"values changed, Spanish", db("No se pudo actualizar: algunos valores han cambiado"), 145},
-        {"values changed, English", db("Row cannot be located for updating. Some values may have been changed"),
-         145},
+        {"values changed, English", db("Row cannot be located for updating. Some values may have been changed"), 145},
         {"first rule wins", db("Field must have a value: 'x' is not a valid integer"), 132},
         {"any other", db("Dataset not in edit or insert mode"), 127},
-        {"named class, matched by name", crear<ClaseNombrada>(QStringLiteral("EDatabaseError"),
-                                                               QStringLiteral("is not a valid")),
-         132},
+        {"named class, matched by name",
+         crear<ClaseNombrada>(QStringLiteral("EDatabaseError"), QStringLiteral("is not a valid")), 132},
     });
 }
 
@@ -308,29 +324,30 @@ TEST(NumeroMensajeExcepcion, ClasesDeLaTablaC)
         casos.push_back({nombre, crear<ClaseNombrada>(QString::fromLatin1(nombre)), numero});
 
     const QString m = QStringLiteral("mensaje");
-    casos.insert(casos.end(), {
-        {"name in lower case", crear<ClaseNombrada>(QStringLiteral("econverterror")), 17},
-        {"name not in the table", crear<ClaseNombrada>(QStringLiteral("EConvertErrorPropio")), 0},
-        {"EOutOfMemory", crear<EOutOfMemory>(m), 1},
-        {"EConvertError", crear<EConvertError>(m), 17},
-        {"EAccessViolation", crear<EAccessViolation>(m), 18},
-        {"EStreamError", crear<EStreamError>(m), 33},
-        {"EFCreateError", crear<EFCreateError>(m), 34},
-        {"EFOpenError", crear<EFOpenError>(m), 35},
-        {"EReadError", crear<EReadError>(m), 37},
-        {"EWriteError", crear<EWriteError>(m), 38},
-        {"EListError", crear<EListError>(m), 43},
-        {"EInvalidOperation", crear<EInvalidOperation>(m), 47},
-        {"EPrinter", crear<EPrinter>(m), 51},
-        {"EInvalidArgument", crear<EInvalidArgument>(m), 64},
-        {"ESocketError", crear<ESocketError>(m), 73},
-        {"std::bad_alloc", std::make_shared<std::bad_alloc>(), 1},
-        {"std::runtime_error", std::make_shared<std::runtime_error>("x"), 0},
-        {"Exception", crear<Exception>(m), 0},
-        {"EQuil with a message", crear<EQuil>(m, 150), 0},
-        {"EQuil with a blank message", crear<EQuil>(QStringLiteral("  "), 150), 150},
-        {"EQuil blank without code", crear<EQuil>(QString()), 0},
-    });
+    casos.insert(casos.end(),
+                 {
+                     {"name in lower case", crear<ClaseNombrada>(QStringLiteral("econverterror")), 17},
+                     {"name not in the table", crear<ClaseNombrada>(QStringLiteral("EConvertErrorPropio")), 0},
+                     {"EOutOfMemory", crear<EOutOfMemory>(m), 1},
+                     {"EConvertError", crear<EConvertError>(m), 17},
+                     {"EAccessViolation", crear<EAccessViolation>(m), 18},
+                     {"EStreamError", crear<EStreamError>(m), 33},
+                     {"EFCreateError", crear<EFCreateError>(m), 34},
+                     {"EFOpenError", crear<EFOpenError>(m), 35},
+                     {"EReadError", crear<EReadError>(m), 37},
+                     {"EWriteError", crear<EWriteError>(m), 38},
+                     {"EListError", crear<EListError>(m), 43},
+                     {"EInvalidOperation", crear<EInvalidOperation>(m), 47},
+                     {"EPrinter", crear<EPrinter>(m), 51},
+                     {"EInvalidArgument", crear<EInvalidArgument>(m), 64},
+                     {"ESocketError", crear<ESocketError>(m), 73},
+                     {"std::bad_alloc", std::make_shared<std::bad_alloc>(), 1},
+                     {"std::runtime_error", std::make_shared<std::runtime_error>("x"), 0},
+                     {"Exception", crear<Exception>(m), 0},
+                     {"EQuil with a message", crear<EQuil>(m, 150), 0},
+                     {"EQuil with a blank message", crear<EQuil>(QStringLiteral("  "), 150), 150},
+                     {"EQuil blank without code", crear<EQuil>(QString()), 0},
+                 });
     comprobar(casos);
 }
 

@@ -1,5 +1,5 @@
-#include "support/EntornoTrazas.h"
 #include "infra/Trazas.h"
+#include "support/EntornoTrazas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,11 +33,11 @@ TEST_F(TrazasTest, LineaDeDepuracion)
     const QString contenido = QString::fromUtf8(archivo.readAll());
     QString equipo;
     NombreEquipo(equipo);
-    const QString inicio = QStringLiteral("\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d\\d\\d;")
-                           + QRegularExpression::escape(equipo + QLatin1Char(';') + QCoreApplication::applicationFilePath()
-                                                        + QLatin1Char(';'));
-    const QRegularExpression esperado(QStringLiteral("^") + inicio + QStringLiteral("CierreCorrecto;1;1234\r\n")
-                                      + inicio + QStringLiteral("Segunda;línea\r\n$"));
+    const QString inicio = QStringLiteral("\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d\\d\\d;") +
+                           QRegularExpression::escape(equipo + QLatin1Char(';') +
+                                                      QCoreApplication::applicationFilePath() + QLatin1Char(';'));
+    const QRegularExpression esperado(QStringLiteral("^") + inicio + QStringLiteral("CierreCorrecto;1;1234\r\n") +
+                                      inicio + QStringLiteral("Segunda;línea\r\n$"));
     EXPECT_TRUE(esperado.match(contenido).hasMatch()) << contenido.toStdString();
 }
 
@@ -91,13 +91,13 @@ TEST_F(TrazasTest, FiltroPorCategoria)
         const char* categoria;
         bool escrita;
     } casos[] = {
-        {"", "", true},        {"", "OR", true},       {"TI", "TI", true},   {"TI", "OR", false},
-        {"TI;OR", "TI", false}, {"TI;OR", "OR", false}, {"TI", "", false},    {"I", "TI", true},
-        {"ti", "TI", false},
+        {"", "", true},         {"", "OR", true},  {"TI", "TI", true}, {"TI", "OR", false}, {"TI;OR", "TI", false},
+        {"TI;OR", "OR", false}, {"TI", "", false}, {"I", "TI", true},  {"ti", "TI", false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.filtro) + " / " + c.categoria);
-        const QString dir = trazas_.carpeta(QString::fromLatin1(c.filtro) + QStringLiteral("_") + QString::fromLatin1(c.categoria));
+        const QString dir =
+            trazas_.carpeta(QString::fromLatin1(c.filtro) + QStringLiteral("_") + QString::fromLatin1(c.categoria));
         trazas_.configurar(dir, QString::fromLatin1(c.filtro), QString());
 
         EscribirLogFiltrado(QStringLiteral("Tiempos"), QStringLiteral("actSalir 12"), QString::fromLatin1(c.categoria));

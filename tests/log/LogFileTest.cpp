@@ -132,11 +132,7 @@ TEST_F(LogFile, ABigFileIsSetAsideBeforeTheNextLine)
         int maximo;
         bool aparta;
     } casos[] = {
-        {1048577, 1024, true},
-        {1048576, 1024, false},
-        {5000, 0, false},
-        {5000, -1, false},
-        {1025, 1, true},
+        {1048577, 1024, true}, {1048576, 1024, false}, {5000, 0, false}, {5000, -1, false}, {1025, 1, true},
     };
     const QString bak = logs() + kPrograma + QStringLiteral(".bak");
     for (const auto& c : casos) {

@@ -79,8 +79,7 @@ protected:
     // A log line without its time stamp, or "<sin fecha>" when it does not start with one.
     static QString sinFecha(const QString& linea)
     {
-        static const QRegularExpression fecha(
-            QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3} \\| "));
+        static const QRegularExpression fecha(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3} \\| "));
         const QRegularExpressionMatch m = fecha.match(linea);
         return m.hasMatch() ? linea.mid(m.capturedLength()) : QStringLiteral("<sin fecha>");
     }

@@ -50,12 +50,11 @@ TEST(LogIniHelp, IsAFramedCommentBlockThatReadsAsTheHelpSectionOnly)
         EXPECT_EQ(l.size(), 75) << l.toStdString();
         EXPECT_TRUE(l.startsWith(QLatin1Char(';')) && l.endsWith(QLatin1Char('*'))) << l.toStdString();
     }
-    for (const char* palabra :
-         {"GLOBAL", "Debug_Activo", "Archivo_Texto_Nivel", "Archivo_Texto_Mostrar_Usuario",
-          "Archivo_Texto_Tamaño_Maximo", "Archivo_Texto_Directorio", "Archivo_Texto_Nombre",
-          "Archivo_Texto_Identacion", "Visor_Sucesos_Nivel", "Visor_Sucesos_Mostrar_Usuario",
-          "Visor_Sucesos_Origen", "ltEventViewer  (vacía)   100000000000     2048",
-          "ltAudit        T_AUDI    000000000100        4", "Archivo_Texto_Nivel = 12"})
+    for (const char* palabra : {"GLOBAL", "Debug_Activo", "Archivo_Texto_Nivel", "Archivo_Texto_Mostrar_Usuario",
+                                "Archivo_Texto_Tamaño_Maximo", "Archivo_Texto_Directorio", "Archivo_Texto_Nombre",
+                                "Archivo_Texto_Identacion", "Visor_Sucesos_Nivel", "Visor_Sucesos_Mostrar_Usuario",
+                                "Visor_Sucesos_Origen", "ltEventViewer  (vacía)   100000000000     2048",
+                                "ltAudit        T_AUDI    000000000100        4", "Archivo_Texto_Nivel = 12"})
         EXPECT_TRUE(ayuda.contains(QString::fromUtf8(palabra))) << palabra;
 }
 

@@ -20,7 +20,7 @@ const QString kShellFolders =
 void fijarCommonAppData(const QString& valor)
 {
     ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(Raiz::Maquina, kShellFolders,
-                                                                QStringLiteral("Common AppData"), valor));
+                                                                 QStringLiteral("Common AppData"), valor));
 }
 
 // An environment variable set for one test.

@@ -20,8 +20,8 @@ TEST(CertificadoX509, ReadsTheEndOfValidityOfPemAndDerAndNothingElse)
     const QDateTime ahora = QDateTime::currentDateTimeUtc();
     testsupport::escribirCertificado(ruta("anual.pem").toStdString(), ruta("anual.key").toStdString(), -kDia,
                                      365 * kDia);
-    testsupport::escribirCertificado(ruta("vencido.der").toStdString(), ruta("vencido.key").toStdString(),
-                                     -400 * kDia, -10 * kDia, true);
+    testsupport::escribirCertificado(ruta("vencido.der").toStdString(), ruta("vencido.key").toStdString(), -400 * kDia,
+                                     -10 * kDia, true);
     QFile texto(ruta("texto.pem"));
     ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
     texto.write("-----BEGIN CERTIFICATE-----\nno es base64\n-----END CERTIFICATE-----\n");
@@ -32,7 +32,7 @@ TEST(CertificadoX509, ReadsTheEndOfValidityOfPemAndDerAndNothingElse)
         std::optional<long> segundos;  // notAfter from now
     };
     const Caso casos[] = {
-        {"anual.pem", 365 * kDia}, {"vencido.der", -10 * kDia}, {"anual.key", std::nullopt},
+        {"anual.pem", 365 * kDia},   {"vencido.der", -10 * kDia},     {"anual.key", std::nullopt},
         {"texto.pem", std::nullopt}, {"no_existe.pem", std::nullopt},
     };
     for (const Caso& c : casos) {

@@ -202,7 +202,8 @@ TEST_F(Servidor, RechazaUnArchivoAbiertoAOtrosOIlegible)
             s.LogOn(QStringLiteral("INST-1"), cuenta_, QStringLiteral("DEMO"), QString(), 0, 0);
             FAIL() << "accepted an open file";
         } catch (const ErrorServidorAccesos& e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("no debe ser accesible por otros usuarios")));
+            EXPECT_TRUE(
+                QString::fromUtf8(e.what()).contains(QStringLiteral("no debe ser accesible por otros usuarios")));
         }
         EXPECT_EQ(s.Status(), TServidorAccesos::kNoDisponible);
     }
@@ -223,10 +224,12 @@ TEST(CrearLogOn, UsaElArchivoQueNombraLaConfiguracion)
                 .toUtf8());
     f.close();
     ASSERT_TRUE(QFile::setPermissions(archivo, QFile::ReadOwner | QFile::WriteOwner));
-    ASSERT_TRUE(SettingsStore::Instancia().writeString(Raiz::Maquina, QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
-                                                      QStringLiteral("ArchivoInstalacion"), archivo));
+    ASSERT_TRUE(SettingsStore::Instancia().writeString(Raiz::Maquina,
+                                                       QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
+                                                       QStringLiteral("ArchivoInstalacion"), archivo));
     std::unique_ptr<ILogOn> s = CrearLogOn();
-    EXPECT_TRUE(s->LogOn(QStringLiteral("X1"), TServidorAccesos::CuentaSistema(), QStringLiteral("E"), QString(), 0, 0));
+    EXPECT_TRUE(
+        s->LogOn(QStringLiteral("X1"), TServidorAccesos::CuentaSistema(), QStringLiteral("E"), QString(), 0, 0));
     EXPECT_EQ(s->CurrentCompanyName(), QStringLiteral("E"));
 }
 

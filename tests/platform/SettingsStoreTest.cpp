@@ -27,8 +27,7 @@ TEST(SettingsStore, NamesMatchWithoutRegardToCaseAndKeepTheirSpelling)
     SettingsStore& s = SettingsStore::Instancia();
     ASSERT_TRUE(s.writeString(Raiz::Maquina, kLlaves + "Brisa", "SystemDir", "/opt/brisa/"));
     ASSERT_TRUE(s.writeString(Raiz::Maquina, kLlaves + "Alfa", "Cliente", "PRESENTE"));
-    EXPECT_EQ(s.readString(Raiz::Maquina, "\\software\\norvel\\brisa2000\\llaves\\BRISA", "systemdir"),
-              "/opt/brisa/");
+    EXPECT_EQ(s.readString(Raiz::Maquina, "\\software\\norvel\\brisa2000\\llaves\\BRISA", "systemdir"), "/opt/brisa/");
     EXPECT_TRUE(s.keyExists(Raiz::Maquina, "\\SOFTWARE\\NORVEL"));
     EXPECT_EQ(s.subKeys(Raiz::Maquina, kLlaves), (QStringList{"Alfa", "Brisa"}));
     EXPECT_EQ(s.valueNames(Raiz::Maquina, kLlaves + "alfa"), QStringList{"cliente"});

@@ -32,8 +32,8 @@ protected:
     static void escribirIdentificacion(const QString& valor)
     {
         platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina,
-                                                        QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
-                                                        QStringLiteral("Identificacion"), valor);
+                                                         QStringLiteral("\\Software\\Norvel\\Brisa2000\\Instalacion"),
+                                                         QStringLiteral("Identificacion"), valor);
     }
     testsupport::EntornoAislado entorno_;
     testsupport::GuionAccesos g_;
@@ -61,7 +61,7 @@ TEST_F(Logueo, IngresaConLosArgumentosDeLaLineaDeComandos)
     EXPECT_EQ(g_.logOffs, 1);
     EXPECT_EQ(l.Servidor(), nullptr);
     EXPECT_EQ(l.NombreEmpresa(), QStringLiteral("Demo S.A."));  // cached
-    EXPECT_THROW(l.NombreUsuario(), infra::EQuil);                // never asked while open
+    EXPECT_THROW(l.NombreUsuario(), infra::EQuil);              // never asked while open
 }
 
 TEST_F(Logueo, ProcesoNoPermitidoCierraLaSesionDelServidor)
@@ -103,7 +103,8 @@ TEST_F(Logueo, LogOnRechazadoDaElMensajeDeSuStatus)
         bool sinMensaje;
     } casos[] = {
         {1, "Servidor No Disponible.", false},
-        {13, "El acceso a la empresa está suspendido por el administrador.\rContactelo si desea más información", false},
+        {13, "El acceso a la empresa está suspendido por el administrador.\rContactelo si desea más información",
+         false},
         {12, "", true},
         {9, "", false},
     };
@@ -136,9 +137,8 @@ TEST_F(Logueo, SinIdentificacionNoCreaElServidor)
 
 TEST_F(Logueo, ServidorQueNoSeCreaOQueFalla)
 {
-    TLogueoBr::setFabrica([]() -> std::unique_ptr<platform::ILogOn> {
-        throw platform::ErrorServidorAccesos("no registrado");
-    });
+    TLogueoBr::setFabrica(
+        []() -> std::unique_ptr<platform::ILogOn> { throw platform::ErrorServidorAccesos("no registrado"); });
     TLogueoBr l;
     QString mensaje;
     EXPECT_FALSE(l.Ingresar(1, QString(), mensaje));

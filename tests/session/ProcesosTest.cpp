@@ -1,6 +1,6 @@
+#include "support/Procesos.h"
 #include "infra/Excepciones.h"
 #include "session/AdministraProcesos.h"
-#include "support/Procesos.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -114,8 +114,9 @@ TEST(Procesos, SiElProgramaTerminaDeGolpeSusHijosTambien)
 TEST(Procesos, UnIdReusadoNoRecibeNuestraSenal)
 {
     // Alone in new user and process-id namespaces the copy chooses the id of its next process.
-    const QStringList espacios = {QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-                                  QStringLiteral("--pid"),   QStringLiteral("--fork"), QStringLiteral("--mount-proc")};
+    const QStringList espacios = {QStringLiteral("unshare"),         QStringLiteral("--user"),
+                                  QStringLiteral("--map-root-user"), QStringLiteral("--pid"),
+                                  QStringLiteral("--fork"),          QStringLiteral("--mount-proc")};
     if (!EsCopia()) {
         QProcess prueba;
         prueba.start(espacios.first(), espacios.mid(1) << QStringLiteral("true"));
@@ -123,7 +124,7 @@ TEST(Procesos, UnIdReusadoNoRecibeNuestraSenal)
             GTEST_SKIP() << "no user and process-id namespaces on this machine";
         // A shell runs first in the namespace and collects the processes orphaned there.
         auto copia = Copia(espacios + QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                                 QStringLiteral("\"$0\" \"$@\"; exit $?")});
+                                                  QStringLiteral("\"$0\" \"$@\"; exit $?")});
         ASSERT_TRUE(copia->waitForFinished(120000));
         EXPECT_EQ(copia->exitCode(), 0) << copia->readAll().toStdString();
         return;

@@ -119,13 +119,13 @@ TEST_F(Sesion, SeDestruyeEnOrdenConSusTrazas)
 {
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas/"));
     platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, infra::kClaveTrazas,
-                                                    QStringLiteral("QuilErrorPath"), carpeta);
+                                                     QStringLiteral("QuilErrorPath"), carpeta);
     infra::LeerConfiguracionTrazas();
     TInicializacionFacturaElectronicaAR& s = ingresar();
     s.BaseEmpresa();
     DestruirSesion();
     platform::SettingsStore::Instancia().deleteValue(platform::Raiz::Maquina, infra::kClaveTrazas,
-                                                    QStringLiteral("QuilErrorPath"));
+                                                     QStringLiteral("QuilErrorPath"));
     infra::LeerConfiguracionTrazas();
     EXPECT_FALSE(HaySesion());
     QFile log(carpeta + QStringLiteral("Log.log"));
@@ -163,12 +163,12 @@ TEST_F(Sesion, CodigoPaisDelValorDeLaInstalacion)
     } casos[] = {{"10", 0}, {"19", 0}, {"15", 0}, {"9", 1}, {"20", 1}, {"0", 1}};
     for (const auto& c : casos) {
         platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, kInstalacion, QStringLiteral("Pais"),
-                                                        QString::fromLatin1(c.valor));
+                                                         QString::fromLatin1(c.valor));
         EXPECT_EQ(s.CodigoPais(), c.codigo) << c.valor;
     }
     for (const QString& malo : {QString(), QStringLiteral("AR")}) {
         platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, kInstalacion, QStringLiteral("Pais"),
-                                                        malo);
+                                                         malo);
         EXPECT_THROW(s.CodigoPais(), infra::Exception);
     }
 }
@@ -186,7 +186,8 @@ TEST_F(Sesion, UsuarioQueNoEsLaCuentaNoIngresa)
 
 TEST_F(Sesion, ElArchivoDeInstalacionLegibleParaOtrosSeRechaza)
 {
-    ASSERT_TRUE(QFile::setPermissions(demo_.archivoInstalacion, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(demo_.archivoInstalacion, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     TInicializacionFacturaElectronicaAR& s = CrearSesion();
     QString mensaje;
     EXPECT_FALSE(s.Logueo().Ingresar(1, QString(), mensaje));

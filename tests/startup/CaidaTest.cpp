@@ -51,7 +51,9 @@ struct Corrida {
 
 std::ostream& operator<<(std::ostream& os, const Corrida& c)
 {
-    return os << (c.muerto ? "killed" : c.colgado ? "hung" : "status " + std::to_string(c.estado))
+    return os << (c.muerto    ? "killed"
+                  : c.colgado ? "hung"
+                              : "status " + std::to_string(c.estado))
               << "\nstdout: " << c.salida.toStdString() << "\nstderr: " << c.error.toStdString();
 }
 
@@ -62,7 +64,8 @@ protected:
     void preparar(const std::vector<std::string>& opcionesSimulador)
     {
         auto instalada = startuptest::InstalarConSimulador(
-            dir_.path(), QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/></afipSim>"),
+            dir_.path(),
+            QStringLiteral("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"4\" fecha=\"\"/></afipSim>"),
             opcionesSimulador);
         estado_ = instalada.estado;
         sim_ = std::move(instalada.sim);
@@ -105,7 +108,8 @@ protected:
     {
         const QMap<QString, int> antes = contadores();
         QProcess p;
-        p.setProcessEnvironment(startuptest::EntornoSinVentanas(inst_->demo().settingsDir, inst_->demo().commonDataDir));
+        p.setProcessEnvironment(
+            startuptest::EntornoSinVentanas(inst_->demo().settingsDir, inst_->demo().commonDataDir));
         p.start(QStringLiteral(PROGRAMA),
                 inst_->argumentos(QStringLiteral("2949"), {QStringLiteral("FAC"), numero(kPrimero), numero(kUltimo)}));
         Corrida c;
@@ -282,8 +286,9 @@ protected:
         const Corrida rechazada = correrHastaEntrar();
         EXPECT_EQ(rechazada.estado, 1) << rechazada;
         EXPECT_EQ(contadores().value(QStringLiteral("authorized")), 0);
-        const QString motivo = inst_->consultar(
-            QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE N_COMP = '%1' AND T_COMP = 'FAC'").arg(numero(kPrimero)));
+        const QString motivo =
+            inst_->consultar(QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE N_COMP = '%1' AND T_COMP = 'FAC'")
+                                 .arg(numero(kPrimero)));
         EXPECT_TRUE(motivo.contains(QStringLiteral("que esta instalación no recibió"))) << motivo.toStdString();
         EXPECT_TRUE(motivo.contains(QStringLiteral("configure un segundo certificado"))) << motivo.toStdString();
     }

@@ -31,7 +31,8 @@ struct Ejecucion {
 
 std::ostream& operator<<(std::ostream& os, const Ejecucion& e)
 {
-    return os << "status " << e.estado << "\nstdout: " << e.salida.toStdString() << "\nstderr: " << e.error.toStdString();
+    return os << "status " << e.estado << "\nstdout: " << e.salida.toStdString()
+              << "\nstderr: " << e.error.toStdString();
 }
 
 // Runs the program with `argumentos` (positions 1 on) on the settings of `demo`, or of an
@@ -39,8 +40,9 @@ std::ostream& operator<<(std::ostream& os, const Ejecucion& e)
 Ejecucion correr(const QStringList& argumentos, const instalacion::Demo* demo, const QString& vacio = {})
 {
     QProcess p;
-    p.setProcessEnvironment(startuptest::EntornoSinVentanas(demo ? demo->settingsDir : vacio + QStringLiteral("/settings"),
-                                                            demo ? demo->commonDataDir : vacio + QStringLiteral("/common")));
+    p.setProcessEnvironment(
+        startuptest::EntornoSinVentanas(demo ? demo->settingsDir : vacio + QStringLiteral("/settings"),
+                                        demo ? demo->commonDataDir : vacio + QStringLiteral("/common")));
     p.start(QStringLiteral(PROGRAMA), argumentos);
     Ejecucion e;
     if (!p.waitForFinished(120000)) {
@@ -65,7 +67,8 @@ TEST(Programa, ProcessNumberIsCheckedBeforeAnythingElse)
         {{"", "", "u", "e", "2949 ", "FAC", "A000100000001"}, kParametros},
         {{"", "", "u", "e", "", "FAC", "A000100000001"}, kParametros},
         {{"", "", "u", "e"}, kParametros},
-        {{"", "", "u", "e", "2951", "FAC", "A000100000001"}, QStringLiteral("Proceso no disponible para Punto de Venta")},
+        {{"", "", "u", "e", "2951", "FAC", "A000100000001"},
+         QStringLiteral("Proceso no disponible para Punto de Venta")},
     };
     for (const Caso& c : casos) {
         const Ejecucion e = correr(c.argumentos, nullptr, vacio.path());
@@ -102,7 +105,7 @@ public:
     void escribir(const char* nombre, const QString& valor)
     {
         ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, rama_,
-                                                                    QLatin1String(nombre), valor));
+                                                                     QLatin1String(nombre), valor));
     }
     void borrar(const char* nombre)
     {
@@ -128,9 +131,11 @@ TEST_F(ProgramaDemo, LoginFailuresShowTheLoginMessage)
         QString mensaje;
     } casos[] = {
         // A company the user does not have: the access server refuses the logon.
-        {{"", "", inst.demo().usuario, "OTRA", "2949", "FAC", "A000100000004"}, QStringLiteral("No posee acceso al proceso.")},
+        {{"", "", inst.demo().usuario, "OTRA", "2949", "FAC", "A000100000004"},
+         QStringLiteral("No posee acceso al proceso.")},
         // A process the user may not run.
-        {inst.argumentos(QStringLiteral("2950"), {"FAC", "A000100000004"}), QStringLiteral("No posee acceso al proceso.")},
+        {inst.argumentos(QStringLiteral("2950"), {"FAC", "A000100000004"}),
+         QStringLiteral("No posee acceso al proceso.")},
     };
     for (const Caso& c : casos) {
         const Ejecucion e = correr(c.argumentos, &inst.demo());
@@ -148,7 +153,8 @@ TEST_F(ProgramaDemo, ADataVersionMismatchStopsStartUp)
     EXPECT_EQ(e.error.trimmed(), QStringLiteral("Verifique que la versión de datos sea la correcta o que no se "
                                                 "encuentre modificada la estructura"))
         << e;
-    EXPECT_EQ(inst.consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'")),
+    EXPECT_EQ(inst.consultar(
+                  QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'")),
               QString());
 }
 
@@ -200,7 +206,10 @@ protected:
         inst_ = std::move(instalada.inst);
     }
 
-    Ejecucion autorizar(const QStringList& comprobantes) { return correr(inst_->argumentos(QStringLiteral("2949"), comprobantes), &inst_->demo()); }
+    Ejecucion autorizar(const QStringList& comprobantes)
+    {
+        return correr(inst_->argumentos(QStringLiteral("2949"), comprobantes), &inst_->demo());
+    }
     QString estados(const QString& tComp, const QString& desde, const QString& hasta)
     {
         return inst_->consultar(QStringLiteral("SELECT ESTADO_DE FROM gva12de WHERE T_COMP = '%1' AND N_COMP BETWEEN "
@@ -280,10 +289,12 @@ TEST_F(ProgramaSimulador, TheAuthoritysEventsAreLoggedOnceAndKept)
         EXPECT_EQ(e.estado, 0) << e;
     }
     const QString evento = QStringLiteral("39: A partir del 01/07/2025 sera obligatoria la condicion");
-    const QString guardados = logfile::readTextFile(inst_->demo().directorioTrabajo + QStringLiteral("/EventosAfip.txt"));
+    const QString guardados =
+        logfile::readTextFile(inst_->demo().directorioTrabajo + QStringLiteral("/EventosAfip.txt"));
     EXPECT_EQ(guardados, QDate::currentDate().toString(Qt::ISODate) + u'\t' + evento + u'\n');
     int avisos = 0, logs = 0;
-    for (QDirIterator it(inst_->demo().commonDataDir, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator it(inst_->demo().commonDataDir, {QStringLiteral("*.log")}, QDir::Files,
+                         QDirIterator::Subdirectories);
          it.hasNext();) {
         ++logs;
         avisos += logfile::readTextFile(it.next()).count(QStringLiteral("Aviso de la A.F.I.P. ") + evento);
@@ -318,8 +329,8 @@ TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
         {"A000200000004", {"CondicionIVAReceptorId>1<", "BaseImp>101000<", "Importe>21210<"}},
         {"A000100000005", {"CondicionIVAReceptorId>1<"}},
         {"A000100000006", {"CondicionIVAReceptorId>1<"}},
-        {"A000100000007", {"CondicionIVAReceptorId>6<", "BaseImp>42000<", "Importe>8820<", "BaseImp>185000<",
-                           "Importe>19425<"}},
+        {"A000100000007",
+         {"CondicionIVAReceptorId>6<", "BaseImp>42000<", "Importe>8820<", "BaseImp>185000<", "Importe>19425<"}},
         {"A000100000008", {"CondicionIVAReceptorId>1<", "MonId>DOL<", "MonCotiz>1052.5<"}},
         {"B000200000002", {"CondicionIVAReceptorId>4<"}},
         {"B000200000003", {"CondicionIVAReceptorId>7<"}},
@@ -338,8 +349,9 @@ TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
     const int pedidos = sim_->contador("requests");
     const Ejecucion e = autorizar({"FAC", "B000100000004"});
     EXPECT_EQ(e.estado, 1) << e;
-    EXPECT_TRUE(e.salida.startsWith(QStringLiteral("Comprobante FAC B000100000004 no autorizado.\n(El cliente 000000 no "
-                                                   "tiene cargada su condición frente al IVA")))
+    EXPECT_TRUE(
+        e.salida.startsWith(QStringLiteral("Comprobante FAC B000100000004 no autorizado.\n(El cliente 000000 no "
+                                           "tiene cargada su condición frente al IVA")))
         << e;
     EXPECT_EQ(sim_->contador("requests"), pedidos);
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000004"), QStringLiteral("B000100000004")),
@@ -375,9 +387,11 @@ TEST_F(ProgramaSimulador, TheOutcomeIsReadBackAsTheFilterMatches)
         QString salida;  // its beginning
     } casos[] = {
         {{"fac", "a000200000004"}, 0, "Comprobante fac a000200000004 autorizado.\nC.A.E. obtenido "},
-        {{"FAC", "A000200000004"}, 0,
+        {{"FAC", "A000200000004"},
+         0,
          "El comprobante FAC A000200000004 no está pendiente de autorización: ya estaba autorizado."},
-        {{"FAC", "Z000100000001", "Z000100000009"}, 1,
+        {{"FAC", "Z000100000001", "Z000100000009"},
+         1,
          "No hay comprobantes FAC pendientes de autorización desde el número Z000100000001 al Z000100000009."},
     };
     for (const auto& c : casos) {
@@ -411,7 +425,8 @@ TEST_F(ProgramaSimulador, ASecondRunWaitsForTheFirst)
 {
     store::BloqueoCae enCurso(inst_->demo().directorioTrabajo);
     ASSERT_TRUE(enCurso.Tomar());
-    const QString antes = estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005"));
+    const QString antes =
+        estados(QStringLiteral("FAC"), QStringLiteral("A000100000005"), QStringLiteral("A000100000005"));
     const Ejecucion e = autorizar({"FAC", "A000100000005"});
     EXPECT_EQ(e.estado, 2) << e;
     EXPECT_EQ(e.error.trimmed(),

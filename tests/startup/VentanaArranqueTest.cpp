@@ -32,11 +32,10 @@ protected:
         instalacion::AplicarEntorno(inst_.demo());
         session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
         session::CrearSesion();
-        anterior_ =
-            framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
-                mensajes_ << texto;
-                return framework::kIdOk;
-            });
+        anterior_ = framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
+            mensajes_ << texto;
+            return framework::kIdOk;
+        });
     }
     void TearDown() override
     {
@@ -106,9 +105,12 @@ TEST_F(VentanaArranque, ThePendingGridShowsTheCompanyDecimals)
     const infra::TFormatos& formatos = session::Sesion().Formatos();
     ASSERT_EQ(infra::DecimalesDeMascara(formatos.Unidades()), 4);
     ASSERT_EQ(infra::DecimalesDeMascara(formatos.Importes()), 2);
-    EXPECT_EQ(celdas[0].texto.toStdString(), infra::FormatearNumero(celdas[0].valor, formatos.Unidades()).toStdString());
-    EXPECT_TRUE(celdas[0].texto.contains(QRegularExpression(QStringLiteral("\\.\\d{4}$")))) << celdas[0].texto.toStdString();
-    EXPECT_EQ(celdas[1].texto.toStdString(), infra::FormatearNumero(celdas[1].valor, formatos.Importes()).toStdString());
+    EXPECT_EQ(celdas[0].texto.toStdString(),
+              infra::FormatearNumero(celdas[0].valor, formatos.Unidades()).toStdString());
+    EXPECT_TRUE(celdas[0].texto.contains(QRegularExpression(QStringLiteral("\\.\\d{4}$"))))
+        << celdas[0].texto.toStdString();
+    EXPECT_EQ(celdas[1].texto.toStdString(),
+              infra::FormatearNumero(celdas[1].valor, formatos.Importes()).toStdString());
 }
 
 }  // namespace

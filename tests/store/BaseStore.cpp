@@ -14,7 +14,7 @@ using infra::Motor;
 
 namespace {
 
-const char* const kTablas[] = {"gva12", "gva12de", "gva14", "gva15", "gva16", "gva23", "gva38",
+const char* const kTablas[] = {"gva12", "gva12de", "gva14", "gva15",   "gva16", "gva23", "gva38",
                                "gva42", "gva43",   "gva46", "Version", "orden", "TRA71", "BRANUM"};
 
 // The demo script's batches, which sqlcmd would separate at its "GO" lines.
@@ -100,10 +100,11 @@ void BaseStore::agregarComprobante(const QString& tComp, const QString& nComp, i
                                    const QString& cliente)
 {
     const QString fecha = dialecto().fecha(QDate(2024, 3, 15));
-    ejecutar(QStringLiteral("INSERT INTO gva12 (T_COMP, N_COMP, TALONARIO, FECHA_EMIS, COD_CLIENT, IMPORTE, IMPORTE_EX, "
-                            "IMPORTE_GR, UNIDADES, COTIZ, MON_CTE) VALUES (%1, %2, %3, %4, %5, 121, 0, 100, 1, 1, 1)")
-                 .arg(Dialecto::texto(tComp), Dialecto::texto(nComp), QString::number(talonario), fecha,
-                      Dialecto::texto(cliente)));
+    ejecutar(
+        QStringLiteral("INSERT INTO gva12 (T_COMP, N_COMP, TALONARIO, FECHA_EMIS, COD_CLIENT, IMPORTE, IMPORTE_EX, "
+                       "IMPORTE_GR, UNIDADES, COTIZ, MON_CTE) VALUES (%1, %2, %3, %4, %5, 121, 0, 100, 1, 1, 1)")
+            .arg(Dialecto::texto(tComp), Dialecto::texto(nComp), QString::number(talonario), fecha,
+                 Dialecto::texto(cliente)));
     ejecutar(QStringLiteral("INSERT INTO gva12de (T_COMP, N_COMP, ESTADO_DE, LOTE_DE) VALUES (%1, %2, %3, 0)")
                  .arg(Dialecto::texto(tComp), Dialecto::texto(nComp),
                       estado.isNull() ? QStringLiteral("NULL") : Dialecto::texto(estado.toString())));

@@ -8,9 +8,9 @@
 #include "infra/Excepciones.h"
 #include "store/BloqueoCae.h"
 #include "store/QrAfip.h"
-#include "support/NombreCaso.h"
 #include "support/Escaneo.h"
 #include "support/GuionPrueba.h"
+#include "support/NombreCaso.h"
 #include "support/QtPrint.h"
 #include "support/ServidorSmtp.h"
 
@@ -63,8 +63,7 @@ protected:
         guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
         trabajo_ = entorno_.raiz() + QStringLiteral("/trabajo");
         QDir().mkpath(trabajo_);
-        smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true,
-                                               true);
+        smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true, true);
         ASSERT_TRUE(smtp_->iniciado()) << smtp_->error().toStdString();
 
         // The process's printer writes a PDF file: no print system needed.
@@ -137,7 +136,9 @@ TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
     const QString nComp = QStringLiteral("A000100000005");
     const Contadores antes = contadores(nComp);
     const QString eMail = uno("SELECT c.E_MAIL FROM gva12 g JOIN gva14 c ON c.COD_CLIENT = g.COD_CLIENT "
-                              "WHERE g.T_COMP = 'FAC' AND g.N_COMP = '" + nComp + "'").toString();
+                              "WHERE g.T_COMP = 'FAC' AND g.N_COMP = '" +
+                              nComp + "'")
+                              .toString();
     ASSERT_FALSE(eMail.isEmpty());
     const QString imagen = valor("SELECT IMG_TYP FROM gva12de", nComp);
     // The demo image holds the original and its duplicate.
@@ -226,16 +227,34 @@ TEST_P(LibroDecide, WhatIsPrintedMailedAndLogged)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, LibroDecide,
-    ::testing::Values(
-        CasoLibro{"Ambos", true, "EPSON-LX350", true, true, true, true, {}},
-        CasoLibro{"NadaTildado", false, "EPSON-LX350", false, true, false, false,
-                  {"No se imprime porque el talonario: 1 no tiene el tilde en pantalla",
-                   "No se envia por correo porque el talonario: 1 no tiene el tilde en pantalla"}},
-        CasoLibro{"SinDestino", true, "", true, true, false, true,
-                  {"No se imprime porque el talonario: 1 en pantalla no tiene asignado un destino"}},
-        CasoLibro{"ClienteSinCorreo", true, "EPSON-LX350", true, false, true, false,
-                  {"No se envia por correo el comprobante porque el cliente no tiene asignado una cuenta de "
-                   "correo"}}),
+    ::testing::Values(CasoLibro{"Ambos", true, "EPSON-LX350", true, true, true, true, {}},
+                      CasoLibro{"NadaTildado",
+                                false,
+                                "EPSON-LX350",
+                                false,
+                                true,
+                                false,
+                                false,
+                                {"No se imprime porque el talonario: 1 no tiene el tilde en pantalla",
+                                 "No se envia por correo porque el talonario: 1 no tiene el tilde en pantalla"}},
+                      CasoLibro{"SinDestino",
+                                true,
+                                "",
+                                true,
+                                true,
+                                false,
+                                true,
+                                {"No se imprime porque el talonario: 1 en pantalla no tiene asignado un destino"}},
+                      CasoLibro{
+                          "ClienteSinCorreo",
+                          true,
+                          "EPSON-LX350",
+                          true,
+                          false,
+                          true,
+                          false,
+                          {"No se envia por correo el comprobante porque el cliente no tiene asignado una cuenta de "
+                           "correo"}}),
     testsupport::PorNombre());
 
 TEST_F(Emision, ABookOutOfTheListOrMailNotConfiguredDoNothingSilently)
@@ -406,7 +425,8 @@ TEST_F(Emision, AFailedAuditStopsTheEmission)
     EXPECT_TRUE(smtp_->mensajes().isEmpty());
     const QStringList lineas = log();
     ASSERT_FALSE(lineas.isEmpty());
-    EXPECT_TRUE(lineas.last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:")) << lineas.last().toStdString();
+    EXPECT_TRUE(lineas.last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:"))
+        << lineas.last().toStdString();
 }
 
 // The files of one emission, seen while it renders: where they live, and a render that fails.
@@ -504,7 +524,8 @@ TEST_F(Emision, OneEmissionAtATimePerInstallation)
             dm_->EmitirSeleccionados();
             ADD_FAILURE() << "no error";
         } catch (const infra::Exception& e) {
-            EXPECT_EQ(e.message(), "Hay un envío de comprobantes en curso; espere a que termine para volver a empezar.");
+            EXPECT_EQ(e.message(),
+                      "Hay un envío de comprobantes en curso; espere a que termine para volver a empezar.");
         }
         EXPECT_EQ(contadores(nComp), antes);
         EXPECT_TRUE(impreso().isEmpty());
@@ -534,11 +555,11 @@ TEST_F(Emision, APdfThatCannotBeWrittenIsReportedAndRemoved)
 // holds the voucher's stored values, at the place its book is given.
 struct CasoQr {
     const char* nombre;
-    const char* nComp;  // FAC
+    const char* nComp;   // FAC
     const char* cambio;  // run on the demo data first with the voucher's condition as %1, or nullptr
     const char* moneda;  // MonedaExtranjeraAfip, nullptr for the default
     int tipoCmp;
-    bool receptor;  // tipoDocRec and nroDocRec are present
+    bool receptor;                    // tipoDocRec and nroDocRec are present
     const char* ubicacion = nullptr;  // UbicacionQrAfip
 };
 
@@ -589,7 +610,9 @@ TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
     const QJsonObject j = QJsonDocument::fromJson(QByteArray::fromBase64(url.mid(prefijo.size()).toLatin1())).object();
 
     const QString cliente = "(SELECT COD_CLIENT FROM gva12" + donde + ")";
-    const auto numero = [&](const QString& sql) { return uno(sql).toString().remove(QRegularExpression("\\D")).toDouble(); };
+    const auto numero = [&](const QString& sql) {
+        return uno(sql).toString().remove(QRegularExpression("\\D")).toDouble();
+    };
     const bool pesos = uno("SELECT MON_CTE FROM gva12" + donde).toInt() == 1;
     EXPECT_EQ(j.value("ver").toInt(), 1);
     EXPECT_EQ(j.value("fecha").toString(), uno("SELECT FECHA_EMIS FROM gva12" + donde).toString().left(10));
@@ -605,8 +628,8 @@ TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
     if (c.receptor) {
         // The occasional customer's data is the voucher's own (gva38).
         const bool ocasional = uno("SELECT COD_CLIENT FROM gva12" + donde).toString() == "000000";
-        const QString receptor = ocasional ? "SELECT %1 FROM gva38" + donde
-                                           : "SELECT %1 FROM gva14 WHERE COD_CLIENT = " + cliente;
+        const QString receptor =
+            ocasional ? "SELECT %1 FROM gva38" + donde : "SELECT %1 FROM gva14 WHERE COD_CLIENT = " + cliente;
         EXPECT_EQ(j.value("tipoDocRec").toInt(), uno(receptor.arg("TIPO_DOC")).toInt());
         EXPECT_EQ(j.value("nroDocRec").toDouble(), numero(receptor.arg(ocasional ? "N_CUIT" : "CUIT")));
     }
@@ -625,15 +648,14 @@ TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, QrImpreso,
-    ::testing::Values(CasoQr{"APesosConCuit", "A000100000001", nullptr, nullptr, 1, true},
-                      CasoQr{"AOcasionalEnMonedaExtranjera", "A000100000003", nullptr, "EUR", 1, true},
-                      CasoQr{"BAConsumidorFinalConDni", "B000100000001", nullptr, nullptr, 6, true,
-                             "1=100:100:20; *=15:215:40"},
-                      CasoQr{"BSinDocumento", "B000100000001",
-                             "UPDATE gva14 SET CUIT = '' WHERE COD_CLIENT = (SELECT COD_CLIENT FROM gva12%1)", nullptr, 6,
-                             false},
-                      CasoQr{"BEnMonedaExtranjera", "B000100000001", "UPDATE gva12 SET MON_CTE = 2, COTIZ = 1052.5%1",
-                             nullptr, 6, true, "2=15:215:40"}),
+    ::testing::Values(
+        CasoQr{"APesosConCuit", "A000100000001", nullptr, nullptr, 1, true},
+        CasoQr{"AOcasionalEnMonedaExtranjera", "A000100000003", nullptr, "EUR", 1, true},
+        CasoQr{"BAConsumidorFinalConDni", "B000100000001", nullptr, nullptr, 6, true, "1=100:100:20; *=15:215:40"},
+        CasoQr{"BSinDocumento", "B000100000001",
+               "UPDATE gva14 SET CUIT = '' WHERE COD_CLIENT = (SELECT COD_CLIENT FROM gva12%1)", nullptr, 6, false},
+        CasoQr{"BEnMonedaExtranjera", "B000100000001", "UPDATE gva12 SET MON_CTE = 2, COTIZ = 1052.5%1", nullptr, 6,
+               true, "2=15:215:40"}),
     testsupport::PorNombre());
 
 TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
@@ -669,8 +691,7 @@ TEST_P(UbicacionQrAfip, EachBookItsPlaceOrTheOthersOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, UbicacionQrAfip,
-    ::testing::Values(CasoUbicacion{"", true, {}, {}},
-                      CasoUbicacion{"1=10:20:30", true, {10, 20, 30}, {}},
+    ::testing::Values(CasoUbicacion{"", true, {}, {}}, CasoUbicacion{"1=10:20:30", true, {10, 20, 30}, {}},
                       CasoUbicacion{" *=5:6:25 ; 2 = 10.5:20:30 ;", true, {5, 6, 25}, {10.5, 20, 30}},
                       CasoUbicacion{"1=10:20", false, {}, {}}, CasoUbicacion{"1=10:20:10", false, {}, {}},
                       CasoUbicacion{"x=10:20:30", false, {}, {}}, CasoUbicacion{"10:20:30", false, {}, {}},

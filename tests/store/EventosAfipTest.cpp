@@ -17,7 +17,8 @@ TEST(EventosAfip, KeepsEachEventOnceAcrossRuns)
     EXPECT_TRUE(eventos.Conocidos().isEmpty());
     EXPECT_TRUE(eventos.Registrar({}).isEmpty());
 
-    const QStringList primeros = eventos.Registrar(QStringLiteral("39: Desde el 01/07/2025 se rechazarán\n41: Otro\taviso\n39: Desde el 01/07/2025 se rechazarán"));
+    const QStringList primeros = eventos.Registrar(QStringLiteral(
+        "39: Desde el 01/07/2025 se rechazarán\n41: Otro\taviso\n39: Desde el 01/07/2025 se rechazarán"));
     EXPECT_EQ(primeros, QStringList({"39: Desde el 01/07/2025 se rechazarán", "41: Otro aviso"}));
     // Another run of the same installation sees what this one kept.
     const store::EventosAfip otra(dir.path());

@@ -28,7 +28,9 @@ TEST(LeerCampo, VoucherImagesComeBackAsTheirStoredBytes)
     const infra::Columna imagenPendiente = columna(store::columnasPendientes(), "img_typ");
     const infra::Columna imagenProcesado = columna(store::columnasProcesados(), "img_typ");
     const infra::Columna razonSocial = columna(store::columnasProcesados(), "razon_soci");
-    const QString bytes = QString::fromLatin1("cr\x82" "dito G\x9A" "EMES \x81 1\xF8 \xA5");
+    const QString bytes = QString::fromLatin1("cr\x82"
+                                              "dito G\x9A"
+                                              "EMES \x81 1\xF8 \xA5");
     const QString delDriver = QStringLiteral("cr‚dito GšEMES \u0081 1ø ¥");
     const infra::DialectoSqlServer sqlServer;
     const infra::DialectoSQLite sqlite;

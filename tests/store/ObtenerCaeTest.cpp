@@ -74,8 +74,8 @@ protected:
                 .arg(Dialecto::texto(tComp), Dialecto::texto(nComp)));
         if (!q.next())
             return {};
-        return {q.value(0).toString(), q.value(1).toString(),
-                q.value(2).toString(), q.value(3).toString(),
+        return {q.value(0).toString(),   q.value(1).toString(),
+                q.value(2).toString(),   q.value(3).toString(),
                 q.value(4).toLongLong(), dialecto().leerValor(q.value(5), infra::TipoCampo::FechaHora).toDate()};
     }
 
@@ -263,11 +263,13 @@ TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
     const auto item = [](const char* resultado, const char* cae, const char* vto, int veces = 1) {
         QString items;
         for (int i = 0; i < veces; ++i)
-            items += QStringLiteral("<NvProof TYPE=\"TNvProof\">\r\n <PUNTO_VTA>1</PUNTO_VTA>\r\n <CBT_DESDE>4</CBT_DESDE>"
-                                    "\r\n <RESULTADO>%1</RESULTADO>\r\n <CAE>%2</CAE>\r\n <FECHA_VTO>%3</FECHA_VTO>\r\n"
-                                    "</NvProof>\r\n")
-                         .arg(QLatin1String(resultado), QLatin1String(cae), QLatin1String(vto));
-        return QStringLiteral("<NvLotProof TYPE=\"TNvLotProof\">\r\n <RESULTADO>A</RESULTADO>\r\n <IDLOT>5</IDLOT>\r\n") +
+            items +=
+                QStringLiteral("<NvProof TYPE=\"TNvProof\">\r\n <PUNTO_VTA>1</PUNTO_VTA>\r\n <CBT_DESDE>4</CBT_DESDE>"
+                               "\r\n <RESULTADO>%1</RESULTADO>\r\n <CAE>%2</CAE>\r\n <FECHA_VTO>%3</FECHA_VTO>\r\n"
+                               "</NvProof>\r\n")
+                    .arg(QLatin1String(resultado), QLatin1String(cae), QLatin1String(vto));
+        return QStringLiteral(
+                   "<NvLotProof TYPE=\"TNvLotProof\">\r\n <RESULTADO>A</RESULTADO>\r\n <IDLOT>5</IDLOT>\r\n") +
                items + QStringLiteral("</NvLotProof>\r\n");
     };
     const struct {
@@ -317,8 +319,8 @@ TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
         QStringList emitidos;
         for (const Emision& e : modulo().emisiones)
             emitidos << e.nComp;
-        EXPECT_EQ(emitidos, g.estado == "A" ? QStringList({"A000100000004", "A000100000005"})
-                                            : QStringList({"A000100000005"}));
+        EXPECT_EQ(emitidos,
+                  g.estado == "A" ? QStringList({"A000100000004", "A000100000005"}) : QStringList({"A000100000005"}));
     }
 }
 
@@ -514,9 +516,10 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
     sinComprobantes.sinComprobantes = true;
     guion_->FEAutRequest(sinComprobantes);
     EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000005", mensaje));
-    EXPECT_EQ(mensaje, "Comprobante FAC A000100000005 no autorizado.\r\n(la A.F.I.P. no respondió por este comprobante; "
-                       "queda pendiente)\r\nUna vez solucionado el inconveniente ejecute el proceso: Administración de "
-                       "comprobantes electrónicos.")
+    EXPECT_EQ(mensaje,
+              "Comprobante FAC A000100000005 no autorizado.\r\n(la A.F.I.P. no respondió por este comprobante; "
+              "queda pendiente)\r\nUna vez solucionado el inconveniente ejecute el proceso: Administración de "
+              "comprobantes electrónicos.")
         << mensaje.toStdString();
     EXPECT_FALSE(dm_->UltimoResultado().TodosAutorizados());
 }
@@ -547,11 +550,16 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
         {"rechazados", [&](TGuionPrueba& g) { g.FEAutRequest(rechazo); }, 0, 3, 0, armar(0, 3, 0)},
         {"sin respuesta por los comprobantes", [&](TGuionPrueba& g) { g.FEAutRequest(sinComprobantes); }, 0, 0, 3,
          armar(0, 0, 3)},
-        {"uno de cada", [&](TGuionPrueba& g) {
-             g.FEAutRequest({.cae = "74000000000016", .fechaVto = "20240301"}).FEAutRequest(rechazo).FEAutRequest(sinComprobantes);
-         }, 1, 1, 1, armar(1, 1, 1)},
-        {"todos autorizados", [](TGuionPrueba& g) { g.FEAutRequest({.cae = "74000000000017", .fechaVto = "20240301"}); },
-         3, 0, 0, "Se generaron las facturas desde el número B000100000002 al B000100000004"},
+        {"uno de cada",
+         [&](TGuionPrueba& g) {
+             g.FEAutRequest({.cae = "74000000000016", .fechaVto = "20240301"})
+                 .FEAutRequest(rechazo)
+                 .FEAutRequest(sinComprobantes);
+         },
+         1, 1, 1, armar(1, 1, 1)},
+        {"todos autorizados",
+         [](TGuionPrueba& g) { g.FEAutRequest({.cae = "74000000000017", .fechaVto = "20240301"}); }, 3, 0, 0,
+         "Se generaron las facturas desde el número B000100000002 al B000100000004"},
     };
     // The occasional customer's voucher gets the data the authority asks of it.
     ejecutar("INSERT INTO gva38 (T_COMP, N_COMP, RAZON_SOCI, TIPO_DOC, N_CUIT, COND_IVA) VALUES ('FAC', "
@@ -702,7 +710,8 @@ TEST_F(CaeSqlite, TheVoucherCarriesItsCurrencyAndRate)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        ejecutar(QStringLiteral("UPDATE gva12 SET MON_CTE = %1, COTIZ = %2 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000005'")
+        ejecutar(QStringLiteral(
+                     "UPDATE gva12 SET MON_CTE = %1, COTIZ = %2 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000005'")
                      .arg(c.monCte)
                      .arg(QLatin1String(c.cotiz)));
         dm_->setMonedaExtranjeraAfip(c.moneda.isEmpty() ? QStringLiteral("DOL") : c.moneda);
@@ -735,8 +744,12 @@ TEST_F(CaeSqlite, TheReceiverVatConditionGoesInTheLotOrTheVoucherIsNotSent)
         {"consumidor final", "FAC", "B000100000003", "", 5, {}},
         {"no categorizado", "FAC", "B000200000003", "", 7, {}},
         {"cliente ocasional", "FAC", "B000100000002", "", 5, {}},
-        {"cliente ocasional, sin mayúsculas ni blancos", "N/D", "B000100000001",
-         "UPDATE gva38 SET COND_IVA = ' ex' WHERE T_COMP = 'N/D' AND N_COMP = 'B000100000001'", 4, {}},
+        {"cliente ocasional, sin mayúsculas ni blancos",
+         "N/D",
+         "B000100000001",
+         "UPDATE gva38 SET COND_IVA = ' ex' WHERE T_COMP = 'N/D' AND N_COMP = 'B000100000001'",
+         4,
+         {}},
         {"vacía", "FAC", "A000100000005", "UPDATE gva14 SET COND_IVA = '' WHERE COD_CLIENT = '000006'", 0,
          sinCondicion.arg("000006 (Servicios Patagónicos S.A.)")},
         {"nula", "N/D", "A000100000002", "UPDATE gva14 SET COND_IVA = NULL WHERE COD_CLIENT = '000002'", 0,
@@ -772,8 +785,9 @@ TEST_F(CaeSqlite, TheReceiverVatConditionGoesInTheLotOrTheVoucherIsNotSent)
         EXPECT_NE(g.lote, 0);
         EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
         EXPECT_TRUE(mensaje.contains("\r\n(" + c.motivo + ")\r\n")) << mensaje.toStdString();
-        EXPECT_TRUE(log().contains(QStringLiteral("FORZADO | TdmFacturaElectronicaAR.ObtenerCAE : %1 %2 no se envía: %3")
-                                       .arg(tComp, nComp, c.motivo)));
+        EXPECT_TRUE(
+            log().contains(QStringLiteral("FORZADO | TdmFacturaElectronicaAR.ObtenerCAE : %1 %2 no se envía: %3")
+                               .arg(tComp, nComp, c.motivo)));
     }
 }
 
@@ -835,9 +849,16 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         {"dos alícuotas", {{1, "2100"}, {2, "4431"}}, "52200", "5:10000:2100;4:42200:4431", {}},
         {"al 0 %", {{1, "2100"}, {6, "0"}}, "52200", "5:10000:2100;3:42200:0", {}},
         {"redondeo", {{2, "52.5"}, {1, "210.01"}}, "1500.03", "5:1000.03:210.01;4:500:52.5", {}},
-        {"código desconocido", {{1, "10962"}, {7, "10"}}, "52200", "",
-         lineas.arg("alícuota 1: 10962; alícuota 7: 10", "la alícuota 7 no figura en AlicuotasIvaAfip de la instalación")},
-        {"no cuadran", {{1, "2100"}, {2, "4000"}}, "52200", "",
+        {"código desconocido",
+         {{1, "10962"}, {7, "10"}},
+         "52200",
+         "",
+         lineas.arg("alícuota 1: 10962; alícuota 7: 10",
+                    "la alícuota 7 no figura en AlicuotasIvaAfip de la instalación")},
+        {"no cuadran",
+         {{1, "2100"}, {2, "4000"}},
+         "52200",
+         "",
          lineas.arg("alícuota 1: 2100; alícuota 2: 4000",
                     "las bases que dan sus importes suman 48095.24 y el neto gravado es 52200")},
     };
@@ -917,7 +938,8 @@ TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
                                                     "TYPE=\"TNvProof\">\r\n <TIPO_DOC>80</TIPO_DOC>\r\n")
                                          .arg(idDe)))
         << lineas[4].toStdString();
-    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento + "</FECHA_VENC_PAGO>\r\n <MON_ID>PES</MON_ID>\r\n"
+    EXPECT_TRUE(lineas[4].endsWith(" <FECHA_VENC_PAGO>" + vencimiento +
+                                   "</FECHA_VENC_PAGO>\r\n <MON_ID>PES</MON_ID>\r\n"
                                    " <MON_COTIZ>1</MON_COTIZ>\r\n <CAN_MIS_MON_EXT></CAN_MIS_MON_EXT>\r\n"
                                    " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>\r\n"
                                    " <ALICUOTAS_IVA>5:52200:10962</ALICUOTAS_IVA>\r\n</NvProof>\r\n"))
@@ -952,8 +974,8 @@ TEST_F(CaeSqlite, ServerStatusLinesEndInLineFeedThenCarriageReturn)
     EXPECT_TRUE(dm_->EstadoServidorAfip(texto));
     const QString hoy = QDate::currentDate().toString("dd/MM/yyyy");
     EXPECT_EQ(texto, "Servidor de Aplicaciones: OK app\n\rServidor de Autenticación: OK auth\n\rServidor de Base de "
-                     "Datos: OK db\n\rAvisos de la A.F.I.P.:\n\r" + hoy + " 39: Condicion obligatoria\n\r" + hoy +
-                         " 41: Otro aviso");
+                     "Datos: OK db\n\rAvisos de la A.F.I.P.:\n\r" +
+                         hoy + " 39: Condicion obligatoria\n\r" + hoy + " 41: Otro aviso");
 
     TNvElectronicSalesAr::ReiniciarParaPruebas();
     dm_->Inicializar(entorno_.raiz() + "/sin_biblioteca", entorno_.raiz(), "Empresa");
@@ -995,8 +1017,7 @@ TEST_F(CaeSqlite, ServerStatusWarnsOfTheCertificatesExpiryAndTheStartLogsItOnce)
             .GetXmlConfigFile(true, c.configurado, QStringLiteral("empresa.key"), {});
         if (c.escribir) {
             const QString archivo = QDir(trabajo).filePath(c.configurado);
-            testsupport::escribirCertificado(archivo.toStdString(), (archivo + ".key").toStdString(), c.desde,
-                                             c.hasta);
+            testsupport::escribirCertificado(archivo.toStdString(), (archivo + ".key").toStdString(), c.desde, c.hasta);
         }
     }
     const QString servidores =
@@ -1016,7 +1037,8 @@ TEST_F(CaeSqlite, ServerStatusWarnsOfTheCertificatesExpiryAndTheStartLogsItOnce)
         EXPECT_TRUE(texto.startsWith(servidores + "\n\r" + c.aviso)) << c.nombre << texto.toStdString();
         EXPECT_EQ(texto.count(QStringLiteral("\n\r")), 3) << c.nombre;
         ASSERT_EQ(avisos.size(), 1) << c.nombre << nuevas.join('\n').toStdString();
-        EXPECT_TRUE(avisos[0].startsWith("FORZADO | TdmFacturaElectronicaAR.Inicializar: " + c.aviso)) << avisos[0].toStdString();
+        EXPECT_TRUE(avisos[0].startsWith("FORZADO | TdmFacturaElectronicaAR.Inicializar: " + c.aviso))
+            << avisos[0].toStdString();
     }
     EXPECT_EQ(guion_->Cantidad("GetXmlConfigFile"), 10);
 }

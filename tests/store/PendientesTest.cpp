@@ -86,11 +86,11 @@ TEST_P(Pendientes, ListsPendingAndRejectedVouchersWithTheirFields)
 
 TEST_P(Pendientes, StatesAndCodesAtTheEdges)
 {
-    agregarComprobante("FAC", "C000100000001", 1, "");      // neither letter A nor B
-    agregarComprobante("FAC", "A000100000101", 1, " ");     // a blank state
-    agregarComprobante("FAC", "A000100000102", 1, "p");     // SQL Server compares ignoring case
+    agregarComprobante("FAC", "C000100000001", 1, "");   // neither letter A nor B
+    agregarComprobante("FAC", "A000100000101", 1, " ");  // a blank state
+    agregarComprobante("FAC", "A000100000102", 1, "p");  // SQL Server compares ignoring case
     agregarComprobante("FAC", "A000100000103", 1, "r");
-    agregarComprobante("FAC", "A000100000104", 1, "A ");    // authorized, with a trailing blank
+    agregarComprobante("FAC", "A000100000104", 1, "A ");  // authorized, with a trailing blank
     ejecutar("DELETE FROM gva42 WHERE N_COMP = 'A000100000101'");
     abrir();
     dm_->AbrirPendientes();
@@ -224,8 +224,8 @@ TEST_P(Pendientes, OnlyAPendingVoucherIsTakenAndAnAuthorizedOneKeepsItsCae)
     } respuestas[] = {{"R", "10016: rechazado", ""}, {"R", "Sin conexión", ""}, {"A", "", "74000000000100"}};
     for (const auto& r : respuestas) {
         EXPECT_FALSE(dm_->GrabarResultadosProcesados(id, idDe, 9, QDateTime(QDate(1800, 1, 1), QTime()),
-                                                     QString::fromLatin1(r.resultado), "", QString::fromLatin1(r.motivo),
-                                                     QString::fromLatin1(r.cae)))
+                                                     QString::fromLatin1(r.resultado), "",
+                                                     QString::fromLatin1(r.motivo), QString::fromLatin1(r.cae)))
             << r.motivo;
         EXPECT_EQ(gva12de("A000100000004", "ESTADO_DE").toString(), "A");
         EXPECT_EQ(gva12de("A000100000004", "MO_RECHAZO").toString(), "");

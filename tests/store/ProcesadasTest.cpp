@@ -42,9 +42,9 @@ protected:
 
 TEST_P(Procesadas, ListsEveryAuthorizedVoucherWithoutFilters)
 {
-    EXPECT_EQ(listar({}), (QStringList{"FAC A000100000001", "FAC A000100000002", "FAC A000100000003",
-                                       "FAC A000200000001", "FAC B000100000001", "FAC B000200000001",
-                                       "N/C A000100000001", "N/D A000100000001"}));
+    EXPECT_EQ(listar({}),
+              (QStringList{"FAC A000100000001", "FAC A000100000002", "FAC A000100000003", "FAC A000200000001",
+                           "FAC B000100000001", "FAC B000200000001", "N/C A000100000001", "N/D A000100000001"}));
     EXPECT_EQ(campo("FAC", "A000100000001", "seleccion").toBool(), false);
     EXPECT_EQ(campo("FAC", "A000100000001", "cae").toString(), "74182736450118");
     EXPECT_EQ(campo("FAC", "A000100000001", "id_gva12").toInt(), 1);
@@ -91,7 +91,8 @@ TEST_P(Procesadas, AppliesEachFilter)
         {{.cliente = "O'Hig"}, {}},
         {{.vendedor = "01"}, {"FAC A000100000001", "FAC A000100000003", "N/C A000100000001"}},
         {{.talonario = 5}, {"N/C A000100000001"}},
-        {{.tipo = "fac", .desde = "A000100000002", .hasta = "A000199999999"}, {"FAC A000100000002", "FAC A000100000003"}},
+        {{.tipo = "fac", .desde = "A000100000002", .hasta = "A000199999999"},
+         {"FAC A000100000002", "FAC A000100000003"}},
         {{.fechaDesde = emision, .fechaHasta = emision}, {"FAC A000100000002"}},
         // Blank or "00" mail counters.
         {{.soloSinCorreo = true}, {"FAC A000100000002", "FAC A000200000001", "N/D A000100000001"}},

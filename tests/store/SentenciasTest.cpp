@@ -23,9 +23,12 @@ TEST(SentenciasSqlServer, PendingQuery)
         "case when gva12.cod_client = '000000' then gva38.razon_soci else gva14.razon_soci end as razon_soci,\r\n"
         "case when gva12.cod_client = '000000' then gva38.tipo_doc else gva14.tipo_doc end as tipo_doc,\r\n"
         "case when gva12.cod_client = '000000' then gva38.n_cuit else gva14.cuit end as nro_doc,\r\n"
-        "case when gva12.t_comp = 'FAC' then (case substring(gva12.n_comp,1,1) when 'A' then 01 when 'B' then 06 end)\r\n"
-        "     when gva15.tipo_comp = 'D' then (case substring(gva12.n_comp,1,1) when 'A' then 02 when 'B' then 07 end)\r\n"
-        "     when gva15.tipo_comp = 'C' then (case substring(gva12.n_comp,1,1) when 'A' then 03 when 'B' then 08 end)\r\n"
+        "case when gva12.t_comp = 'FAC' then (case substring(gva12.n_comp,1,1) when 'A' then 01 when 'B' then 06 "
+        "end)\r\n"
+        "     when gva15.tipo_comp = 'D' then (case substring(gva12.n_comp,1,1) when 'A' then 02 when 'B' then 07 "
+        "end)\r\n"
+        "     when gva15.tipo_comp = 'C' then (case substring(gva12.n_comp,1,1) when 'A' then 03 when 'B' then 08 "
+        "end)\r\n"
         "end as tipo_cbte,\r\n"
         "substring(gva12.n_comp,2,4) as punto_vta,\r\n"
         "substring(gva12.n_comp,6,8) as cbt_desde,\r\n"
@@ -34,7 +37,8 @@ TEST(SentenciasSqlServer, PendingQuery)
         "impto_liq,\r\n"
         "case when gva12.cod_client = '000000' then gva38.ali_nocate else gva14.ali_no_cat end as alicuota_cliente,\r\n"
         "0 as imp_op_ex,\r\n"
-        "gva12.fecha_emis as fecha_cbte, gva12.serv_desde as fecha_serv_desde, gva12.serv_hasta as fecha_serv_hasta,\r\n"
+        "gva12.fecha_emis as fecha_cbte, gva12.serv_desde as fecha_serv_desde, gva12.serv_hasta as "
+        "fecha_serv_hasta,\r\n"
         "isnull (minfechavto.fecha_vto,gva12.fecha_emis) as fecha_venc_pago,\r\n"
         "case when gva15.tipo_comp = 'D' then gva12.unidades else gva12.unidades * -1 end as unidades,\r\n"
         "gva12.cotiz,\r\n"
@@ -101,9 +105,10 @@ TEST(SentenciasSqlServer, AuthorizedQueryAndFilters)
 
 TEST(SentenciasSqlServer, StateUpdatesAndReads)
 {
-    EXPECT_EQ(kSql.procesarComprobante(14, 45123456789),
-              "UPDATE GVA12DE SET ESTADO_DE = 'P', LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14 AND gva12de.estado_de in "
-              "('P','R','')");
+    EXPECT_EQ(
+        kSql.procesarComprobante(14, 45123456789),
+        "UPDATE GVA12DE SET ESTADO_DE = 'P', LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14 AND gva12de.estado_de in "
+        "('P','R','')");
     EXPECT_EQ(kSql.resultadoGva12de("R", "El CUIT 'X' %1 no existe", "10", 45123456789, 14),
               "UPDATE GVA12DE SET ESTADO_DE = 'R', MO_RECHAZO = 'El CUIT ''X'' %1 no existe',                     "
               "MO_NO_CRED = '10' , LOTE_DE = 45123456789 WHERE ID_GVA12DE = 14 AND gva12de.estado_de <> 'A'");
@@ -113,34 +118,35 @@ TEST(SentenciasSqlServer, StateUpdatesAndReads)
               "select gva12.caicae,gva12de.estado_de,mo_rechazo From gva12      join gva12de on (gva12.t_comp = "
               "gva12de.t_comp and gva12.n_comp = gva12de.n_comp) where gva12de.T_Comp = 'FAC' and gva12de.n_comp = "
               "'A000100000004'");
-    EXPECT_EQ(kSql.estadosRango("FAC", "A000100000004", "A000100000006"),
-              "select gva12de.estado_de from gva12de where gva12de.T_Comp = 'FAC' and gva12de.N_Comp >= 'A000100000004' "
-              "and gva12de.N_Comp <= 'A000100000006' and gva12de.estado_de is not null");
-    EXPECT_EQ(kSql.impLiqRni("N/C", "A'000100000004", 5),
-              "select sum(importe) imp_rni from gva42 Where T_Comp = 'N/C' and       n_comp = 'A''000100000004' and      "
-              "(cod_alicuo = 90 or cod_alicuo = 5) ");
+    EXPECT_EQ(
+        kSql.estadosRango("FAC", "A000100000004", "A000100000006"),
+        "select gva12de.estado_de from gva12de where gva12de.T_Comp = 'FAC' and gva12de.N_Comp >= 'A000100000004' "
+        "and gva12de.N_Comp <= 'A000100000006' and gva12de.estado_de is not null");
+    EXPECT_EQ(
+        kSql.impLiqRni("N/C", "A'000100000004", 5),
+        "select sum(importe) imp_rni from gva42 Where T_Comp = 'N/C' and       n_comp = 'A''000100000004' and      "
+        "(cod_alicuo = 90 or cod_alicuo = 5) ");
     EXPECT_EQ(kSql.lineasIva(), "select cod_alicuo, importe from gva42 where t_comp = ? and n_comp = ? and cod_alicuo "
                                 "between 1 and 20 order by cod_alicuo");
     // The installation's column of the customers' VAT condition, in both of their tables.
-    EXPECT_TRUE(kSql.pendientes("CONDICION_2").contains(
-        "case when gva12.cod_client = '000000' then gva38.CONDICION_2 else gva14.CONDICION_2 end as cond_iva,\r\n"));
+    EXPECT_TRUE(kSql.pendientes("CONDICION_2")
+                    .contains("case when gva12.cod_client = '000000' then gva38.CONDICION_2 else gva14.CONDICION_2 end "
+                              "as cond_iva,\r\n"));
 }
 
 TEST(SentenciasSqlServer, BooksCompanyAndLookups)
 {
-    EXPECT_EQ(kSql.talonarios(),
-              "select Sucursal, Talonario, Descrip, Destino,COMPROB, TIPO,\r\n"
-              "cast (case substring(filler,10,1) when 'S' then 1 else 0 end as bit) as Imprime,\r\n"
-              "cast (case substring(filler,11,1) when 'S' then 1 else 0 end as bit) as  Mail,\r\n"
-              "di_img_typ\r\n"
-              "from gva43\r\n"
-              "where doc_electr = 1 and\r\n"
-              "Comprob in ('FAC','CRE','DEB')");
-    EXPECT_EQ(kSql.empresa(),
-              "select cuit, serv_smtp, usu_mail, ori_mail, cuer_mail, clave_mail, asun_mail,\r\n"
-              "cast (case substring(filler,3,1) when '1' then 1 else 0 end as bit) presta_serv,\r\n"
-              "cast (case substring(filler,5,1) when '0' then 0 else 1 end as bit) auten_smtp\r\n"
-              "from gva16");
+    EXPECT_EQ(kSql.talonarios(), "select Sucursal, Talonario, Descrip, Destino,COMPROB, TIPO,\r\n"
+                                 "cast (case substring(filler,10,1) when 'S' then 1 else 0 end as bit) as Imprime,\r\n"
+                                 "cast (case substring(filler,11,1) when 'S' then 1 else 0 end as bit) as  Mail,\r\n"
+                                 "di_img_typ\r\n"
+                                 "from gva43\r\n"
+                                 "where doc_electr = 1 and\r\n"
+                                 "Comprob in ('FAC','CRE','DEB')");
+    EXPECT_EQ(kSql.empresa(), "select cuit, serv_smtp, usu_mail, ori_mail, cuer_mail, clave_mail, asun_mail,\r\n"
+                              "cast (case substring(filler,3,1) when '1' then 1 else 0 end as bit) presta_serv,\r\n"
+                              "cast (case substring(filler,5,1) when '0' then 0 else 1 end as bit) auten_smtp\r\n"
+                              "from gva16");
     EXPECT_EQ(kSql.lookupCliente(), "select cod_client, razon_soci from gva14");
     EXPECT_EQ(kSql.lookupVendedor(), "select cod_vended,nombre_ven from gva23");
     EXPECT_EQ(kSql.lookupTipoComp(), "select ident_comp,descripcio from gva15");

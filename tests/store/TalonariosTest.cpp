@@ -38,8 +38,9 @@ TEST_P(Talonarios, TheRunTakesEachBooksChoicesAsTyped)
     ASSERT_EQ(destinos.libros().size(), 9u);
     QStringList leidos;
     for (const store::DestinoTalonario& d : destinos.libros())
-        leidos << QStringLiteral("%1 %2%3").arg(d.talonario).arg(QLatin1String(d.imprime ? "I" : "-"),
-                                                                 QLatin1String(d.correo ? "M" : "-"));
+        leidos << QStringLiteral("%1 %2%3")
+                      .arg(d.talonario)
+                      .arg(QLatin1String(d.imprime ? "I" : "-"), QLatin1String(d.correo ? "M" : "-"));
     EXPECT_EQ(leidos, (QStringList{"1 IM", "2 I-", "3 I-", "4 -M", "5 IM", "6 --", "7 -M", "8 I-", "11 IM"}));
     const store::DestinoTalonario* uno = destinos.Buscar(1);
     ASSERT_TRUE(uno);
@@ -150,7 +151,8 @@ TEST_P(Talonarios, CompanyParameters)
 
 TEST_P(Talonarios, StartsTheStoreAndOpensTheLookups)
 {
-    dm_->Inicializar(entorno_.raiz() + "/sistema", entorno_.raiz() + "/trabajo", "Soluciones Técnicas del Litoral S.A.");
+    dm_->Inicializar(entorno_.raiz() + "/sistema", entorno_.raiz() + "/trabajo",
+                     "Soluciones Técnicas del Litoral S.A.");
     EXPECT_TRUE(dm_->ADOConn().abierta());
     EXPECT_EQ(dm_->DirectorioSalida(), entorno_.raiz() + "/trabajo" + QDir::separator());
     EXPECT_EQ(dm_->Cuit(), 30712345671);
@@ -188,7 +190,8 @@ TEST_P(Talonarios, AWorkingFolderThatIsEmptyOrMissingStopsTheStart)
     const struct {
         QString carpeta;
         QString mensaje;
-    } casos[] = {{QString(), sinCarpeta}, {"  ", sinCarpeta},
+    } casos[] = {{QString(), sinCarpeta},
+                 {"  ", sinCarpeta},
                  {falta, "No existe la carpeta de trabajo de la instalación: " + falta}};
     for (const auto& c : casos) {
         try {

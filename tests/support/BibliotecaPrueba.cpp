@@ -23,11 +23,20 @@ std::string Escapar(const std::string& texto)
     std::string r;
     for (char c : texto) {
         switch (c) {
-        case '\\': r += "\\\\"; break;
-        case '\t': r += "\\t"; break;
-        case '\n': r += "\\n"; break;
-        case '\r': r += "\\r"; break;
-        default: r += c;
+        case '\\':
+            r += "\\\\";
+            break;
+        case '\t':
+            r += "\\t";
+            break;
+        case '\n':
+            r += "\\n";
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        default:
+            r += c;
         }
     }
     return r;
@@ -174,9 +183,11 @@ std::string Eco(const std::string& enviado, const Respuesta& r)
         {"RESULTADO", r.tiene("resultadoLote") ? r["resultadoLote"] : r["eco"]},
         {"MOTIVO", r["motivoLote"]},
         {"FECHACAE", r["fechaCae"]}};
-    const std::map<std::string, std::string> item{
-        {"RESULTADO", r["eco"]}, {"CAE", r["cae"]}, {"FECHA_VTO", r["vto"]},
-        {"MOTIVO", r["motivo"]}, {"MOTIVO_NO_CREDITO", r["motivoNoCredito"]}};
+    const std::map<std::string, std::string> item{{"RESULTADO", r["eco"]},
+                                                  {"CAE", r["cae"]},
+                                                  {"FECHA_VTO", r["vto"]},
+                                                  {"MOTIVO", r["motivo"]},
+                                                  {"MOTIVO_NO_CREDITO", r["motivoNoCredito"]}};
     const bool sinComprobantes = r["sinComprobantes"] == "1";
 
     std::string respuesta;
@@ -221,7 +232,8 @@ int Responder(const std::string& exportacion, const Campos& entradas, char* erro
         return 0;
     }
     if (r.resultado && !salidas(r)) {
-        Error(error, capacidadError, "La respuesta de prueba no cabe en el espacio que dio el programa (" + exportacion + ").");
+        Error(error, capacidadError,
+              "La respuesta de prueba no cabe en el espacio que dio el programa (" + exportacion + ").");
         return 0;
     }
     Error(error, capacidadError, r["error"]);
@@ -254,27 +266,31 @@ NV_AUTH_API int InicializarWSAAGateway(const char* systemDir, const char* workin
 NV_AUTH_API int FEAutRequest(char* xml, size_t xmlCapacity, char* error, size_t errorCapacity)
 {
     const std::string enviado = Texto(xml, xmlCapacity);
-    return Responder("FEAutRequest",
-                     {{"xml", enviado}, {"capacidadXml", Numero(xmlCapacity)}, {"capacidadError", Numero(errorCapacity)}},
-                     error, errorCapacity, [&](const Respuesta& r) {
-                         if (r.tiene("xml"))
-                             return Entregar({{xml, xmlCapacity, r["xml"]}});
-                         if (r.tiene("eco"))
-                             return Entregar({{xml, xmlCapacity, Eco(enviado, r)}});
-                         return true;
-                     });
+    return Responder(
+        "FEAutRequest",
+        {{"xml", enviado}, {"capacidadXml", Numero(xmlCapacity)}, {"capacidadError", Numero(errorCapacity)}}, error,
+        errorCapacity, [&](const Respuesta& r) {
+            if (r.tiene("xml"))
+                return Entregar({{xml, xmlCapacity, r["xml"]}});
+            if (r.tiene("eco"))
+                return Entregar({{xml, xmlCapacity, Eco(enviado, r)}});
+            return true;
+        });
 }
 
 // The incomplete build lacks this export, for the binding's tests.
 #ifndef NV_AUTH_PRUEBA_SIN_FEDUMMY
-NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServer, size_t dbServerCapacity,
-                        char* error, size_t errorCapacity, char* authServer, size_t authServerCapacity)
+NV_AUTH_API int FEDummy(char* appServer, size_t appServerCapacity, char* dbServer, size_t dbServerCapacity, char* error,
+                        size_t errorCapacity, char* authServer, size_t authServerCapacity)
 {
     return Responder("FEDummy",
-                     {{"app", Texto(appServer, appServerCapacity)}, {"db", Texto(dbServer, dbServerCapacity)},
+                     {{"app", Texto(appServer, appServerCapacity)},
+                      {"db", Texto(dbServer, dbServerCapacity)},
                       {"auth", Texto(authServer, authServerCapacity)},
-                      {"capacidadApp", Numero(appServerCapacity)}, {"capacidadDb", Numero(dbServerCapacity)},
-                      {"capacidadError", Numero(errorCapacity)}, {"capacidadAuth", Numero(authServerCapacity)}},
+                      {"capacidadApp", Numero(appServerCapacity)},
+                      {"capacidadDb", Numero(dbServerCapacity)},
+                      {"capacidadError", Numero(errorCapacity)},
+                      {"capacidadAuth", Numero(authServerCapacity)}},
                      error, errorCapacity, [&](const Respuesta& r) {
                          return Entregar({{appServer, appServerCapacity, r["app"]},
                                           {dbServer, dbServerCapacity, r["db"]},
@@ -288,8 +304,10 @@ NV_AUTH_API int FERecuperaLastCMPRequest(int32_t puntoVenta, int32_t tipoComprob
                                          size_t errorCapacity)
 {
     return Responder("FERecuperaLastCMPRequest",
-                     {{"puntoVenta", Numero(puntoVenta)}, {"tipoComprobante", Numero(tipoComprobante)},
-                      {"ultimo", ultimo ? Numero(*ultimo) : ""}, {"capacidadError", Numero(errorCapacity)}},
+                     {{"puntoVenta", Numero(puntoVenta)},
+                      {"tipoComprobante", Numero(tipoComprobante)},
+                      {"ultimo", ultimo ? Numero(*ultimo) : ""},
+                      {"capacidadError", Numero(errorCapacity)}},
                      error, errorCapacity, [&](const Respuesta& r) {
                          if (!ultimo)
                              return false;
@@ -303,7 +321,8 @@ NV_AUTH_API int GetAuthentication(char* generationTime, size_t generationCapacit
 {
     return Responder("GetAuthentication",
                      {{"capacidadGeneracion", Numero(generationCapacity)},
-                      {"capacidadVencimiento", Numero(expirationCapacity)}, {"capacidadError", Numero(errorCapacity)}},
+                      {"capacidadVencimiento", Numero(expirationCapacity)},
+                      {"capacidadError", Numero(errorCapacity)}},
                      error, errorCapacity, [&](const Respuesta& r) {
                          return Entregar({{generationTime, generationCapacity, r["generacion"]},
                                           {expirationTime, expirationCapacity, r["vencimiento"]}});
@@ -315,8 +334,10 @@ NV_AUTH_API int GetXmlConfigFile(char* certificateFile, size_t certificateCapaci
 {
     return Responder("GetXmlConfigFile",
                      {{"certificado", Texto(certificateFile, certificateCapacity)},
-                      {"clave", Texto(privateKeyFile, privateKeyCapacity)}, {"origen", Texto(source, sourceCapacity)},
-                      {"capacidadCertificado", Numero(certificateCapacity)}, {"capacidadClave", Numero(privateKeyCapacity)},
+                      {"clave", Texto(privateKeyFile, privateKeyCapacity)},
+                      {"origen", Texto(source, sourceCapacity)},
+                      {"capacidadCertificado", Numero(certificateCapacity)},
+                      {"capacidadClave", Numero(privateKeyCapacity)},
                       {"capacidadOrigen", Numero(sourceCapacity)}},
                      nullptr, 0, [&](const Respuesta& r) {
                          return Entregar({{certificateFile, certificateCapacity, r["certificado"]},
@@ -327,8 +348,9 @@ NV_AUTH_API int GetXmlConfigFile(char* certificateFile, size_t certificateCapaci
 
 NV_AUTH_API int SetXMLConfigFile(const char* certificateFile, const char* privateKeyFile, const char* source)
 {
-    return Responder("SetXMLConfigFile",
-                     {{"certificado", Texto(certificateFile)}, {"clave", Texto(privateKeyFile)}, {"origen", Texto(source)}},
-                     nullptr, 0, [](const Respuesta&) { return true; });
+    return Responder(
+        "SetXMLConfigFile",
+        {{"certificado", Texto(certificateFile)}, {"clave", Texto(privateKeyFile)}, {"origen", Texto(source)}}, nullptr,
+        0, [](const Respuesta&) { return true; });
 }
 }

@@ -15,8 +15,12 @@ instalacion::Demo InstalarDemo(const instalacion::OpcionesDemo& opciones)
 
 QStringList ArgumentosDemo(const instalacion::Demo& demo, const QStringList& extra)
 {
-    return QStringList{QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"), QStringLiteral("-"),
-                       demo.usuario, demo.empresa, QStringLiteral("2949")} +
+    return QStringList{QStringLiteral("FacturaElectronicaAR"),
+                       QStringLiteral("-"),
+                       QStringLiteral("-"),
+                       demo.usuario,
+                       demo.empresa,
+                       QStringLiteral("2949")} +
            extra;
 }
 

@@ -15,11 +15,13 @@ QString Ejecutar(const QString& programa, const QStringList& args)
 
 QStringList RasterizarPdf(const QString& pdf, int dpi, const QString& prefijo)
 {
-    Ejecutar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefijo});
+    Ejecutar(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, prefijo});
     QStringList paginas;
     for (int i = 1;; ++i) {
         QString ruta;
-        for (const QString& forma : {QStringLiteral("%1-%2.png"), QStringLiteral("%1-0%2.png"), QStringLiteral("%1-00%2.png")})
+        for (const QString& forma :
+             {QStringLiteral("%1-%2.png"), QStringLiteral("%1-0%2.png"), QStringLiteral("%1-00%2.png")})
             if (QFile::exists(forma.arg(prefijo).arg(i)))
                 ruta = forma.arg(prefijo).arg(i);
         if (ruta.isEmpty())

@@ -16,11 +16,20 @@ QString Escapar(const QString& texto)
     QString r;
     for (const QChar c : texto) {
         switch (c.unicode()) {
-        case u'\\': r += QStringLiteral("\\\\"); break;
-        case u'\t': r += QStringLiteral("\\t"); break;
-        case u'\n': r += QStringLiteral("\\n"); break;
-        case u'\r': r += QStringLiteral("\\r"); break;
-        default: r += c;
+        case u'\\':
+            r += QStringLiteral("\\\\");
+            break;
+        case u'\t':
+            r += QStringLiteral("\\t");
+            break;
+        case u'\n':
+            r += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            r += QStringLiteral("\\r");
+            break;
+        default:
+            r += c;
         }
     }
     return r;
@@ -75,10 +84,7 @@ TGuionPrueba::~TGuionPrueba()
     Restaurar(kDiario, habiaDiario_, diarioAnterior_);
 }
 
-QString TGuionPrueba::DirectorioBiblioteca()
-{
-    return QStringLiteral(NV_AUTH_PRUEBA_DIR);
-}
+QString TGuionPrueba::DirectorioBiblioteca() { return QStringLiteral(NV_AUTH_PRUEBA_DIR); }
 
 void TGuionPrueba::Vaciar()
 {
@@ -129,10 +135,7 @@ TGuionPrueba& TGuionPrueba::FEAutRequestFalla(const QString& error)
     return Respuesta(QStringLiteral("FEAutRequest"), false, {{QStringLiteral("error"), error}});
 }
 
-TGuionPrueba& TGuionPrueba::FEAutRequestSinRespuesta()
-{
-    return FEAutRequestFalla(kTimeout);
-}
+TGuionPrueba& TGuionPrueba::FEAutRequestSinRespuesta() { return FEAutRequestFalla(kTimeout); }
 
 TGuionPrueba& TGuionPrueba::FEDummy(bool resultado, const QString& app, const QString& db, const QString& auth,
                                     const QString& error)
@@ -162,9 +165,10 @@ TGuionPrueba& TGuionPrueba::GetAuthentication(bool resultado, const QString& gen
 TGuionPrueba& TGuionPrueba::GetXmlConfigFile(bool resultado, const QString& certificado, const QString& clave,
                                              const QString& origen)
 {
-    return Respuesta(
-        QStringLiteral("GetXmlConfigFile"), resultado,
-        {{QStringLiteral("certificado"), certificado}, {QStringLiteral("clave"), clave}, {QStringLiteral("origen"), origen}});
+    return Respuesta(QStringLiteral("GetXmlConfigFile"), resultado,
+                     {{QStringLiteral("certificado"), certificado},
+                      {QStringLiteral("clave"), clave},
+                      {QStringLiteral("origen"), origen}});
 }
 
 TGuionPrueba& TGuionPrueba::SetXMLConfigFile(bool resultado)

@@ -37,10 +37,10 @@ QString crearCertificados(const QString& carpeta)
         return ext.errorString();
     ext.close();
     const QList<QStringList> pasos{
-        QStringList{"req", "-x509"} + claveNueva + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-                                                                "-subj", "/CN=CA de prueba"},
-        QStringList{"req", "-new"} + claveNueva + QStringList{"-keyout", "servidor.key", "-out", "servidor.csr",
-                                                               "-subj", "/CN=127.0.0.1"},
+        QStringList{"req", "-x509"} + claveNueva +
+            QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=CA de prueba"},
+        QStringList{"req", "-new"} + claveNueva +
+            QStringList{"-keyout", "servidor.key", "-out", "servidor.csr", "-subj", "/CN=127.0.0.1"},
         QStringList{"x509", "-req", "-in", "servidor.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                     "-days", "2", "-out", "servidor.pem", "-extfile", "servidor.ext"},
     };

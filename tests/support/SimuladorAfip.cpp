@@ -7,8 +7,8 @@
 #include <openssl/pem.h>
 
 #include <csignal>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -91,9 +91,9 @@ int esperar(Proceso& p, std::string* salida)
 
 void crearPki(const std::string& dir, long long cuit, long diasCliente)
 {
-    const pid_t pid = ejecutar({simuladorPrograma(), "pki", dir, "--cuit", std::to_string(cuit), "--client-days",
-                                std::to_string(diasCliente)},
-                               nullptr);
+    const pid_t pid = ejecutar(
+        {simuladorPrograma(), "pki", dir, "--cuit", std::to_string(cuit), "--client-days", std::to_string(diasCliente)},
+        nullptr);
     int st = 0;
     ::waitpid(pid, &st, 0);
     if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
@@ -104,8 +104,8 @@ SimuladorAfip::SimuladorAfip(const std::string& pkiDir, const std::string& state
                              const std::vector<std::string>& extra)
     : pkiDir_(pkiDir)
 {
-    std::vector<std::string> args = {simuladorPrograma(), "serve", "--pki", pkiDir, "--state", stateFile,
-                                     "--port", "0", "--idle-timeout", "120"};
+    std::vector<std::string> args = {simuladorPrograma(), "serve",  "--pki", pkiDir,           "--state",
+                                     stateFile,           "--port", "0",     "--idle-timeout", "120"};
     args.insert(args.end(), extra.begin(), extra.end());
     int fd = -1;
     pid_ = ejecutar(args, &fd);

@@ -35,7 +35,7 @@ public:
     SimuladorAfip& operator=(const SimuladorAfip&) = delete;
 
     int puerto() const { return puerto_; }
-    std::string base() const;             // https://127.0.0.1:PORT
+    std::string base() const;  // https://127.0.0.1:PORT
     std::string urlWsaa() const { return base() + "/ws/services/LoginCms"; }
     std::string urlWsfe() const { return base() + "/wsfev1/service.asmx"; }
     // POSTs a control request ("" only reads) and returns the simulator's counters.

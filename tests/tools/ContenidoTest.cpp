@@ -58,8 +58,12 @@ TEST(TextoOem, GuardaCadaCaracterConSuCodigoCp850)
         {QStringLiteral("└┴┘"), QString::fromLatin1("\xC0\xC1\xD9")},
         {QStringLiteral("SEÑOR Nº"), QString::fromLatin1("SE\xA5OR N\xA7")},
         {QStringLiteral("ÁÍÓÚ áíóú ñ"), QString::fromLatin1("\xB5\xD6\xE0\xE9 \xA0\xA1\xA2\xA3 \xA4")},
-        {QStringLiteral("crédito débito José"), QString::fromLatin1("cr\x82" "dito d\x82" "bito Jos\x82")},
-        {QStringLiteral("CRÉDITO GÜEMES Ç ü ç 1°"), QString::fromLatin1("CR\x90" "DITO G\x9A" "EMES \x80 \x81 \x87 1\xF8")},
+        {QStringLiteral("crédito débito José"), QString::fromLatin1("cr\x82"
+                                                                    "dito d\x82"
+                                                                    "bito Jos\x82")},
+        {QStringLiteral("CRÉDITO GÜEMES Ç ü ç 1°"), QString::fromLatin1("CR\x90"
+                                                                        "DITO G\x9A"
+                                                                        "EMES \x80 \x81 \x87 1\xF8")},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(textoOem(c.texto), c.guardado) << c.texto.toStdString();
@@ -94,7 +98,8 @@ TEST(ImagenComprobante, RespetaElLenguajeDeImagenes)
     EXPECT_FALSE(imagen.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
 
     // Attribute values in quotes without blanks or ">", values without "<".
-    const QRegularExpression campo(QStringLiteral(R"(^<CAMPO NOMBRE="[^" >]*" POS="\d+"( (NEGR|SUBR|CBAR|COMP)="[A-Z]+")*>[^<]*</CAMPO>$)"));
+    const QRegularExpression campo(
+        QStringLiteral(R"(^<CAMPO NOMBRE="[^" >]*" POS="\d+"( (NEGR|SUBR|CBAR|COMP)="[A-Z]+")*>[^<]*</CAMPO>$)"));
     int campos = 0;
     for (const QString& linea : lineas) {
         if (!linea.startsWith(QStringLiteral("<CAMPO")))

@@ -1,5 +1,5 @@
-#include "Consultas.h"
 #include "DemoDb.h"
+#include "Consultas.h"
 
 #include "support/Entorno.h"
 
@@ -64,8 +64,9 @@ TEST_F(DemoDbTest, HayComprobantesEnCadaEstado)
     EXPECT_EQ(estados.keys(), (QStringList{"", "A", "NULL", "P", "R", "X"}));
 
     // Sent vouchers keep their lot; rejected ones their reason; authorized ones a CAE and its expiry.
-    for (const QVariantList& f : filas("SELECT de.ESTADO_DE, de.LOTE_DE, de.MO_RECHAZO, g.CAICAE, g.CAICAE_VTO, g.FECHA_EMIS "
-                                       "FROM gva12de de JOIN gva12 g ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP")) {
+    for (const QVariantList& f :
+         filas("SELECT de.ESTADO_DE, de.LOTE_DE, de.MO_RECHAZO, g.CAICAE, g.CAICAE_VTO, g.FECHA_EMIS "
+               "FROM gva12de de JOIN gva12 g ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP")) {
         const QString estado = f[0].toString();
         const qint64 lote = f[1].toLongLong();
         if (estado == QLatin1String("P") || estado == QLatin1String("R") || estado == QLatin1String("A")) {
@@ -111,18 +112,20 @@ TEST_F(DemoDbTest, ElClienteOcasionalTieneComprobantesConYSinDatosPropios)
     EXPECT_GE(conCuit, 1);
     // gva38 only describes vouchers of the occasional customer.
     EXPECT_EQ(valor("SELECT count(*) FROM gva38 o JOIN gva12 g ON g.T_COMP = o.T_COMP AND g.N_COMP = o.N_COMP "
-                    "WHERE g.COD_CLIENT <> '000000'").toInt(), 0);
+                    "WHERE g.COD_CLIENT <> '000000'")
+                  .toInt(),
+              0);
     EXPECT_EQ(valor("SELECT count(*) FROM gva14 WHERE COD_CLIENT = '000000'").toInt(), 0);
 }
 
 TEST_F(DemoDbTest, LosImportesCuadran)
 {
-    const QList<QVariantList> comprobantes =
-        filas("SELECT g.N_COMP, g.IMPORTE, g.IMPORTE_GR, g.IMPORTE_EX, "
-              "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP), "
-              "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP AND COD_ALICUO = 1), "
-              "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP AND COD_ALICUO = 2) "
-              "FROM gva12 g");
+    const QList<QVariantList> comprobantes = filas(
+        "SELECT g.N_COMP, g.IMPORTE, g.IMPORTE_GR, g.IMPORTE_EX, "
+        "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP), "
+        "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP AND COD_ALICUO = 1), "
+        "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP AND COD_ALICUO = 2) "
+        "FROM gva12 g");
     ASSERT_GE(comprobantes.size(), 20);
     for (const QVariantList& f : comprobantes) {
         const auto centavos = [](const QVariant& v) { return qRound64(v.toDouble() * 100); };
@@ -161,7 +164,9 @@ TEST_F(DemoDbTest, LosComprobantesSiguenLaNumeracionDeSusTalonarios)
     EXPECT_EQ(clasesUsadas, (QSet<QString>{"FACA", "FACB", "N/DA", "N/DB", "N/CA", "N/CB"}));
     // Every voucher of an electronic book has its electronic extension; the manual one has none.
     EXPECT_EQ(valor("SELECT count(*) FROM gva12de").toInt(), comprobantes.size());
-    EXPECT_EQ(valor("SELECT count(*) FROM gva12 g JOIN gva43 t ON t.TALONARIO = g.TALONARIO WHERE t.DOC_ELECTR = 0").toInt(), 1);
+    EXPECT_EQ(
+        valor("SELECT count(*) FROM gva12 g JOIN gva43 t ON t.TALONARIO = g.TALONARIO WHERE t.DOC_ELECTR = 0").toInt(),
+        1);
 }
 
 TEST_F(DemoDbTest, LosTalonariosCubrenClasesSucursalesYDestinos)
@@ -202,30 +207,38 @@ TEST_F(DemoDbTest, LasImagenesTraenPaginasCopiasYCamposDeAutorizacion)
     for (const QVariantList& f : imagenes) {
         const QString imagen = f[1].toString();
         const QString cual = f[0].toString();
-        EXPECT_TRUE(imagen.startsWith(QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">"))) << cual.toStdString();
+        EXPECT_TRUE(imagen.startsWith(QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">")))
+            << cual.toStdString();
         EXPECT_EQ(imagen.count(QStringLiteral("<COPIA NUMERO=\"2\">")), imagen.count(QStringLiteral("<PAGINA ")));
-        for (const char* parte : {"</LINEA>", "<CAMPO NOMBRE=\"@AE\" POS=\"3\" CBAR=\"SI\"></CAMPO>",
-                                  "<CAMPO NOMBRE=\"@AE\" POS=\"14\" NEGR=\"SI\"></CAMPO>",
-                                  "<CAMPO NOMBRE=\"@VO\" POS=\"45\" NEGR=\"SI\"></CAMPO>", "<CAMPO NOMBRE=\"@NH\" POS=\"69\">1</CAMPO>"})
+        for (const char* parte :
+             {"</LINEA>", "<CAMPO NOMBRE=\"@AE\" POS=\"3\" CBAR=\"SI\"></CAMPO>",
+              "<CAMPO NOMBRE=\"@AE\" POS=\"14\" NEGR=\"SI\"></CAMPO>",
+              "<CAMPO NOMBRE=\"@VO\" POS=\"45\" NEGR=\"SI\"></CAMPO>", "<CAMPO NOMBRE=\"@NH\" POS=\"69\">1</CAMPO>"})
             EXPECT_TRUE(imagen.contains(QLatin1String(parte))) << cual.toStdString() << " " << parte;
         // The box-drawing frame as the OEM codes of ┌ ─ ┐ │ read in the ANSI column.
         EXPECT_TRUE(imagen.contains(QString::fromLatin1("\xDA\xC4\xC4\xC4"))) << cual.toStdString();
         EXPECT_TRUE(imagen.contains(QString::fromLatin1("\xC4\xBF</CAMPO>")));
         EXPECT_TRUE(imagen.contains(QString::fromLatin1(">\xB3</CAMPO>")));
         // Accented letters as their CP850 bytes, 0x80..0x9F among them (é, ü, ç).
-        EXPECT_TRUE(imagen.contains(QString::fromLatin1("cr\x82" "dito y d\x82" "bito: Jos\x82 N\xA3\xA4" "ez, G\x81" "emes 1540 1\xF8 (\xA5u\xA4oa)")))
+        EXPECT_TRUE(imagen.contains(QString::fromLatin1("cr\x82"
+                                                        "dito y d\x82"
+                                                        "bito: Jos\x82 N\xA3\xA4"
+                                                        "ez, G\x81"
+                                                        "emes 1540 1\xF8 (\xA5u\xA4oa)")))
             << cual.toStdString();
-        EXPECT_TRUE(imagen.contains(QString::fromLatin1("Env\xA1os a Cura\x87" "ao y A\x87ores: m\xA0s informaci\xA2n")));
+        EXPECT_TRUE(imagen.contains(QString::fromLatin1("Env\xA1os a Cura\x87"
+                                                        "ao y A\x87ores: m\xA0s informaci\xA2n")));
         for (QChar c : imagen)
             ASSERT_LE(c.unicode(), 0xFF) << cual.toStdString();
         dosPaginas = dosPaginas || imagen.contains(QStringLiteral("<PAGINA NUMERO=\"2\">"));
     }
     EXPECT_TRUE(dosPaginas);
     // Service periods are printed where the voucher has them.
-    EXPECT_GE(valor("SELECT count(*) FROM gva12 g JOIN gva12de de ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP "
-                    "WHERE g.SERV_DESDE IS NOT NULL AND g.SERV_HASTA >= g.SERV_DESDE AND de.IMG_TYP LIKE '%NOMBRE=\"@FD\"%'")
-                  .toInt(),
-              3);
+    EXPECT_GE(
+        valor("SELECT count(*) FROM gva12 g JOIN gva12de de ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP "
+              "WHERE g.SERV_DESDE IS NOT NULL AND g.SERV_HASTA >= g.SERV_DESDE AND de.IMG_TYP LIKE '%NOMBRE=\"@FD\"%'")
+            .toInt(),
+        3);
 }
 
 TEST_F(DemoDbTest, LosAnexosTienenCabecerasYDetalle)
@@ -293,7 +306,10 @@ TEST_F(DemoDbTest, ClientesVendedoresYTiposDeComprobante)
     EXPECT_EQ(tipos.value("N/C"), QStringLiteral("C"));
     // Every voucher type used is described, every customer other than the occasional one exists.
     EXPECT_EQ(valor("SELECT count(*) FROM gva12 WHERE T_COMP NOT IN (SELECT IDENT_COMP FROM gva15)").toInt(), 0);
-    EXPECT_EQ(valor("SELECT count(*) FROM gva12 WHERE COD_CLIENT <> '000000' AND COD_CLIENT NOT IN (SELECT COD_CLIENT FROM gva14)").toInt(), 0);
+    EXPECT_EQ(valor("SELECT count(*) FROM gva12 WHERE COD_CLIENT <> '000000' AND COD_CLIENT NOT IN (SELECT COD_CLIENT "
+                    "FROM gva14)")
+                  .toInt(),
+              0);
     EXPECT_EQ(valor("SELECT count(*) FROM gva12 WHERE COD_VENDED NOT IN (SELECT COD_VENDED FROM gva23)").toInt(), 0);
 }
 
@@ -323,9 +339,9 @@ TEST_F(DemoDbTest, LosClientesTienenSuCondicionFrenteAlIvaYLaLetraQueLeCorrespon
 // The pending vouchers show the condition, the rates and the currency the authority is told.
 TEST_F(DemoDbTest, LosPendientesMuestranCondicionesAlicuotasYMoneda)
 {
-    const QString pendientes = QStringLiteral(
-        "FROM gva12 g JOIN gva12de de ON de.T_COMP = g.T_COMP AND de.N_COMP = g.N_COMP "
-        "LEFT JOIN gva14 c ON c.COD_CLIENT = g.COD_CLIENT WHERE de.ESTADO_DE IN ('P', 'R', '') ");
+    const QString pendientes =
+        QStringLiteral("FROM gva12 g JOIN gva12de de ON de.T_COMP = g.T_COMP AND de.N_COMP = g.N_COMP "
+                       "LEFT JOIN gva14 c ON c.COD_CLIENT = g.COD_CLIENT WHERE de.ESTADO_DE IN ('P', 'R', '') ");
     QSet<QString> letraYCondicion;
     for (const QVariantList& f : filas("SELECT substr(g.N_COMP, 1, 1) || ' ' || c.COND_IVA " + pendientes))
         letraYCondicion << f[0].toString();
@@ -353,21 +369,24 @@ TEST_F(DemoDbTest, VencimientosYFechasIso)
                 EXPECT_TRUE(iso.match(v.toString()).hasMatch()) << v.toString().toStdString();
             }
         }
-    const QString porComprobante = QStringLiteral(
-        "SELECT count(*) FROM (SELECT g.N_COMP, count(v.ID_GVA46) n FROM gva12 g LEFT JOIN gva46 v "
-        "ON v.T_COMP = g.T_COMP AND v.N_COMP = g.N_COMP GROUP BY g.T_COMP, g.N_COMP) WHERE n = %1");
+    const QString porComprobante =
+        QStringLiteral("SELECT count(*) FROM (SELECT g.N_COMP, count(v.ID_GVA46) n FROM gva12 g LEFT JOIN gva46 v "
+                       "ON v.T_COMP = g.T_COMP AND v.N_COMP = g.N_COMP GROUP BY g.T_COMP, g.N_COMP) WHERE n = %1");
     EXPECT_EQ(valor(porComprobante.arg(0)).toInt(), 1);
     EXPECT_EQ(valor(porComprobante.arg(2)).toInt(), 1);
 }
 
 TEST_F(DemoDbTest, TablasDeLaSuite)
 {
-    EXPECT_EQ(valor("SELECT VERSION FROM Version ORDER BY ID_VERSION DESC LIMIT 1").toString(), QStringLiteral("880101"));
+    EXPECT_EQ(valor("SELECT VERSION FROM Version ORDER BY ID_VERSION DESC LIMIT 1").toString(),
+              QStringLiteral("880101"));
     EXPECT_EQ(filas("SELECT CANTIDADES, IMPORTES, UNIDADES, CONTABLES, PRECIOS, COTIZACION FROM BRANUM"),
               (QList<QVariantList>{{2, 2, 4, 2, 3, 4}}));
     EXPECT_GE(valor("SELECT count(*) FROM orden WHERE DESCRIPCIO <> ''").toInt(), 4);
     EXPECT_EQ(valor("SELECT count(*) FROM orden WHERE DESCRIPCIO = ''").toInt(), 1);
     EXPECT_GE(valor("SELECT count(*) FROM TRA71 WHERE FORM = 'FacturaElectronicaAR_TfrmFacturaElectronicaAR' "
-                    "AND ACCION = 'ActObtenerCAE' AND TECLAS <> ''").toInt(), 1);
+                    "AND ACCION = 'ActObtenerCAE' AND TECLAS <> ''")
+                  .toInt(),
+              1);
     EXPECT_EQ(valor("SELECT count(*) FROM TRA71 WHERE TECLAS = '' AND TECLAS_DEF <> ''").toInt(), 1);
 }

@@ -15,8 +15,8 @@ using demodbtest::Base;
 
 namespace {
 
-const QStringList kTablas = {"gva12", "gva12de", "gva14", "gva15", "gva16", "gva23", "gva38",
-                             "gva42", "gva43", "gva46", "Version", "orden", "TRA71", "BRANUM"};
+const QStringList kTablas = {"gva12", "gva12de", "gva14", "gva15",   "gva16", "gva23", "gva38",
+                             "gva42", "gva43",   "gva46", "Version", "orden", "TRA71", "BRANUM"};
 
 // Table name -> (column -> declared type), read from the CREATE TABLE statements of a script.
 QMap<QString, QMap<QString, QString>> columnasDeclaradas(const QString& script)
@@ -63,30 +63,32 @@ TEST_F(EsquemaTest, CadaTablaTieneSuIdentidadComoClave)
         EXPECT_EQ(columnas[0][5].toInt(), 1) << tabla.toStdString();
         EXPECT_EQ(columnas[0][2].toString(), QStringLiteral("INTEGER")) << tabla.toStdString();
     }
-    EXPECT_EQ(base_->valor("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'").toInt(),
-              kTablas.size());
+    EXPECT_EQ(
+        base_->valor("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'").toInt(),
+        kTablas.size());
 }
 
 TEST_F(EsquemaTest, LasConsultasTienenSusIndices)
 {
     const QList<QPair<QString, QString>> esperados = {
-        {"gva12", "T_COMP,N_COMP"}, {"gva12de", "T_COMP,N_COMP"},
-        {"gva38", "T_COMP,N_COMP"}, {"gva42", "T_COMP,N_COMP"},   {"gva46", "T_COMP,N_COMP"},
-        {"TRA71", "FORM,ACCION"},
+        {"gva12", "T_COMP,N_COMP"}, {"gva12de", "T_COMP,N_COMP"}, {"gva38", "T_COMP,N_COMP"},
+        {"gva42", "T_COMP,N_COMP"}, {"gva46", "T_COMP,N_COMP"},   {"TRA71", "FORM,ACCION"},
     };
     for (const auto& [tabla, columnas] : esperados) {
         QStringList encontrados;
         for (const QVariantList& indice : base_->filas(QStringLiteral("PRAGMA index_list(%1)").arg(tabla))) {
             QStringList campos;
-            for (const QVariantList& c : base_->filas(QStringLiteral("PRAGMA index_info(%1)").arg(indice[1].toString())))
+            for (const QVariantList& c :
+                 base_->filas(QStringLiteral("PRAGMA index_info(%1)").arg(indice[1].toString())))
                 campos << c[2].toString();
             encontrados << campos.join(QLatin1Char(','));
         }
         EXPECT_TRUE(encontrados.contains(columnas)) << tabla.toStdString() << " " << columnas.toStdString();
     }
     // States are compared without regard to case or trailing blanks, through their index.
-    const QList<QVariantList> plan = base_->filas(QStringLiteral(
-        "EXPLAIN QUERY PLAN SELECT ID_GVA12DE FROM gva12de WHERE rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
+    const QList<QVariantList> plan =
+        base_->filas(QStringLiteral("EXPLAIN QUERY PLAN SELECT ID_GVA12DE FROM gva12de WHERE rtrim(gva12de.estado_de) "
+                                    "collate nocase in ('P','R','')"));
     ASSERT_FALSE(plan.isEmpty());
     EXPECT_TRUE(plan[0].last().toString().contains(QStringLiteral("USING INDEX gva12de_estado")))
         << plan[0].last().toString().toStdString();
@@ -108,7 +110,8 @@ TEST_F(EsquemaTest, ImportesVuelvenConSuTextoDecimalYSumanComoNumeros)
         q.addBindValue(v);
         ASSERT_TRUE(q.exec());
     }
-    const QList<QVariantList> leidos = base_->filas("SELECT IMPORTE, CAST(IMPORTE AS TEXT), typeof(IMPORTE) FROM gva12 ORDER BY N_COMP");
+    const QList<QVariantList> leidos =
+        base_->filas("SELECT IMPORTE, CAST(IMPORTE AS TEXT), typeof(IMPORTE) FROM gva12 ORDER BY N_COMP");
     ASSERT_EQ(leidos.size(), valores.size());
     for (int i = 0; i < valores.size(); ++i) {
         EXPECT_EQ(leidos[i][1].toString(), valores[i]);
@@ -121,7 +124,8 @@ TEST_F(EsquemaTest, ImportesVuelvenConSuTextoDecimalYSumanComoNumeros)
 TEST_F(EsquemaTest, FechasQuedanComoTextoIso)
 {
     QSqlQuery q(base_->db());
-    ASSERT_TRUE(q.exec("INSERT INTO gva46 (T_COMP, N_COMP, FECHA_VTO) VALUES ('FAC', 'A000100000001', '2024-06-01 00:00:00')"));
+    ASSERT_TRUE(
+        q.exec("INSERT INTO gva46 (T_COMP, N_COMP, FECHA_VTO) VALUES ('FAC', 'A000100000001', '2024-06-01 00:00:00')"));
     EXPECT_EQ(base_->valor("SELECT typeof(FECHA_VTO) || ' ' || FECHA_VTO FROM gva46").toString(),
               QStringLiteral("text 2024-06-01 00:00:00"));
 }
@@ -186,7 +190,8 @@ TEST(EsquemaSqlServer, DeclaraLosTiposQueElProgramaEnlaza)
 
 TEST(EsquemaSqlServer, NingunoDeLosDosUsaTextosDeAnchoFijo)
 {
-    const QRegularExpression charFijo(QStringLiteral(R"(\b(N?CHAR|NCHAR)\()"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression charFijo(QStringLiteral(R"(\b(N?CHAR|NCHAR)\()"),
+                                      QRegularExpression::CaseInsensitiveOption);
     EXPECT_FALSE(charFijo.match(esquemaSqlite()).hasMatch());
     EXPECT_FALSE(charFijo.match(esquemaSqlServer()).hasMatch());
 }

@@ -1,6 +1,6 @@
+#include "Listados.h"
 #include "Consultas.h"
 #include "DemoDb.h"
-#include "Listados.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -44,18 +44,24 @@ TEST_F(Listados, ElEstadoDelSimuladorTieneLosUltimosAutorizados)
 {
     QString estado = estadoSimulador(archivo_);
     EXPECT_TRUE(estado.startsWith(QStringLiteral("<afipSim>")));
-    EXPECT_TRUE(estado.contains(QStringLiteral("<ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"))) << estado.toStdString();
-    EXPECT_TRUE(estado.contains(QStringLiteral("<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/>"))) << estado.toStdString();
-    ejecutar(QStringLiteral("UPDATE gva12 SET CAICAE = '12345678901234' WHERE T_COMP = 'N/C' AND N_COMP = 'B000100000001'"));
+    EXPECT_TRUE(estado.contains(QStringLiteral("<ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>")))
+        << estado.toStdString();
+    EXPECT_TRUE(estado.contains(QStringLiteral("<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/>")))
+        << estado.toStdString();
+    ejecutar(
+        QStringLiteral("UPDATE gva12 SET CAICAE = '12345678901234' WHERE T_COMP = 'N/C' AND N_COMP = 'B000100000001'"));
     estado = estadoSimulador(archivo_);
-    EXPECT_TRUE(estado.contains(QStringLiteral("<ultimo ptoVta=\"1\" cbteTipo=\"8\" nro=\"1\" fecha=\"\"/>"))) << estado.toStdString();
+    EXPECT_TRUE(estado.contains(QStringLiteral("<ultimo ptoVta=\"1\" cbteTipo=\"8\" nro=\"1\" fecha=\"\"/>")))
+        << estado.toStdString();
 }
 
 TEST_F(Listados, ElListadoMuestraCadaComprobanteConSuEstadoYCae)
 {
     const QString listado = listarComprobantes(archivo_);
     demodbtest::Base b(archivo_);
-    const QString cae = b.valor(QStringLiteral("SELECT CAICAE FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000001'")).toString();
+    const QString cae =
+        b.valor(QStringLiteral("SELECT CAICAE FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000001'"))
+            .toString();
     ASSERT_FALSE(cae.isEmpty());
     const int cantidad = b.valor(QStringLiteral("SELECT count(*) FROM gva12de")).toInt();
     const QStringList lineas = listado.split(QLatin1Char('\n'));

@@ -36,7 +36,8 @@ Resultado ejecutar(const QStringList& argumentos)
 QByteArray huella(const QString& archivo)
 {
     QFile f(archivo);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
 }
 
 // One INSERT of the script: its table, columns and values as written.
@@ -143,8 +144,8 @@ TEST_F(ToolTest, ListaLosPendientesOrdenadosPorPuntoDeVentaYNumero)
     EXPECT_TRUE(lineas[1].startsWith(QStringLiteral("Tipo  Número")));
     EXPECT_EQ(lineas.last(), QStringLiteral("%1 comprobantes pendientes.").arg(pendientes));
 
-    const QRegularExpression renglon(
-        QStringLiteral(R"(^(.{4})  ([AB]\d{12})  (\d\d/\d\d/\d{4})  (.{30})  ([ \d,]{11}\.\d\d)  (Pendiente|Rechazado)$)"));
+    const QRegularExpression renglon(QStringLiteral(
+        R"(^(.{4})  ([AB]\d{12})  (\d\d/\d\d/\d{4})  (.{30})  ([ \d,]{11}\.\d\d)  (Pendiente|Rechazado)$)"));
     QString anterior;
     int rechazados = 0;
     int sinNombre = 0;
@@ -155,11 +156,12 @@ TEST_F(ToolTest, ListaLosPendientesOrdenadosPorPuntoDeVentaYNumero)
         const QString clave = nComp.mid(1, 4) + nComp;
         EXPECT_LE(anterior, clave);
         anterior = clave;
-        const QVariantList fila = base.filas(QStringLiteral("SELECT de.ESTADO_DE, g.IMPORTE FROM gva12 g JOIN gva12de de "
-                                                            "ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP "
-                                                            "WHERE g.T_COMP = '%1' AND g.N_COMP = '%2'")
-                                                 .arg(m.captured(1).trimmed(), nComp))
-                                      .value(0);
+        const QVariantList fila =
+            base.filas(QStringLiteral("SELECT de.ESTADO_DE, g.IMPORTE FROM gva12 g JOIN gva12de de "
+                                      "ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP "
+                                      "WHERE g.T_COMP = '%1' AND g.N_COMP = '%2'")
+                           .arg(m.captured(1).trimmed(), nComp))
+                .value(0);
         ASSERT_EQ(fila.size(), 2);
         EXPECT_EQ(m.captured(6) == QLatin1String("Rechazado"), fila[0].toString() == QLatin1String("R"));
         EXPECT_EQ(m.captured(5).remove(QLatin1Char(',')).trimmed().toDouble(), fila[1].toDouble());
@@ -239,7 +241,8 @@ TEST_F(ToolTest, ElScriptDeSqlServerTraeElEsquemaYLasMismasFilas)
         }
     }
     for (auto it = porTabla.cbegin(); it != porTabla.cend(); ++it)
-        EXPECT_EQ(it.value(), base.valor(QStringLiteral("SELECT count(*) FROM %1").arg(it.key())).toInt()) << it.key().toStdString();
+        EXPECT_EQ(it.value(), base.valor(QStringLiteral("SELECT count(*) FROM %1").arg(it.key())).toInt())
+            << it.key().toStdString();
     EXPECT_EQ(porTabla.size(), 14);
     EXPECT_TRUE(script.contains(QStringLiteral("'Agropecuaria O''Higgins S.A.'")));
     EXPECT_TRUE(script.contains(QRegularExpression(QStringLiteral(R"(, '\d{4}-\d\d-\d\dT00:00:00', )"))));
@@ -258,7 +261,8 @@ TEST_F(ToolTest, BaseGrandeConLaParteDePendientesPrometida)
     EXPECT_EQ(base.valor("SELECT count(*) FROM gva12de").toInt(), cantidad);
     EXPECT_EQ(base.valor("SELECT count(*) FROM gva16").toInt(), 1);
     QMap<QString, int> estados;
-    for (const QVariantList& f : base.filas("SELECT ESTADO_DE, count(*), count(IMG_TYP), count(ASC_ANEXO5) FROM gva12de GROUP BY 1")) {
+    for (const QVariantList& f :
+         base.filas("SELECT ESTADO_DE, count(*), count(IMG_TYP), count(ASC_ANEXO5) FROM gva12de GROUP BY 1")) {
         estados[f[0].toString()] = f[1].toInt();
         const bool pendiente = f[0].toString() != QLatin1String("A");
         EXPECT_EQ(f[2].toInt(), pendiente ? f[1].toInt() : 0);
@@ -268,12 +272,20 @@ TEST_F(ToolTest, BaseGrandeConLaParteDePendientesPrometida)
     EXPECT_EQ(pendientesBaseGrande(cantidad), 3);
 
     // Pending vouchers are the last numbers of their books, and every book counts from 1 without gaps.
-    EXPECT_EQ(base.valor("SELECT count(*) FROM gva12 g JOIN gva12de de ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP "
-                         "WHERE de.ESTADO_DE <> 'A' AND EXISTS (SELECT 1 FROM gva12 o WHERE o.TALONARIO = g.TALONARIO "
-                         "AND o.N_COMP > g.N_COMP)").toInt(), 0);
-    for (const QVariantList& f : base.filas("SELECT TALONARIO, count(*), max(CAST(substr(N_COMP, 6) AS INTEGER)) FROM gva12 GROUP BY 1"))
+    EXPECT_EQ(
+        base.valor("SELECT count(*) FROM gva12 g JOIN gva12de de ON g.T_COMP = de.T_COMP AND g.N_COMP = de.N_COMP "
+                   "WHERE de.ESTADO_DE <> 'A' AND EXISTS (SELECT 1 FROM gva12 o WHERE o.TALONARIO = g.TALONARIO "
+                   "AND o.N_COMP > g.N_COMP)")
+            .toInt(),
+        0);
+    for (const QVariantList& f :
+         base.filas("SELECT TALONARIO, count(*), max(CAST(substr(N_COMP, 6) AS INTEGER)) FROM gva12 GROUP BY 1"))
         EXPECT_EQ(f[1].toInt(), f[2].toInt()) << f[0].toInt();
-    EXPECT_EQ(base.valor("SELECT count(*) FROM gva12 g WHERE round(g.IMPORTE, 2) <> round(g.IMPORTE_GR + g.IMPORTE_EX + "
-                         "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP), 2)").toInt(), 0);
-    EXPECT_EQ(base.valor("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'gva12de_estado'").toInt(), 1);
+    EXPECT_EQ(
+        base.valor("SELECT count(*) FROM gva12 g WHERE round(g.IMPORTE, 2) <> round(g.IMPORTE_GR + g.IMPORTE_EX + "
+                   "(SELECT sum(IMPORTE) FROM gva42 i WHERE i.T_COMP = g.T_COMP AND i.N_COMP = g.N_COMP), 2)")
+            .toInt(),
+        0);
+    EXPECT_EQ(base.valor("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'gva12de_estado'").toInt(),
+              1);
 }

@@ -8,7 +8,6 @@
 
 #include <QDir>
 
-
 namespace dialogostest {
 
 using authorization::TNvElectronicSalesAr;
@@ -57,10 +56,7 @@ void DialogosPrueba::iniciar()
                      QStringLiteral("Empresa de prueba"));
 }
 
-void DialogosPrueba::abrir()
-{
-    dm_->ADOConn().abrir(cadena_);
-}
+void DialogosPrueba::abrir() { dm_->ADOConn().abrir(cadena_); }
 
 QStringList DialogosPrueba::log() const { return log_->entradas(); }
 

@@ -299,7 +299,8 @@ TEST_F(TfrmConfigureAppFE, TheConnectionTestStoresFirstAndReportsItsOutcome)
     llenar(d, certificado_, clave_, "CN=fe");
     pulsar(d, "cxbProbar");
     EXPECT_EQ(mensajes_, QStringList{"Conexión fallida. Certificado vencido"});
-    EXPECT_TRUE(log().contains("FORZADO | Probar conexión: Falló (Certificado vencido)")) << log().join('\n').toStdString();
+    EXPECT_TRUE(log().contains("FORZADO | Probar conexión: Falló (Certificado vencido)"))
+        << log().join('\n').toStdString();
     // The failed test has stored the paths, and leaving with Cancel keeps them.
     pulsar(d, "cxbCancelar");
     const auto guardado = guion_->Llamadas("SetXMLConfigFile");

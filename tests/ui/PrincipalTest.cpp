@@ -33,12 +33,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
@@ -48,13 +48,13 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWindow>
 
+#include <QKeySequence>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QKeySequence>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -108,7 +108,8 @@ QString pki(const char* archivo = nullptr)
         return true;
     }();
     (void)hecha;
-    return archivo ? dir.filePath(QStringLiteral("pki/") + QLatin1String(archivo)) : dir.filePath(QStringLiteral("pki"));
+    return archivo ? dir.filePath(QStringLiteral("pki/") + QLatin1String(archivo))
+                   : dir.filePath(QStringLiteral("pki"));
 }
 
 // The authority already holds FAC A 0001 up to 4 and FAC B 0001 up to 1, so the demo's
@@ -262,7 +263,8 @@ TEST_F(VentanaPrincipal, FirstShowingFillsThePendingTabGroupedByBook)
         EXPECT_TRUE(c().cxGPendientes->isExpanded(grupo));
         EXPECT_TRUE(grupo.data().toString().startsWith("Talonario: "));
         for (int r = 1; r < arbol->rowCount(grupo); ++r)
-            EXPECT_LT(arbol->index(r - 1, nComp, grupo).data().toString(), arbol->index(r, nComp, grupo).data().toString());
+            EXPECT_LT(arbol->index(r - 1, nComp, grupo).data().toString(),
+                      arbol->index(r, nComp, grupo).data().toString());
         vistas += arbol->rowCount(grupo);
     }
     EXPECT_EQ(vistas, pendientes.filas());
@@ -369,15 +371,16 @@ const QDate kHoy = QDate::currentDate();
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, FiltroAutorizados,
-    ::testing::Values(
-        CasoFiltro{"FechasIguales", kHoy, kHoy, "", "", nullptr, nullptr},
-        CasoFiltro{"DesdeUnDiaDespues", kHoy.addDays(1), kHoy, "", "",
-                   "La fecha de imisión desde no puede ser superior a la fecha hasta", "cxdeEmisDesde"},
-        CasoFiltro{"NumeroDesdeSinHasta", kHoy, kHoy, "A0001-00000002", "",
-                   "El número de comprobante desde es mayor al numero de comprobante hasta", "cxmeCompDesde"},
-        CasoFiltro{"NumerosInvertidos", kHoy, kHoy, "A0001-00000009", "A0001-00000002",
-                   "El número de comprobante desde es mayor al numero de comprobante hasta", "cxmeCompDesde"},
-        CasoFiltro{"NumerosEnOrden", kHoy, kHoy, "A0001-00000002", "A0001-00000009", nullptr, nullptr}),
+    ::testing::Values(CasoFiltro{"FechasIguales", kHoy, kHoy, "", "", nullptr, nullptr},
+                      CasoFiltro{"DesdeUnDiaDespues", kHoy.addDays(1), kHoy, "", "",
+                                 "La fecha de imisión desde no puede ser superior a la fecha hasta", "cxdeEmisDesde"},
+                      CasoFiltro{"NumeroDesdeSinHasta", kHoy, kHoy, "A0001-00000002", "",
+                                 "El número de comprobante desde es mayor al numero de comprobante hasta",
+                                 "cxmeCompDesde"},
+                      CasoFiltro{"NumerosInvertidos", kHoy, kHoy, "A0001-00000009", "A0001-00000002",
+                                 "El número de comprobante desde es mayor al numero de comprobante hasta",
+                                 "cxmeCompDesde"},
+                      CasoFiltro{"NumerosEnOrden", kHoy, kHoy, "A0001-00000002", "A0001-00000009", nullptr, nullptr}),
     testsupport::PorNombre());
 
 // With the dates' group unchecked and no other filter chosen (a lookup never picks a
@@ -570,9 +573,11 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
 
 TEST_F(VentanaPrincipal, CommandLineSingleVoucherShowsItsMessageAndCloses)
 {
-    const QString tComp = uno("SELECT t_comp FROM gva12de WHERE coalesce(estado_de,'') IN ('P','') ORDER BY n_comp").toString();
+    const QString tComp =
+        uno("SELECT t_comp FROM gva12de WHERE coalesce(estado_de,'') IN ('P','') ORDER BY n_comp").toString();
     const QString nComp = uno("SELECT n_comp FROM gva12de WHERE coalesce(estado_de,'') IN ('P','') AND t_comp = '" +
-                              tComp + "' ORDER BY n_comp").toString();
+                              tComp + "' ORDER BY n_comp")
+                              .toString();
     ASSERT_FALSE(nComp.isEmpty());
     session::TLogueoBr::setArgumentos(argumentos({tComp, nComp, QString()}));
     abrir();
@@ -605,7 +610,8 @@ TEST_F(VentanaPrincipal, ACommandLineRunAlwaysClosesWithItsStatus)
     QCoreApplication::processEvents();
     EXPECT_EQ(errores_, QStringList());
     ASSERT_EQ(mensajes_.size(), 1);
-    EXPECT_TRUE(mensajes_[0].startsWith("De los 1 comprobantes desde el número A000100000006")) << mensajes_[0].toStdString();
+    EXPECT_TRUE(mensajes_[0].startsWith("De los 1 comprobantes desde el número A000100000006"))
+        << mensajes_[0].toStdString();
     EXPECT_FALSE(ventana_->isVisible());
     EXPECT_EQ(ventana_->EstadoSalida(), 1);
 }
@@ -716,8 +722,9 @@ void comprobarGrillaPendientes(QTreeView* arbol, const store::ModeloPendientes& 
         const QModelIndex grupo = modelo->index(g, 0);
         ASSERT_GT(modelo->rowCount(grupo), 0);
         const QString libro = modelo->index(0, pendientes.indice("talonario"), grupo).data().toString();
-        EXPECT_EQ(grupo.data().toString(),
-                  QStringLiteral("Talonario: %1 - %2 (%3)").arg(libro, descripcion(libro)).arg(modelo->rowCount(grupo)));
+        EXPECT_EQ(
+            grupo.data().toString(),
+            QStringLiteral("Talonario: %1 - %2 (%3)").arg(libro, descripcion(libro)).arg(modelo->rowCount(grupo)));
         for (int r = 0; r < modelo->rowCount(grupo); ++r)
             for (const char* campo : {"N_Comp", "Fecha_Emis", "Importe", "unidades", "calc_estado"}) {
                 const QModelIndex celda = modelo->index(r, pendientes.indice(campo), grupo);
@@ -784,7 +791,8 @@ TEST_F(VentanaPrincipal, EachActionIsTimedAtTheNextIdleMoment)
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
     auto& registro = platform::SettingsStore::Instancia();
     registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
-    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"), QStringLiteral("TI"));
+    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"),
+                         QStringLiteral("TI"));
     infra::LeerConfiguracionTrazas();
     const auto restaurar = qScopeGuard([&] {
         registro.deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
@@ -820,9 +828,10 @@ TEST_F(VentanaPrincipal, ScreenshotUnderXvfbIsNotBlank)
         env.insert(QStringLiteral("FEAR_CAPTURA_PRINCIPAL"), captura);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
-                                             QCoreApplication::applicationFilePath(),
-                                             QStringLiteral("--gtest_filter=VentanaPrincipal.ScreenshotUnderXvfbIsNotBlank")});
+        p.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=VentanaPrincipal.ScreenshotUnderXvfbIsNotBlank")});
         ASSERT_TRUE(p.waitForFinished(120000));
         const QString salida = QString::fromLocal8Bit(p.readAll());
         ASSERT_EQ(p.exitCode(), 0) << salida.toStdString();
@@ -843,7 +852,8 @@ TEST_F(VentanaPrincipal, ScreenshotUnderXvfbIsNotBlank)
     ASSERT_TRUE(ventana_->windowHandle()->isExposed());
     QCoreApplication::processEvents();
     // Whole voucher numbers and the books' group rows, on screen.
-    comprobarGrillaPendientes(c().cxGPendientes, dm_->ADOQPendientes(), [this](const QString& sql) { return uno(sql); });
+    comprobarGrillaPendientes(c().cxGPendientes, dm_->ADOQPendientes(),
+                              [this](const QString& sql) { return uno(sql); });
     comprobarGruposDibujados(c().cxGPendientes);
     const QImage imagen = ventana_->grab().toImage();
     ASSERT_TRUE(imagen.save(destino));

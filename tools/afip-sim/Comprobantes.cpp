@@ -153,8 +153,9 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
     else if (cant < 1 || cant != static_cast<int64_t>(detalles.size()))
         agregarError(result, 10001, "El campo CantReg debe coincidir con la cantidad de comprobantes informados.");
     else if (cant > kRegistrosPorPedido)
-        agregarError(result, 10001, "El campo CantReg supera la cantidad de comprobantes por pedido. Consultar metodo "
-                                    "FECompTotXRequest.");
+        agregarError(result, 10001,
+                     "El campo CantReg supera la cantidad de comprobantes por pedido. Consultar metodo "
+                     "FECompTotXRequest.");
     if (result.child("Errors")) {
         resultadoLote.text() = "R";
         return;
@@ -166,7 +167,8 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
     for (const pugi::xml_node& det : detalles) {
         const Detalle d = leerDetalle(det, hoy);
         pugi::xml_node u = ultimo(static_cast<int>(pto), static_cast<int>(tipo), false);
-        const Anterior anterior = u ? Anterior{u.attribute("nro").as_llong(), u.attribute("fecha").value()} : Anterior{};
+        const Anterior anterior =
+            u ? Anterior{u.attribute("nro").as_llong(), u.attribute("fecha").value()} : Anterior{};
         Mensajes obs = rechazos;
         for (auto& o : observaciones(det, d, *tipoComprobante(tipo), anterior, hoy))
             obs.push_back(std::move(o));

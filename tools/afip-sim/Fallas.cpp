@@ -64,7 +64,7 @@ Mensajes mensajesDe(const std::string& s, const char* clase)
 void aplicar(Fallas& f, const std::map<std::string, std::string>& campos)
 {
     static const std::pair<const char*, int Fallas::*> kContadores[] = {
-        {"delay", &Fallas::demoraMs},   {"drop", &Fallas::descartar}, {"http500", &Fallas::error500},
+        {"delay", &Fallas::demoraMs},       {"drop", &Fallas::descartar},  {"http500", &Fallas::error500},
         {"malformed", &Fallas::malformado}, {"oversize", &Fallas::enorme}, {"token600", &Fallas::hash600},
     };
     if (campos.count("reset"))

@@ -24,7 +24,10 @@ const std::vector<TipoIva> kTiposIva = {
 };
 
 const std::vector<Moneda> kMonedas = {
-    {"PES", "Pesos Argentinos", 1}, {"DOL", "Dólar Estadounidense", 1050}, {"060", "Euro", 1130}, {"012", "Real", 190},
+    {"PES", "Pesos Argentinos", 1},
+    {"DOL", "Dólar Estadounidense", 1050},
+    {"060", "Euro", 1130},
+    {"012", "Real", 190},
 };
 
 // RG 5616: each condition is valid for one class of voucher (and for class C, which takes them all).
@@ -50,15 +53,23 @@ struct Codigo {
 const std::vector<Codigo> kConceptos = {{1, "Producto"}, {2, "Servicios"}, {3, "Productos y Servicios"}};
 
 const std::vector<Codigo> kTiposDoc = {
-    {80, "CUIT"}, {86, "CUIL"}, {87, "CDI"}, {89, "LE"}, {90, "LC"}, {91, "CI Extranjera"},
-    {92, "en trámite"}, {93, "Acta Nacimiento"}, {94, "Pasaporte"}, {96, "DNI"}, {99, "Doc. (Otro)"},
+    {80, "CUIT"},      {86, "CUIL"},          {87, "CDI"},         {89, "LE"},
+    {90, "LC"},        {91, "CI Extranjera"}, {92, "en trámite"},  {93, "Acta Nacimiento"},
+    {94, "Pasaporte"}, {96, "DNI"},           {99, "Doc. (Otro)"},
 };
 
 const std::vector<Codigo> kTiposTributo = {
-    {1, "Impuestos nacionales"}, {2, "Impuestos provinciales"}, {3, "Impuestos municipales"},
-    {4, "Impuestos Internos"}, {5, "IIBB"}, {6, "Percepción de IVA"}, {7, "Percepción de IIBB"},
-    {8, "Percepciones por Impuestos Municipales"}, {9, "Otras Percepciones"},
-    {13, "Percepción de IVA a no Categorizado"}, {99, "Otro"},
+    {1, "Impuestos nacionales"},
+    {2, "Impuestos provinciales"},
+    {3, "Impuestos municipales"},
+    {4, "Impuestos Internos"},
+    {5, "IIBB"},
+    {6, "Percepción de IVA"},
+    {7, "Percepción de IIBB"},
+    {8, "Percepciones por Impuestos Municipales"},
+    {9, "Otras Percepciones"},
+    {13, "Percepción de IVA a no Categorizado"},
+    {99, "Otro"},
 };
 
 const std::vector<Codigo> kTiposOpcional = {

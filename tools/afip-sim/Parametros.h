@@ -13,26 +13,26 @@ namespace afipsim {
 struct TipoComprobante {
     int id;
     const char* desc;
-    char clase;   // 'A' or 'B'
-    bool nota;    // debit or credit note
+    char clase;  // 'A' or 'B'
+    bool nota;   // debit or credit note
 };
 
 struct TipoIva {
     int id;
     const char* desc;
-    long long centesimos;   // the rate in hundredths of a percent
+    long long centesimos;  // the rate in hundredths of a percent
 };
 
 struct Moneda {
     const char* id;
     const char* desc;
-    double cotizacion;      // the official rate in pesos
+    double cotizacion;  // the official rate in pesos
 };
 
 struct CondicionIva {
     int id;
     const char* desc;
-    char clase;   // the voucher class it is valid for
+    char clase;  // the voucher class it is valid for
 };
 
 // How many vouchers one FECAESolicitar may carry (FECompTotXRequest).

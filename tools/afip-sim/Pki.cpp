@@ -110,8 +110,7 @@ void crearPki(const std::string& dir, int64_t cuit, long diasCliente)
 
     Key serverKey = nuevaClave();
     X509_NAME* serverName = nombre({{"C", "AR"}, {"O", "AFIP simulada"}, {"CN", "localhost"}});
-    Cert server = emitir(serverKey.get(), serverName, ca.get(), caKey.get(), 2, false,
-                         "DNS:localhost,IP:127.0.0.1");
+    Cert server = emitir(serverKey.get(), serverName, ca.get(), caKey.get(), 2, false, "DNS:localhost,IP:127.0.0.1");
     X509_NAME_free(serverName);
 
     guardar(dir, "ca", ca.get(), caKey.get());
@@ -122,8 +121,8 @@ void crearPki(const std::string& dir, int64_t cuit, long diasCliente)
     long serie = 3;
     for (const auto& [archivo, cn] : clientes) {
         Key clientKey = nuevaClave();
-        X509_NAME* clientName =
-            nombre({{"C", "AR"}, {"O", "Empresa de prueba"}, {"CN", cn}, {"serialNumber", "CUIT " + std::to_string(cuit)}});
+        X509_NAME* clientName = nombre(
+            {{"C", "AR"}, {"O", "Empresa de prueba"}, {"CN", cn}, {"serialNumber", "CUIT " + std::to_string(cuit)}});
         Cert client = emitir(clientKey.get(), clientName, ca.get(), caKey.get(), serie++, false, nullptr, diasCliente);
         X509_NAME_free(clientName);
         guardar(dir, archivo, client.get(), clientKey.get());

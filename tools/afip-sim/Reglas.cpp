@@ -14,11 +14,32 @@ using authlib::xml::namespaceUri;
 namespace {
 
 // The WSDL's element order inside a voucher detail, and the item element of each of its arrays.
-const std::vector<std::string> kOrdenDetalle = {
-    "Concepto", "DocTipo", "DocNro", "CbteDesde", "CbteHasta", "CbteFch", "ImpTotal", "ImpTotConc", "ImpNeto",
-    "ImpOpEx", "ImpTrib", "ImpIVA", "FchServDesde", "FchServHasta", "FchVtoPago", "MonId", "MonCotiz",
-    "CanMisMonExt", "CondicionIVAReceptorId", "CbtesAsoc", "Tributos", "Iva", "Opcionales", "Compradores",
-    "PeriodoAsoc", "Actividades"};
+const std::vector<std::string> kOrdenDetalle = {"Concepto",
+                                                "DocTipo",
+                                                "DocNro",
+                                                "CbteDesde",
+                                                "CbteHasta",
+                                                "CbteFch",
+                                                "ImpTotal",
+                                                "ImpTotConc",
+                                                "ImpNeto",
+                                                "ImpOpEx",
+                                                "ImpTrib",
+                                                "ImpIVA",
+                                                "FchServDesde",
+                                                "FchServHasta",
+                                                "FchVtoPago",
+                                                "MonId",
+                                                "MonCotiz",
+                                                "CanMisMonExt",
+                                                "CondicionIVAReceptorId",
+                                                "CbtesAsoc",
+                                                "Tributos",
+                                                "Iva",
+                                                "Opcionales",
+                                                "Compradores",
+                                                "PeriodoAsoc",
+                                                "Actividades"};
 const std::map<std::string, std::vector<std::string>> kOrdenInterno = {
     {"Tributo", {"Id", "Desc", "BaseImp", "Alic", "Importe"}},
     {"AlicIva", {"Id", "BaseImp", "Importe"}},
@@ -148,7 +169,9 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoCo
         if (total < 0 || conc < 0 || neto < 0 || opEx < 0 || trib < 0 || iva < 0)
             observar(10047, "Los importes no pueden ser negativos.");
         if (total != conc + neto + opEx + trib + iva)
-            observar(10048, "El campo ImpTotal debe ser igual a la suma de ImpTotConc + ImpNeto + ImpOpEx + ImpTrib + ImpIVA.");
+            observar(
+                10048,
+                "El campo ImpTotal debe ser igual a la suma de ImpTotConc + ImpNeto + ImpOpEx + ImpTrib + ImpIVA.");
         long long sumaTrib = 0;
         int tributos = 0;
         for (auto t : campo(det, "Tributos").children()) {
@@ -158,10 +181,10 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoCo
             bool b = true;
             const int64_t id = entero(t, "Id", b);
             long long base = 0, alic = 0, imp = 0;
-            if (!b || !tributoValido(id) || !centavos(texto(t, "BaseImp"), base) ||
-                !centavos(texto(t, "Alic"), alic) || !centavos(texto(t, "Importe"), imp) || base < 0 || alic < 0 ||
-                imp < 0) {
-                observar(10054, "Tributo: Id, BaseImp, Alic o Importe invalidos. Consultar metodo FEParamGetTiposTributos.");
+            if (!b || !tributoValido(id) || !centavos(texto(t, "BaseImp"), base) || !centavos(texto(t, "Alic"), alic) ||
+                !centavos(texto(t, "Importe"), imp) || base < 0 || alic < 0 || imp < 0) {
+                observar(10054,
+                         "Tributo: Id, BaseImp, Alic o Importe invalidos. Consultar metodo FEParamGetTiposTributos.");
                 continue;
             }
             sumaTrib += imp;
@@ -218,8 +241,9 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoCo
     const bool condicionNumerica = entero(condicion, idCondicion);
     const CondicionIva* receptor = condicionNumerica ? condicionIva(idCondicion) : nullptr;
     if (condicion.empty() || (condicionNumerica && idCondicion == 0))
-        observar(10246, "Campo Condicion Frente al IVA del receptor es obligatorio conforme a lo reglamentado por la "
-                        "Resolucion General Nro 5616. Para mas informacion consular metodo FEParamGetCondicionIvaReceptor");
+        observar(10246,
+                 "Campo Condicion Frente al IVA del receptor es obligatorio conforme a lo reglamentado por la "
+                 "Resolucion General Nro 5616. Para mas informacion consular metodo FEParamGetCondicionIvaReceptor");
     else if (!receptor || receptor->clase != tipo.clase)
         observar(10242, "El campo Condicion IVA receptor no es un valor valido. Consular metodo "
                         "FEParamGetCondicionIvaReceptor");
@@ -230,7 +254,9 @@ Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoCo
         if (!asociados && !periodo)
             observar(10197, "Para notas de debito o credito debe informarse CbtesAsoc o PeriodoAsoc.");
         else if (periodo && (!fechaValida(pd) || !fechaValida(ph) || pd > ph || ph > fecha))
-            observar(10198, "PeriodoAsoc: FchDesde y FchHasta deben ser fechas validas, ordenadas y no posteriores a CbteFch.");
+            observar(
+                10198,
+                "PeriodoAsoc: FchDesde y FchHasta deben ser fechas validas, ordenadas y no posteriores a CbteFch.");
     }
     return obs;
 }

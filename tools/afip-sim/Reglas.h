@@ -15,8 +15,8 @@ namespace afipsim {
 // The numbers of a voucher detail that the answer repeats.
 struct Detalle {
     int64_t concepto = 0, docTipo = 0, docNro = 0, desde = 0, hasta = 0;
-    std::string fecha;     // CbteFch; today when absent
-    bool numeros = true;   // all of the above were whole numbers
+    std::string fecha;    // CbteFch; today when absent
+    bool numeros = true;  // all of the above were whole numbers
 };
 Detalle leerDetalle(const pugi::xml_node& det, const std::string& hoy);
 

@@ -38,12 +38,18 @@ std::string recortar(const std::string& s)
 const char* razon(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Error";
     }
 }
 
@@ -96,7 +102,8 @@ Servidor::Servidor(Simulador& sim, const std::string& pkiDir, int puerto, Tls tl
         SSL_CTX_set_max_proto_version(ctx_, TLS1_2_VERSION);
         SSL_CTX_set_security_level(ctx_, 0);
         SSL_CTX_set_dh_auto(ctx_, 0);
-        if (SSL_CTX_set_cipher_list(ctx_, "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-AES128-SHA") != 1 ||
+        if (SSL_CTX_set_cipher_list(ctx_, "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-AES128-SHA") !=
+                1 ||
             SSL_CTX_set0_tmp_dh_pkey(ctx_, grupoDh1024()) != 1)
             throw std::runtime_error("no se pudo configurar TLS con DHE de 1024 bits");
     }
@@ -187,7 +194,8 @@ void Servidor::conexion(int fd)
             s.ruta = sp1 == std::string::npos ? std::string() : primera.substr(sp1 + 1, sp2 - sp1 - 1);
             while (pos != std::string::npos) {
                 const size_t sig = cabecera.find("\r\n", pos + 2);
-                const std::string linea = cabecera.substr(pos + 2, sig == std::string::npos ? std::string::npos : sig - pos - 2);
+                const std::string linea =
+                    cabecera.substr(pos + 2, sig == std::string::npos ? std::string::npos : sig - pos - 2);
                 pos = sig;
                 const auto dp = linea.find(':');
                 if (dp == std::string::npos)

@@ -17,8 +17,8 @@ class Servidor {
 public:
     // TLS as the server is deployed.
     enum class Tls {
-        Moderno,   // OpenSSL's defaults, TLS 1.2 and later
-        Dhe1024,   // as the authority's production WSFEv1: TLS 1.2, DHE key exchange only, a 1024-bit group
+        Moderno,  // OpenSSL's defaults, TLS 1.2 and later
+        Dhe1024,  // as the authority's production WSFEv1: TLS 1.2, DHE key exchange only, a 1024-bit group
     };
 
     Servidor(Simulador& sim, const std::string& pkiDir, int puerto, Tls tls = Tls::Moderno);

@@ -38,17 +38,15 @@ Respuesta pagina(int status, const char* texto)
 }  // namespace
 
 Simulador::Simulador(Opciones opciones)
-    : op_(std::move(opciones)),
-      estado_(op_.estado),
-      tickets_(op_.pkiDir, estado_, op_.segundosTicket),
+    : op_(std::move(opciones)), estado_(op_.estado), tickets_(op_.pkiDir, estado_, op_.segundosTicket),
       comprobantes_(estado_)
-{
-}
+{}
 
 std::string Simulador::estadisticas() const
 {
-    std::string r = "tickets=" + std::to_string(tickets_.emitidos()) + "\nauthorized=" +
-                    std::to_string(comprobantes_.autorizados()) + "\nrequests=" + std::to_string(solicitudes_) + "\n";
+    std::string r = "tickets=" + std::to_string(tickets_.emitidos()) +
+                    "\nauthorized=" + std::to_string(comprobantes_.autorizados()) +
+                    "\nrequests=" + std::to_string(solicitudes_) + "\n";
     for (const auto& [operacion, n] : porOperacion_)
         r += "requests." + operacion + "=" + std::to_string(n) + "\n";
     return r;
@@ -123,8 +121,8 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
     const std::string pedida =
         accion.rfind(kSoapActionPrefix, 0) == 0 ? accion.substr(std::string(kSoapActionPrefix).size()) : std::string();
     if (!kOperaciones.count(pedida) && !esConsultaDeParametros(pedida))
-        return falla(envNs, "soap:Client", "Server did not recognize the value of HTTP Header SOAPAction: " + accion + ".",
-                     false);
+        return falla(envNs, "soap:Client",
+                     "Server did not recognize the value of HTTP Header SOAPAction: " + accion + ".", false);
     if (!op || nombre != pedida || namespaceUri(op) != authlib::xml::kWsfeNs)
         return falla(envNs, "soap:Client",
                      "Server was unable to read request. ---> El elemento del cuerpo no corresponde a la operacion " +

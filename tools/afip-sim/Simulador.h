@@ -15,7 +15,7 @@ namespace afipsim {
 
 struct Opciones {
     std::string pkiDir;
-    std::string estado;       // state file; the voucher journal is kept beside it
+    std::string estado;  // state file; the voucher journal is kept beside it
     long segundosTicket = 12 * 3600;
     Fallas fallas;
 };

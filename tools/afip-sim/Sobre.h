@@ -15,7 +15,7 @@ namespace afipsim {
 struct Solicitud {
     std::string metodo;
     std::string ruta;
-    std::string soapAction;   // header value without quotes; empty when absent
+    std::string soapAction;  // header value without quotes; empty when absent
     std::string contentType;
     std::string cuerpo;
 };
@@ -24,8 +24,8 @@ struct Respuesta {
     int status = 200;
     std::string contentType = "text/xml; charset=utf-8";
     std::string cuerpo;
-    int demoraMs = 0;          // wait before answering
-    bool sinRespuesta = false; // never answer: the answer is lost on the way back
+    int demoraMs = 0;           // wait before answering
+    bool sinRespuesta = false;  // never answer: the answer is lost on the way back
 };
 
 // Code and text, as Errors/Err, Events/Evt and Observaciones/Obs carry them.

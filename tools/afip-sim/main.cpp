@@ -13,23 +13,22 @@
 
 namespace {
 
-const char* kUso =
-    "Uso:\n"
-    "  afip-sim pki CARPETA [--cuit CUIT] [--client-days N]\n"
-    "      crea una CA de prueba, el certificado del servidor (127.0.0.1, localhost)\n"
-    "      y dos certificados de cliente con sus claves para la CUIT dada (client y\n"
-    "      client2), que vencen en N dias (3650; negativo: vencidos hace N dias)\n"
-    "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
-    "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
-    "                 [--malformed N] [--oversize N] [--token600 N]\n"
-    "                 [--reject COD[:MENSAJE],...] [--events COD[:MENSAJE],...]\n"
-    "                 [--tls moderno|dhe1024]\n"
-    "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
-    "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
-    "      delay=, drop=, http500=, malformed=, oversize=, token600=, reject=, events=,\n"
-    "      reset=1 cambia las fallas y los eventos; GET /control informa tickets=,\n"
-    "      authorized= y requests=;\n"
-    "      GET /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
+const char* kUso = "Uso:\n"
+                   "  afip-sim pki CARPETA [--cuit CUIT] [--client-days N]\n"
+                   "      crea una CA de prueba, el certificado del servidor (127.0.0.1, localhost)\n"
+                   "      y dos certificados de cliente con sus claves para la CUIT dada (client y\n"
+                   "      client2), que vencen en N dias (3650; negativo: vencidos hace N dias)\n"
+                   "  afip-sim serve --pki CARPETA --state ARCHIVO [--port N] [--idle-timeout SEG]\n"
+                   "                 [--ticket-seconds SEG] [--delay MS] [--drop N] [--http500 N]\n"
+                   "                 [--malformed N] [--oversize N] [--token600 N]\n"
+                   "                 [--reject COD[:MENSAJE],...] [--events COD[:MENSAJE],...]\n"
+                   "                 [--tls moderno|dhe1024]\n"
+                   "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
+                   "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
+                   "      delay=, drop=, http500=, malformed=, oversize=, token600=, reject=, events=,\n"
+                   "      reset=1 cambia las fallas y los eventos; GET /control informa tickets=,\n"
+                   "      authorized= y requests=;\n"
+                   "      GET /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
 
 std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
 {

@@ -26,8 +26,8 @@ QString soloDigitos(const QString& s)
 // Common start of the voucher header and the detail lines.
 QString claveComprobante(const Comprobante& c)
 {
-    return fecha(c.emision.date()) + c.claseAfip() + QLatin1Char(' ') + numero(c.sucursal, 4) +
-           numero(c.numero, 8) + numero(c.numero, 8);
+    return fecha(c.emision.date()) + c.claseAfip() + QLatin1Char(' ') + numero(c.sucursal, 4) + numero(c.numero, 8) +
+           numero(c.numero, 8);
 }
 
 QString lineaEmisor(const Comprobante& c)
@@ -50,8 +50,8 @@ QString lineaCabecera(const Comprobante& c)
                 numero(c.iva(kAlicuota21) + c.iva(kAlicuota105), 15) + numero(0, 15) + numero(c.exento(), 15) +
                 numero(0, 15) + numero(c.percepcion, 15) + numero(0, 15) + numero(0, 15) + numero(0, 15) +
                 numero(condicionIvaAfip(c.cliente.condicionIva), 2) +
-                (c.monedaLocal ? QStringLiteral("PES") : QStringLiteral("DOL")) +
-                numero(cotizacion, 10) + numero(alicuotas, 1) + QLatin1Char(' ') + texto(c.cliente.domicilio, 40) +
+                (c.monedaLocal ? QStringLiteral("PES") : QStringLiteral("DOL")) + numero(cotizacion, 10) +
+                numero(alicuotas, 1) + QLatin1Char(' ') + texto(c.cliente.domicilio, 40) +
                 texto(descripcionCondicionIva(c.cliente.condicionIva), 30) + texto(QStringLiteral("Cta. Cte."), 16);
     Q_ASSERT(l.size() == kPosicionCae - 1);
     l += QString(kAnchoCaeVencimiento, QLatin1Char('0'));

@@ -40,9 +40,11 @@ void ArchivoNuevo::confirmar()
 {
     // One rename replaces the old file, so there is no moment without either.
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temporal_).toStdString(), QFile::encodeName(archivo_).toStdString(), error);
+    std::filesystem::rename(QFile::encodeName(temporal_).toStdString(), QFile::encodeName(archivo_).toStdString(),
+                            error);
     if (error)
-        throw EDemoDb(QStringLiteral("No se pudo crear el archivo %1: %2").arg(archivo_, QString::fromLocal8Bit(error.message())));
+        throw EDemoDb(QStringLiteral("No se pudo crear el archivo %1: %2")
+                          .arg(archivo_, QString::fromLocal8Bit(error.message())));
     confirmado_ = true;
 }
 

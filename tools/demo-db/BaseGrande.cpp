@@ -19,8 +19,8 @@ class Base {
 public:
     explicit Base(const QString& archivo)
     {
-        if (sqlite3_open_v2(QFile::encodeName(archivo).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(archivo).constData(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             fallar(QStringLiteral("No se pudo crear %1").arg(archivo));
     }
     ~Base()
@@ -112,7 +112,8 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
     {
         Base base(nuevo.temporal());
         // Nothing to protect while the file is being built: it only takes its place when complete.
-        base.ejecutar(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;"));
+        base.ejecutar(
+            QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -65536;"));
         // Indexes are built once the rows are in: one sorted pass instead of a million lookups.
         QStringList indices;
         for (const QString& sentencia : sentencias(esquemaSqlite())) {
@@ -142,7 +143,8 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
             c.numero = ++ultimos[c.talonario];
             c.emision = medianoche(inicio.addDays(qint64(i) * 730 / comprobantes));
             c.vendedor = vendedores[i % 3];
-            c.items = {{QStringLiteral("Servicio técnico"), 1 + i % 5, 10000 + (qint64(i) * 7919) % 2000000, kAlicuota21}};
+            c.items = {
+                {QStringLiteral("Servicio técnico"), 1 + i % 5, 10000 + (qint64(i) * 7919) % 2000000, kAlicuota21}};
             c.vencimientos = {c.emision.date().addDays(30)};
             const QDateTime envio = c.emision.addSecs(9 * 3600 + i % 28800);
             if (i < primeroPendiente) {
@@ -154,7 +156,9 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
                 c.filler = QStringLiteral("  ") + c.emision.date().addDays(1).toString(QStringLiteral("yyMMdd"));
             } else {
                 switch ((i - primeroPendiente) % 3) {
-                case 0: c.estado = QString(); break;
+                case 0:
+                    c.estado = QString();
+                    break;
                 case 1:
                     c.estado = QStringLiteral("P");
                     c.lote = numeroLote(envio);
@@ -162,7 +166,8 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
                 default:
                     c.estado = QStringLiteral("R");
                     c.lote = numeroLote(envio);
-                    c.motivo = QStringLiteral("10016: El número o fecha del comprobante no se corresponde con el próximo a autorizar.");
+                    c.motivo = QStringLiteral(
+                        "10016: El número o fecha del comprobante no se corresponde con el próximo a autorizar.");
                 }
             }
             for (const Fila& fila : filasComprobante(c, i >= primeroPendiente))

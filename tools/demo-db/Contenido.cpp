@@ -15,10 +15,7 @@ Valor importe(qint64 centavos) { return Decimal{textoImporte(centavos)}; }
 Valor fecha(const QDate& d) { return medianoche(d); }
 Valor fechaOpcional(const std::optional<QDate>& d) { return d ? fecha(*d) : Valor{}; }
 
-Fila fila(const QString& tabla, QList<QPair<QString, Valor>> campos)
-{
-    return Fila{tabla, std::move(campos)};
-}
+Fila fila(const QString& tabla, QList<QPair<QString, Valor>> campos) { return Fila{tabla, std::move(campos)}; }
 
 // gva43.filler: position 10 prints after authorization, position 11 mails.
 QString fillerTalonario(bool imprime, bool mail)
@@ -34,7 +31,7 @@ struct CondicionIva {
     const char* descripcion;
 };
 constexpr CondicionIva kCondicionesIva[] = {
-    {"RI", 1, "Responsable Inscripto"},  {"EX", 4, "IVA Sujeto Exento"},      {"CF", 5, "Consumidor Final"},
+    {"RI", 1, "Responsable Inscripto"},   {"EX", 4, "IVA Sujeto Exento"},      {"CF", 5, "Consumidor Final"},
     {"MT", 6, "Responsable Monotributo"}, {"NC", 7, "Sujeto No Categorizado"},
 };
 
@@ -107,10 +104,7 @@ qint64 Comprobante::iva(int alicuota) const
     return (base * tasaAlicuota(alicuota) + 5000) / 10000;
 }
 
-qint64 Comprobante::total() const
-{
-    return neto() + exento() + iva(kAlicuota21) + iva(kAlicuota105) + percepcion;
-}
+qint64 Comprobante::total() const { return neto() + exento() + iva(kAlicuota21) + iva(kAlicuota105) + percepcion; }
 
 int Comprobante::unidades() const
 {
@@ -123,9 +117,12 @@ int Comprobante::unidades() const
 int tasaAlicuota(int codigo)
 {
     switch (codigo) {
-    case kAlicuota21: return 2100;
-    case kAlicuota105: return 1050;
-    default: return 0;
+    case kAlicuota21:
+        return 2100;
+    case kAlicuota105:
+        return 1050;
+    default:
+        return 0;
     }
 }
 
@@ -150,10 +147,9 @@ qint64 numeroLote(const QDateTime& envio)
 
 const Empresa& empresaDemo()
 {
-    static const Empresa empresa{
-        QStringLiteral("Soluciones Técnicas del Litoral S.A."), QStringLiteral("30-71234567-1"),
-        QStringLiteral("Av. Pellegrini 1450, Rosario"), QStringLiteral("021-123456-7"),
-        QStringLiteral("01/03/2012")};
+    static const Empresa empresa{QStringLiteral("Soluciones Técnicas del Litoral S.A."),
+                                 QStringLiteral("30-71234567-1"), QStringLiteral("Av. Pellegrini 1450, Rosario"),
+                                 QStringLiteral("021-123456-7"), QStringLiteral("01/03/2012")};
     return empresa;
 }
 
@@ -177,21 +173,20 @@ QList<Cliente> clientesDemo()
     return {
         {"000001", "Distribuidora del Plata S.A.", 80, "30-70951234-6", "compras@delplata.example.com",
          "Av. Corrientes 2450, CABA", "RI", 0},
-        {"000002", "Ferretería Los Andes S.R.L.", 80, "30-66554433-4",
-         "administracion@losandes.example.com", "San Martín 875, Mendoza", "RI", 0},
-        {"000003", "Martínez, Juan Carlos", 96, "23456789", "jcmartinez@example.com",
-         "Belgrano 320, Rosario", "CF", std::nullopt},
+        {"000002", "Ferretería Los Andes S.R.L.", 80, "30-66554433-4", "administracion@losandes.example.com",
+         "San Martín 875, Mendoza", "RI", 0},
+        {"000003", "Martínez, Juan Carlos", 96, "23456789", "jcmartinez@example.com", "Belgrano 320, Rosario", "CF",
+         std::nullopt},
         {"000004", "Agropecuaria O'Higgins S.A.", 80, "30-71122334-3", "pagos@ohiggins.example.com",
          "Ruta 8 km 412, Venado Tuerto", "RI", 0},
         {"000005", "Gómez, María Laura", 96, "33445566", "", "Mitre 1540, Santa Fe", "CF", std::nullopt},
         {"000006", "Servicios Patagónicos S.A.", 80, "30-68901234-1", "facturas@serpat.example.com",
          "Av. Roca 980, Neuquén", "RI", 0},
-        {"000007", "Ruiz, Pablo Andrés", 80, "20-26111222-2", "pabloruiz@example.com",
-         "Lavalle 45, Paraná", "MT", 0},
+        {"000007", "Ruiz, Pablo Andrés", 80, "20-26111222-2", "pabloruiz@example.com", "Lavalle 45, Paraná", "MT", 0},
         {"000008", "Fundación Hospital del Litoral", 80, "30-58765432-2", "compras@fhlitoral.example.com",
          "Urquiza 1830, Santa Fe", "EX", 0},
-        {"000009", "Benítez, Carlos Alberto", 80, "20-25333444-5", "cbenitez@example.com",
-         "Sarmiento 612, Reconquista", "NC", 0},
+        {"000009", "Benítez, Carlos Alberto", 80, "20-25333444-5", "cbenitez@example.com", "Sarmiento 612, Reconquista",
+         "NC", 0},
     };
 }
 
@@ -201,37 +196,40 @@ QList<Fila> filasReferencia(const QString& imagenFondo)
 
     const QByteArray clave(kClaveMailDemo);
     filas << fila("gva16", {
-        {"CUIT", texto(empresaDemo().cuit)},
-        {"SERV_SMTP", texto("127.0.0.1")},
-        {"USU_MAIL", texto("facturacion@example.com")},
-        {"ORI_MAIL", texto("facturacion@example.com")},
-        {"CUER_MAIL", texto("Estimado cliente:\r\n\r\n"
-                            "Le enviamos adjunto su comprobante electrónico y los archivos de "
-                            "duplicado correspondientes.\r\n\r\n"
-                            "Ante cualquier consulta, responda este correo.\r\n\r\n"
-                            "Saludos cordiales,\r\n"
-                            "Administración - Soluciones Técnicas del Litoral S.A.")},
-        {"CLAVE_MAIL", texto(QString::fromLatin1(clave.toHex().toUpper()))},
-        {"ASUN_MAIL", texto("Comprobante electrónico - Soluciones Técnicas del Litoral S.A.")},
-        // Position 3: sells services; position 5: the SMTP server asks for authentication.
-        {"FILLER", texto("00101")},
-    });
+                               {"CUIT", texto(empresaDemo().cuit)},
+                               {"SERV_SMTP", texto("127.0.0.1")},
+                               {"USU_MAIL", texto("facturacion@example.com")},
+                               {"ORI_MAIL", texto("facturacion@example.com")},
+                               {"CUER_MAIL", texto("Estimado cliente:\r\n\r\n"
+                                                   "Le enviamos adjunto su comprobante electrónico y los archivos de "
+                                                   "duplicado correspondientes.\r\n\r\n"
+                                                   "Ante cualquier consulta, responda este correo.\r\n\r\n"
+                                                   "Saludos cordiales,\r\n"
+                                                   "Administración - Soluciones Técnicas del Litoral S.A.")},
+                               {"CLAVE_MAIL", texto(QString::fromLatin1(clave.toHex().toUpper()))},
+                               {"ASUN_MAIL", texto("Comprobante electrónico - Soluciones Técnicas del Litoral S.A.")},
+                               // Position 3: sells services; position 5: the SMTP server asks for authentication.
+                               {"FILLER", texto("00101")},
+                           });
 
     filas << fila("gva15", {{"IDENT_COMP", texto("FAC")}, {"DESCRIPCIO", texto("Factura")}, {"TIPO_COMP", texto("D")}});
-    filas << fila("gva15", {{"IDENT_COMP", texto("N/D")}, {"DESCRIPCIO", texto("Nota de débito")}, {"TIPO_COMP", texto("D")}});
-    filas << fila("gva15", {{"IDENT_COMP", texto("N/C")}, {"DESCRIPCIO", texto("Nota de crédito")}, {"TIPO_COMP", texto("C")}});
+    filas << fila("gva15",
+                  {{"IDENT_COMP", texto("N/D")}, {"DESCRIPCIO", texto("Nota de débito")}, {"TIPO_COMP", texto("D")}});
+    filas << fila("gva15",
+                  {{"IDENT_COMP", texto("N/C")}, {"DESCRIPCIO", texto("Nota de crédito")}, {"TIPO_COMP", texto("C")}});
     filas << fila("gva15", {{"IDENT_COMP", texto("REC")}, {"DESCRIPCIO", texto("Recibo")}, {"TIPO_COMP", texto("C")}});
 
     for (const Cliente& c : clientesDemo())
-        filas << fila("gva14", {
-            {"COD_CLIENT", texto(c.codigo)},
-            {"RAZON_SOCI", texto(c.razonSocial)},
-            {"TIPO_DOC", entero(c.tipoDoc)},
-            {"CUIT", texto(c.documento)},
-            {"ALI_NO_CAT", c.alicuotaNoCategorizado ? entero(*c.alicuotaNoCategorizado) : Valor{}},
-            {"E_MAIL", texto(c.email)},
-            {"COND_IVA", texto(c.condicionIva)},
-        });
+        filas << fila("gva14",
+                      {
+                          {"COD_CLIENT", texto(c.codigo)},
+                          {"RAZON_SOCI", texto(c.razonSocial)},
+                          {"TIPO_DOC", entero(c.tipoDoc)},
+                          {"CUIT", texto(c.documento)},
+                          {"ALI_NO_CAT", c.alicuotaNoCategorizado ? entero(*c.alicuotaNoCategorizado) : Valor{}},
+                          {"E_MAIL", texto(c.email)},
+                          {"COND_IVA", texto(c.condicionIva)},
+                      });
 
     filas << fila("gva23", {{"COD_VENDED", texto("01")}, {"NOMBRE_VEN", texto("Pereyra, Roberto")}});
     filas << fila("gva23", {{"COD_VENDED", texto("02")}, {"NOMBRE_VEN", texto("Fernández, Lucía")}});
@@ -265,38 +263,42 @@ QList<Fila> filasReferencia(const QString& imagenFondo)
         const QChar letra = QLatin1Char(t.letra);
         const bool conFondo = t.sucursal == 1 && clase == QLatin1String("FAC") && letra == QLatin1Char('A');
         filas << fila("gva43", {
-            {"TALONARIO", entero(talonarioDemo(t.sucursal, clase, letra))},
-            {"SUCURSAL", texto(QStringLiteral("%1").arg(t.sucursal, 4, 10, QLatin1Char('0')))},
-            {"DESCRIP", texto(QString::fromUtf8(t.descripcion))},
-            {"DESTINO", texto(QString::fromLatin1(t.destino))},
-            {"COMPROB", texto(clase)},
-            {"TIPO", texto(QString(letra))},
-            {"FILLER", texto(fillerTalonario(t.imprime, t.mail))},
-            {"DI_IMG_TYP", texto(conFondo ? imagenFondo : QString())},
-            {"DOC_ELECTR", entero(1)},
-        });
+                                   {"TALONARIO", entero(talonarioDemo(t.sucursal, clase, letra))},
+                                   {"SUCURSAL", texto(QStringLiteral("%1").arg(t.sucursal, 4, 10, QLatin1Char('0')))},
+                                   {"DESCRIP", texto(QString::fromUtf8(t.descripcion))},
+                                   {"DESTINO", texto(QString::fromLatin1(t.destino))},
+                                   {"COMPROB", texto(clase)},
+                                   {"TIPO", texto(QString(letra))},
+                                   {"FILLER", texto(fillerTalonario(t.imprime, t.mail))},
+                                   {"DI_IMG_TYP", texto(conFondo ? imagenFondo : QString())},
+                                   {"DOC_ELECTR", entero(1)},
+                               });
     }
     // A pre-printed book outside electronic invoicing.
     filas << fila("gva43", {
-        {"TALONARIO", entero(20)},
-        {"SUCURSAL", texto("0003")},
-        {"DESCRIP", texto("Factura A manual Suc. 3")},
-        {"DESTINO", texto("EPSON-LX350")},
-        {"COMPROB", texto("FAC")},
-        {"TIPO", texto("A")},
-        {"FILLER", texto(fillerTalonario(true, false))},
-        {"DI_IMG_TYP", texto("")},
-        {"DOC_ELECTR", entero(0)},
-    });
+                               {"TALONARIO", entero(20)},
+                               {"SUCURSAL", texto("0003")},
+                               {"DESCRIP", texto("Factura A manual Suc. 3")},
+                               {"DESTINO", texto("EPSON-LX350")},
+                               {"COMPROB", texto("FAC")},
+                               {"TIPO", texto("A")},
+                               {"FILLER", texto(fillerTalonario(true, false))},
+                               {"DI_IMG_TYP", texto("")},
+                               {"DOC_ELECTR", entero(0)},
+                           });
 
     filas << fila("Version", {{"VERSION", texto("870100")}});
     filas << fila("Version", {{"VERSION", texto("880101")}});
 
     const QList<QStringList> ordenes = {
-        {"GVA14", "COD_CLIENT", "Código"},      {"GVA14", "RAZON_SOCI", "Razón social"},
-        {"GVA14", "CUIT", ""},                  {"GVA23", "COD_VENDED", "Código"},
-        {"GVA23", "NOMBRE_VEN", "Nombre"},      {"GVA15", "IDENT_COMP", "Tipo"},
-        {"GVA15", "DESCRIPCIO", "Descripción"}, {"GVA43", "TALONARIO", "Talonario"},
+        {"GVA14", "COD_CLIENT", "Código"},
+        {"GVA14", "RAZON_SOCI", "Razón social"},
+        {"GVA14", "CUIT", ""},
+        {"GVA23", "COD_VENDED", "Código"},
+        {"GVA23", "NOMBRE_VEN", "Nombre"},
+        {"GVA15", "IDENT_COMP", "Tipo"},
+        {"GVA15", "DESCRIPCIO", "Descripción"},
+        {"GVA43", "TALONARIO", "Talonario"},
         {"GVA43", "DESCRIP", "Descripción"},
     };
     for (const QStringList& o : ordenes)
@@ -314,18 +316,22 @@ QList<Fila> filasReferencia(const QString& imagenFondo)
     qint64 idTecla = 1;
     for (const QStringList& t : teclas)
         filas << fila("TRA71", {
-            {"ID_TRA71", entero(idTecla++)},
-            {"ACCION", texto(t[0])},
-            {"FORM", texto(ventana)},
-            {"ORDEN", entero(t[1].toInt())},
-            {"TECLAS", texto(t[2])},
-            {"TECLAS_DEF", texto(t[3])},
-        });
+                                   {"ID_TRA71", entero(idTecla++)},
+                                   {"ACCION", texto(t[0])},
+                                   {"FORM", texto(ventana)},
+                                   {"ORDEN", entero(t[1].toInt())},
+                                   {"TECLAS", texto(t[2])},
+                                   {"TECLAS_DEF", texto(t[3])},
+                               });
 
     filas << fila("BRANUM", {
-        {"CANTIDADES", entero(2)}, {"IMPORTES", entero(2)}, {"UNIDADES", entero(4)},
-        {"CONTABLES", entero(2)},  {"PRECIOS", entero(3)},  {"COTIZACION", entero(4)},
-    });
+                                {"CANTIDADES", entero(2)},
+                                {"IMPORTES", entero(2)},
+                                {"UNIDADES", entero(4)},
+                                {"CONTABLES", entero(2)},
+                                {"PRECIOS", entero(3)},
+                                {"COTIZACION", entero(4)},
+                            });
     return filas;
 }
 
@@ -339,10 +345,17 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         return Cliente{};
     };
     const QString ocasional = QStringLiteral("000000");
-    const Cliente transportes{ocasional, "Transportes del Sur S.R.L.", 80, "30-70888999-3",
-                              "logistica@transsur.example.com", "Colón 1020, Bahía Blanca", "RI", 0};
-    const Cliente sanchez{ocasional, "Sánchez, Ana María", 96, "28123456", "anasanchez@example.com",
-                          "Catamarca 2210, Rosario", "CF", std::nullopt};
+    const Cliente transportes{ocasional,
+                              "Transportes del Sur S.R.L.",
+                              80,
+                              "30-70888999-3",
+                              "logistica@transsur.example.com",
+                              "Colón 1020, Bahía Blanca",
+                              "RI",
+                              0};
+    const Cliente sanchez{
+        ocasional, "Sánchez, Ana María", 96, "28123456", "anasanchez@example.com", "Catamarca 2210, Rosario",
+        "CF",      std::nullopt};
     const Cliente consumidor{ocasional, "Consumidor Final", 99, "0", "", "", "CF", std::nullopt};
 
     QList<Comprobante> lista;
@@ -355,8 +368,8 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         v.servDesde = QDate(mes.year(), mes.month(), 1);
         v.servHasta = QDate(mes.year(), mes.month(), mes.daysInMonth());
     };
-    auto nuevo = [&](const char* tComp, char letra, int sucursal, const Cliente& c, int diasAtras,
-                     const char* vendedor, QList<Item> items) -> Comprobante& {
+    auto nuevo = [&](const char* tComp, char letra, int sucursal, const Cliente& c, int diasAtras, const char* vendedor,
+                     QList<Item> items) -> Comprobante& {
         Comprobante v;
         v.tComp = QString::fromLatin1(tComp);
         v.letra = QLatin1Char(letra);
@@ -414,8 +427,8 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         autorizar(v, 2, false);
     }
     {
-        Comprobante& v = nuevo("FAC", 'A', 1, transportes, 20, "01",
-                               {{"Reparación de bomba centrífuga", 1, 23500000, kAlicuota21}});
+        Comprobante& v =
+            nuevo("FAC", 'A', 1, transportes, 20, "01", {{"Reparación de bomba centrífuga", 1, 23500000, kAlicuota21}});
         v.monedaLocal = false;
         v.cotizacion = QStringLiteral("875.5");
         autorizar(v, 1, true);
@@ -431,16 +444,15 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     {
         Comprobante& v = nuevo("FAC", 'A', 1, cliente("000006"), 2, "02",
                                {{"Servicio de monitoreo remoto", 1, 6400000, kAlicuota21}});
-        rechazar(v, "10069: El CUIT informado en DocNro no se encuentra activo en el padrón de AFIP.",
-                 "10");
+        rechazar(v, "10069: El CUIT informado en DocNro no se encuentra activo en el padrón de AFIP.", "10");
     }
     {
         QList<Item> items;
-        const char* repuestos[] = {"Bulón 8x40 zincado",     "Arandela plana 8 mm", "Tuerca autofrenante M8",
+        const char* repuestos[] = {"Bulón 8x40 zincado",     "Arandela plana 8 mm",   "Tuerca autofrenante M8",
                                    "Correa en V A-42",       "Polea de aluminio 4\"", "Chaveta 6x6x30",
-                                   "Retén 35x52x7",          "Buje de bronce 25 mm", "Grasa litio 1 kg",
-                                   "Aceite hidráulico 20 l", "Manguera 1/2\" x 1 m", "Abrazadera 16-25",
-                                   "Cinta teflón 3/4\"",     "Sellador anaeróbico", "Mano de obra taller"};
+                                   "Retén 35x52x7",          "Buje de bronce 25 mm",  "Grasa litio 1 kg",
+                                   "Aceite hidráulico 20 l", "Manguera 1/2\" x 1 m",  "Abrazadera 16-25",
+                                   "Cinta teflón 3/4\"",     "Sellador anaeróbico",   "Mano de obra taller"};
         int i = 0;
         for (const char* r : repuestos) {
             items.append({QString::fromUtf8(r), 1 + i % 4, 35000 + i * 12550, kAlicuota21});
@@ -484,8 +496,8 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
         enviar(v);
     }
     {
-        Comprobante& v = nuevo("N/C", 'A', 1, cliente("000001"), 15, "01",
-                               {{"Bonificación comercial", 1, 850000, kAlicuota21}});
+        Comprobante& v =
+            nuevo("N/C", 'A', 1, cliente("000001"), 15, "01", {{"Bonificación comercial", 1, 850000, kAlicuota21}});
         autorizar(v, 0, true);
     }
     {
@@ -503,13 +515,13 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
     }
     {
         // Issued while the electronic extension was still being set up: no state at all.
-        Comprobante& v = nuevo("FAC", 'A', 2, cliente("000006"), 12, "02",
-                               {{"Asesoramiento técnico", 3, 1100000, kAlicuota21}});
+        Comprobante& v =
+            nuevo("FAC", 'A', 2, cliente("000006"), 12, "02", {{"Asesoramiento técnico", 3, 1100000, kAlicuota21}});
         v.estado.reset();
     }
     {
-        Comprobante& v = nuevo("FAC", 'A', 2, cliente("000002"), 10, "01",
-                               {{"Compresor de aire 50 l", 1, 41200000, kAlicuota21}});
+        Comprobante& v =
+            nuevo("FAC", 'A', 2, cliente("000002"), 10, "01", {{"Compresor de aire 50 l", 1, 41200000, kAlicuota21}});
         v.estado = QStringLiteral("X");
         v.lote = numeroLote(envio(v));
     }
@@ -517,7 +529,8 @@ QList<Comprobante> comprobantesDemo(const QDate& hoy)
           {{"Servicio de monitoreo remoto", 1, 6400000, kAlicuota21},
            {"Guardia técnica fin de semana", 2, 1850000, kAlicuota21}});
     {
-        Comprobante& v = nuevo("FAC", 'B', 2, sanchez, 14, "03", {{"Calefactor tiro balanceado", 1, 21500000, kAlicuota21}});
+        Comprobante& v =
+            nuevo("FAC", 'B', 2, sanchez, 14, "03", {{"Calefactor tiro balanceado", 1, 21500000, kAlicuota21}});
         autorizar(v, 1, true);
     }
     nuevo("FAC", 'B', 2, cliente("000008"), 0, "01",
@@ -552,54 +565,60 @@ QList<Fila> filasComprobante(const Comprobante& c, bool conImagen)
     const QString tComp = c.tComp;
     const QString nComp = c.nComp();
     filas << fila("gva12", {
-        {"T_COMP", texto(tComp)},
-        {"N_COMP", texto(nComp)},
-        {"TALONARIO", entero(c.talonario)},
-        {"FECHA_EMIS", fecha(c.emision.date())},
-        {"CAICAE", texto(c.cae)},
-        {"CAICAE_VTO", fechaOpcional(c.vtoCae)},
-        {"COD_CLIENT", texto(c.cliente.codigo)},
-        {"IMPORTE", importe(c.total())},
-        {"IMPORTE_EX", importe(c.exento())},
-        {"IMPORTE_GR", importe(c.neto())},
-        {"UNIDADES", importe(c.unidades() * 100)},
-        {"COTIZ", Decimal{c.cotizacion}},
-        {"MON_CTE", entero(c.monedaLocal ? 1 : 0)},
-        {"SERV_DESDE", fechaOpcional(c.servDesde)},
-        {"SERV_HASTA", fechaOpcional(c.servHasta)},
-        {"COD_VENDED", texto(c.vendedor)},
-        {"CANT_IMP", entero(c.cantImp)},
-    });
+                               {"T_COMP", texto(tComp)},
+                               {"N_COMP", texto(nComp)},
+                               {"TALONARIO", entero(c.talonario)},
+                               {"FECHA_EMIS", fecha(c.emision.date())},
+                               {"CAICAE", texto(c.cae)},
+                               {"CAICAE_VTO", fechaOpcional(c.vtoCae)},
+                               {"COD_CLIENT", texto(c.cliente.codigo)},
+                               {"IMPORTE", importe(c.total())},
+                               {"IMPORTE_EX", importe(c.exento())},
+                               {"IMPORTE_GR", importe(c.neto())},
+                               {"UNIDADES", importe(c.unidades() * 100)},
+                               {"COTIZ", Decimal{c.cotizacion}},
+                               {"MON_CTE", entero(c.monedaLocal ? 1 : 0)},
+                               {"SERV_DESDE", fechaOpcional(c.servDesde)},
+                               {"SERV_HASTA", fechaOpcional(c.servHasta)},
+                               {"COD_VENDED", texto(c.vendedor)},
+                               {"CANT_IMP", entero(c.cantImp)},
+                           });
     if (c.electronico)
         filas << fila("gva12de", {
-            {"T_COMP", texto(tComp)},
-            {"N_COMP", texto(nComp)},
-            {"ESTADO_DE", c.estado ? texto(*c.estado) : Valor{}},
-            {"LOTE_DE", entero(c.lote)},
-            {"MO_RECHAZO", texto(c.motivo)},
-            {"MO_NO_CRED", texto(c.moNoCred)},
-            {"FILLER", texto(c.filler)},
-            {"IMG_TYP", conImagen ? texto(imagenComprobante(c)) : Valor{}},
-            {"ASC_ANEXO5", conImagen ? texto(anexoComprobante(c)) : Valor{}},
-        });
+                                     {"T_COMP", texto(tComp)},
+                                     {"N_COMP", texto(nComp)},
+                                     {"ESTADO_DE", c.estado ? texto(*c.estado) : Valor{}},
+                                     {"LOTE_DE", entero(c.lote)},
+                                     {"MO_RECHAZO", texto(c.motivo)},
+                                     {"MO_NO_CRED", texto(c.moNoCred)},
+                                     {"FILLER", texto(c.filler)},
+                                     {"IMG_TYP", conImagen ? texto(imagenComprobante(c)) : Valor{}},
+                                     {"ASC_ANEXO5", conImagen ? texto(anexoComprobante(c)) : Valor{}},
+                                 });
     if (c.cliente.codigo == QLatin1String("000000") && c.conGva38)
-        filas << fila("gva38", {
-            {"T_COMP", texto(tComp)},
-            {"N_COMP", texto(nComp)},
-            {"RAZON_SOCI", texto(c.cliente.razonSocial)},
-            {"TIPO_DOC", entero(c.cliente.tipoDoc)},
-            {"N_CUIT", texto(c.cliente.documento)},
-            {"ALI_NOCATE", c.cliente.alicuotaNoCategorizado ? entero(*c.cliente.alicuotaNoCategorizado) : Valor{}},
-            {"E_MAIL", texto(c.cliente.email)},
-            {"COND_IVA", texto(c.cliente.condicionIva)},
-        });
+        filas << fila(
+            "gva38",
+            {
+                {"T_COMP", texto(tComp)},
+                {"N_COMP", texto(nComp)},
+                {"RAZON_SOCI", texto(c.cliente.razonSocial)},
+                {"TIPO_DOC", entero(c.cliente.tipoDoc)},
+                {"N_CUIT", texto(c.cliente.documento)},
+                {"ALI_NOCATE", c.cliente.alicuotaNoCategorizado ? entero(*c.cliente.alicuotaNoCategorizado) : Valor{}},
+                {"E_MAIL", texto(c.cliente.email)},
+                {"COND_IVA", texto(c.cliente.condicionIva)},
+            });
     for (int codigo : {kAlicuota21, kAlicuota105})
         if (c.iva(codigo) != 0)
-            filas << fila("gva42", {{"T_COMP", texto(tComp)}, {"N_COMP", texto(nComp)},
-                                    {"COD_ALICUO", entero(codigo)}, {"IMPORTE", importe(c.iva(codigo))}});
+            filas << fila("gva42", {{"T_COMP", texto(tComp)},
+                                    {"N_COMP", texto(nComp)},
+                                    {"COD_ALICUO", entero(codigo)},
+                                    {"IMPORTE", importe(c.iva(codigo))}});
     if (c.percepcion != 0)
-        filas << fila("gva42", {{"T_COMP", texto(tComp)}, {"N_COMP", texto(nComp)},
-                                {"COD_ALICUO", entero(kCodigoPercepcion)}, {"IMPORTE", importe(c.percepcion)}});
+        filas << fila("gva42", {{"T_COMP", texto(tComp)},
+                                {"N_COMP", texto(nComp)},
+                                {"COD_ALICUO", entero(kCodigoPercepcion)},
+                                {"IMPORTE", importe(c.percepcion)}});
     for (const QDate& vto : c.vencimientos)
         filas << fila("gva46", {{"T_COMP", texto(tComp)}, {"N_COMP", texto(nComp)}, {"FECHA_VTO", fecha(vto)}});
     return filas;

@@ -194,16 +194,16 @@ QString listarPendientes(const QString& archivo)
     Conexion conexion(archivo, true);
     QSqlQuery q(conexion.db());
     q.setForwardOnly(true);
-    const QString consulta = QStringLiteral(
-        "SELECT gva12.T_COMP, gva12.N_COMP, gva12.FECHA_EMIS, "
-        "CASE gva12.COD_CLIENT WHEN '000000' THEN gva38.RAZON_SOCI ELSE gva14.RAZON_SOCI END, "
-        "gva12.IMPORTE, gva12de.ESTADO_DE "
-        "FROM gva12 "
-        "JOIN gva12de ON (gva12.T_COMP = gva12de.T_COMP AND gva12.N_COMP = gva12de.N_COMP) "
-        "LEFT JOIN gva14 ON (gva12.COD_CLIENT = gva14.COD_CLIENT) "
-        "LEFT JOIN gva38 ON (gva12.T_COMP = gva38.T_COMP AND gva12.N_COMP = gva38.N_COMP) "
-        "WHERE gva12de.ESTADO_DE IN ('P','R','') "
-        "ORDER BY substr(gva12.N_COMP, 2, 4), gva12.N_COMP, gva12.T_COMP");
+    const QString consulta =
+        QStringLiteral("SELECT gva12.T_COMP, gva12.N_COMP, gva12.FECHA_EMIS, "
+                       "CASE gva12.COD_CLIENT WHEN '000000' THEN gva38.RAZON_SOCI ELSE gva14.RAZON_SOCI END, "
+                       "gva12.IMPORTE, gva12de.ESTADO_DE "
+                       "FROM gva12 "
+                       "JOIN gva12de ON (gva12.T_COMP = gva12de.T_COMP AND gva12.N_COMP = gva12de.N_COMP) "
+                       "LEFT JOIN gva14 ON (gva12.COD_CLIENT = gva14.COD_CLIENT) "
+                       "LEFT JOIN gva38 ON (gva12.T_COMP = gva38.T_COMP AND gva12.N_COMP = gva38.N_COMP) "
+                       "WHERE gva12de.ESTADO_DE IN ('P','R','') "
+                       "ORDER BY substr(gva12.N_COMP, 2, 4), gva12.N_COMP, gva12.T_COMP");
     if (!q.exec(consulta))
         throw EDemoDb(QStringLiteral("No se pudo leer %1: %2").arg(archivo, q.lastError().text()));
 

@@ -60,7 +60,8 @@ void crearEsquema(QSqlDatabase& db)
         if (!q.exec(sentencia)) {
             const QString error = q.lastError().text();
             db.rollback();
-            throw EDemoDb(QStringLiteral("No se pudo crear el esquema (%1): %2").arg(sentencia.section(QLatin1Char('('), 0, 0).simplified(), error));
+            throw EDemoDb(QStringLiteral("No se pudo crear el esquema (%1): %2")
+                              .arg(sentencia.section(QLatin1Char('('), 0, 0).simplified(), error));
         }
     }
     if (!db.commit())

@@ -5,8 +5,8 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 namespace demodb {
 
@@ -73,8 +73,8 @@ Renglon separador(QChar izquierda, const QList<int>& cruces, QChar cruce, QChar 
 // Columns of the item grid: quantity, description, unit price, rate, amount.
 const QList<int> kColumnas = {9, 46, 59, 66};
 
-Renglon renglonItem(const QString& cantidad, const QString& descripcion, const QString& precio,
-                    const QString& tasa, const QString& importe, const QString& atributos = QString())
+Renglon renglonItem(const QString& cantidad, const QString& descripcion, const QString& precio, const QString& tasa,
+                    const QString& importe, const QString& atributos = QString())
 {
     return enMarco({{2, derecha(cantidad, 6), {}, atributos},
                     {9, QString(kVertical)},
@@ -89,8 +89,8 @@ Renglon renglonItem(const QString& cantidad, const QString& descripcion, const Q
 
 Renglon renglonVacio()
 {
-    return enMarco({{9, QString(kVertical)}, {46, QString(kVertical)}, {59, QString(kVertical)},
-                    {66, QString(kVertical)}});
+    return enMarco(
+        {{9, QString(kVertical)}, {46, QString(kVertical)}, {59, QString(kVertical)}, {66, QString(kVertical)}});
 }
 
 Renglon renglonTotal(const QString& leyenda, qint64 centavos, const QString& atributos = QString())
@@ -110,7 +110,8 @@ QString tituloComprobante(const Comprobante& c)
 QString tasaTexto(int alicuota)
 {
     const int tasa = tasaAlicuota(alicuota);
-    return tasa == 0 ? QStringLiteral("EXENTO") : QStringLiteral("%1.%2").arg(tasa / 100).arg(tasa % 100, 2, 10, QLatin1Char('0'));
+    return tasa == 0 ? QStringLiteral("EXENTO")
+                     : QStringLiteral("%1.%2").arg(tasa / 100).arg(tasa % 100, 2, 10, QLatin1Char('0'));
 }
 
 QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString& copia)
@@ -128,14 +129,15 @@ QList<Renglon> hoja(const Comprobante& c, int pagina, int paginas, const QString
                   {43, QString(c.letra), QStringLiteral("LETRA"), negrita},
                   {45, QString(kVertical)},
                   {47, tituloComprobante(c), QStringLiteral("TITULO"), negrita}});
-    r << enMarco({{3, ajustar(mayusculas(e.domicilio), 37)},
-                  {41, QString(QChar(0x2514)) + repetir(kHorizontal, 3) + QChar(0x2518)},
-                  {47, QStringLiteral("N° %1-%2").arg(c.sucursal, 4, 10, QLatin1Char('0')).arg(c.numero, 8, 10, QLatin1Char('0')),
-                   QStringLiteral("NUMERO"), negrita}});
+    r << enMarco(
+        {{3, ajustar(mayusculas(e.domicilio), 37)},
+         {41, QString(QChar(0x2514)) + repetir(kHorizontal, 3) + QChar(0x2518)},
+         {47,
+          QStringLiteral("N° %1-%2").arg(c.sucursal, 4, 10, QLatin1Char('0')).arg(c.numero, 8, 10, QLatin1Char('0')),
+          QStringLiteral("NUMERO"), negrita}});
     r << enMarco({{3, QStringLiteral("IVA RESPONSABLE INSCRIPTO")},
                   {47, QStringLiteral("FECHA: ") + fechaTexto(c.emision.date()), QStringLiteral("FECHA")}});
-    r << enMarco({{3, QStringLiteral("CUIT: ") + e.cuit},
-                  {47, QStringLiteral("ING. BRUTOS: ") + e.ingresosBrutos}});
+    r << enMarco({{3, QStringLiteral("CUIT: ") + e.cuit}, {47, QStringLiteral("ING. BRUTOS: ") + e.ingresosBrutos}});
     r << enMarco({{3, QStringLiteral("COMPROBANTE COD. ") + c.claseAfip()},
                   {47, QStringLiteral("INICIO DE ACTIVIDADES: ") + e.inicioActividades}});
     r << separador(QChar(0x251C), {}, kHorizontal, QChar(0x2524));

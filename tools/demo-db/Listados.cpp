@@ -72,8 +72,10 @@ QString estado(const QString& codigo)
 // The authority's voucher type of a suite type and letter; 0 when it has none.
 int tipoAfip(const QString& tComp, QChar letra)
 {
-    const int base = tComp == QLatin1String("FAC") ? 1 : tComp == QLatin1String("N/D") ? 2
-                                                       : tComp == QLatin1String("N/C") ? 3 : 0;
+    const int base = tComp == QLatin1String("FAC")   ? 1
+                     : tComp == QLatin1String("N/D") ? 2
+                     : tComp == QLatin1String("N/C") ? 3
+                                                     : 0;
     if (base == 0)
         return 0;
     return letra == QLatin1Char('A') ? base : letra == QLatin1Char('B') ? base + 5 : 0;
@@ -84,11 +86,11 @@ int tipoAfip(const QString& tComp, QChar letra)
 QString listarComprobantes(const QString& archivo)
 {
     Lectura l(archivo);
-    QSqlQuery q = l.consultar(QStringLiteral(
-        "SELECT gva12.T_COMP, gva12.N_COMP, gva12.FECHA_EMIS, coalesce(gva12de.ESTADO_DE, ''), "
-        "coalesce(gva12.CAICAE, ''), coalesce(gva12.CAICAE_VTO, '') "
-        "FROM gva12 JOIN gva12de ON (gva12.T_COMP = gva12de.T_COMP AND gva12.N_COMP = gva12de.N_COMP) "
-        "ORDER BY substr(gva12.N_COMP, 2, 4), gva12.N_COMP, gva12.T_COMP"));
+    QSqlQuery q = l.consultar(
+        QStringLiteral("SELECT gva12.T_COMP, gva12.N_COMP, gva12.FECHA_EMIS, coalesce(gva12de.ESTADO_DE, ''), "
+                       "coalesce(gva12.CAICAE, ''), coalesce(gva12.CAICAE_VTO, '') "
+                       "FROM gva12 JOIN gva12de ON (gva12.T_COMP = gva12de.T_COMP AND gva12.N_COMP = gva12de.N_COMP) "
+                       "ORDER BY substr(gva12.N_COMP, 2, 4), gva12.N_COMP, gva12.T_COMP"));
     const QString plantilla = QStringLiteral("%1  %2  %3  %4  %5  %6");
     QStringList lineas;
     lineas << QStringLiteral("Comprobantes electrónicos") << QString();
@@ -99,8 +101,8 @@ QString listarComprobantes(const QString& archivo)
     while (q.next()) {
         lineas << plantilla
                       .arg(q.value(0).toString().leftJustified(4), q.value(1).toString().leftJustified(13),
-                           fecha(q.value(2).toString()).leftJustified(10), estado(q.value(3).toString()).leftJustified(10),
-                           q.value(4).toString().leftJustified(14),
+                           fecha(q.value(2).toString()).leftJustified(10),
+                           estado(q.value(3).toString()).leftJustified(10), q.value(4).toString().leftJustified(14),
                            // A voucher without a CAE keeps the null date there.
                            q.value(4).toString().isEmpty() ? QString() : fecha(q.value(5).toString()))
                       .trimmed();
@@ -114,12 +116,12 @@ QString listarComprobantes(const QString& archivo)
 RangoPendiente rangoPendiente(const QString& archivo)
 {
     Lectura l(archivo);
-    QSqlQuery q = l.consultar(QStringLiteral(
-        "SELECT gva12.T_COMP, min(gva12.N_COMP), max(gva12.N_COMP) "
-        "FROM gva12 JOIN gva12de ON (gva12.T_COMP = gva12de.T_COMP AND gva12.N_COMP = gva12de.N_COMP) "
-        "WHERE gva12de.ESTADO_DE IN ('P','R','') "
-        "GROUP BY gva12.T_COMP, substr(gva12.N_COMP, 1, 5) "
-        "ORDER BY count(*) DESC, gva12.T_COMP, min(gva12.N_COMP) LIMIT 1"));
+    QSqlQuery q = l.consultar(
+        QStringLiteral("SELECT gva12.T_COMP, min(gva12.N_COMP), max(gva12.N_COMP) "
+                       "FROM gva12 JOIN gva12de ON (gva12.T_COMP = gva12de.T_COMP AND gva12.N_COMP = gva12de.N_COMP) "
+                       "WHERE gva12de.ESTADO_DE IN ('P','R','') "
+                       "GROUP BY gva12.T_COMP, substr(gva12.N_COMP, 1, 5) "
+                       "ORDER BY count(*) DESC, gva12.T_COMP, min(gva12.N_COMP) LIMIT 1"));
     RangoPendiente r;
     if (q.next())
         r = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};

@@ -18,15 +18,14 @@
 
 namespace {
 
-const char kUso[] =
-    "Uso:\n"
-    "  demo-db --sqlite ARCHIVO [--replace]\n"
-    "  demo-db --sqlite ARCHIVO --list-pending\n"
-    "  demo-db --sqlite ARCHIVO --list-vouchers\n"
-    "  demo-db --sqlite ARCHIVO --pending-range\n"
-    "  demo-db --sqlite ARCHIVO --afip-state\n"
-    "  demo-db --sqlite ARCHIVO --large N [--replace]\n"
-    "  demo-db --sqlserver-script ARCHIVO\n";
+const char kUso[] = "Uso:\n"
+                    "  demo-db --sqlite ARCHIVO [--replace]\n"
+                    "  demo-db --sqlite ARCHIVO --list-pending\n"
+                    "  demo-db --sqlite ARCHIVO --list-vouchers\n"
+                    "  demo-db --sqlite ARCHIVO --pending-range\n"
+                    "  demo-db --sqlite ARCHIVO --afip-state\n"
+                    "  demo-db --sqlite ARCHIVO --large N [--replace]\n"
+                    "  demo-db --sqlserver-script ARCHIVO\n";
 
 struct Opciones {
     QString sqlite;
@@ -38,10 +37,7 @@ struct Opciones {
     int grande = 0;
 };
 
-void imprimir(FILE* salida, const QString& texto)
-{
-    std::fputs(texto.toUtf8().constData(), salida);
-}
+void imprimir(FILE* salida, const QString& texto) { std::fputs(texto.toUtf8().constData(), salida); }
 
 // Returns the options, or an error text in `error`.
 Opciones leer(const QStringList& args, QString& error)
@@ -50,8 +46,8 @@ Opciones leer(const QStringList& args, QString& error)
     bool conGrande = false;
     for (int i = 1; i < args.size() && error.isEmpty(); ++i) {
         const QString& a = args[i];
-        const bool conValor = a == QLatin1String("--sqlite") || a == QLatin1String("--sqlserver-script") ||
-                              a == QLatin1String("--large");
+        const bool conValor =
+            a == QLatin1String("--sqlite") || a == QLatin1String("--sqlserver-script") || a == QLatin1String("--large");
         if (conValor && i + 1 >= args.size()) {
             error = QStringLiteral("Falta el valor de %1.").arg(a);
             break;
@@ -75,8 +71,7 @@ Opciones leer(const QStringList& args, QString& error)
             if (!o.lectura.isEmpty())
                 error = QStringLiteral("%1 no admite otras opciones.").arg(a);
             o.lectura = a;
-        }
-        else
+        } else
             error = QStringLiteral("Opción desconocida: %1.").arg(a);
     }
     if (!error.isEmpty())

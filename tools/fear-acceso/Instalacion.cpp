@@ -26,15 +26,9 @@ const QString kInstalacion = QStringLiteral("\\Software\\Norvel\\Brisa2000\\Inst
 const QString kBiblioteca = QStringLiteral("libRaDavivaruriZaradOrEvezode.so");
 const QString kConfiguracionBiblioteca = QStringLiteral("RaDavivaruriZaradOrEvezode.xml");
 
-[[noreturn]] void fallar(const QString& texto)
-{
-    throw ErrorInstalacion(texto.toStdString());
-}
+[[noreturn]] void fallar(const QString& texto) { throw ErrorInstalacion(texto.toStdString()); }
 
-QString conBarra(const QString& dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
+QString conBarra(const QString& dir) { return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/'); }
 
 void crearCarpeta(const QString& dir, QFile::Permissions permisos = {})
 {
@@ -48,8 +42,7 @@ void crearCarpeta(const QString& dir, QFile::Permissions permisos = {})
 void escribir(const QString& archivo, const QByteArray& datos, QFile::Permissions permisos)
 {
     QSaveFile f(archivo);
-    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(permisos) || f.write(datos) != datos.size() ||
-        !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(permisos) || f.write(datos) != datos.size() || !f.commit())
         fallar(QStringLiteral("No fue posible escribir %1").arg(archivo));
 }
 
@@ -143,8 +136,8 @@ Demo PrepararDemo(const OpcionesDemo& o)
     d.directorioTrabajo = d.commonDataDir + QStringLiteral("/Norvel/") + clave + QStringLiteral("/Wrk/");
     d.archivoInstalacion = raiz + QStringLiteral("/instalacion.ini");
     d.archivoClave = raiz + QStringLiteral("/clave.bin");
-    for (const QString& dir : {d.settingsDir, d.commonDataDir, d.directorioSistema, d.directorioConfiguracion,
-                               d.directorioTrabajo})
+    for (const QString& dir :
+         {d.settingsDir, d.commonDataDir, d.directorioSistema, d.directorioConfiguracion, d.directorioTrabajo})
         crearCarpeta(dir);
 
     if (!QFileInfo::exists(d.archivoClave)) {
@@ -180,19 +173,18 @@ Demo PrepararDemo(const OpcionesDemo& o)
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), 2);
     d.identificacion = QStringLiteral("BRISA-%1-%2").arg(clave.toUpper(), QString::fromLatin1(nonce.toHex().toUpper()));
 
-    const QString ini = QStringLiteral("; Installation file of the local access server (see tools/fear-acceso/README.md).\n") +
-                        QStringLiteral("[Instalacion]\n") + valorIni(QStringLiteral("Identificacion"), d.identificacion) +
-                        valorIni(QStringLiteral("Clave"), clave) +
-                        valorIni(QStringLiteral("DirectorioSistema"), d.directorioSistema) +
-                        valorIni(QStringLiteral("Pais"), o.pais) + valorIni(QStringLiteral("VersionServidor"), o.version) +
-                        valorIni(QStringLiteral("VersionEjecutables"), o.version) +
-                        valorIni(QStringLiteral("ArchivoClave"), d.archivoClave) +
-                        valorIni(QStringLiteral("ConexionSistema"), conexionSistema) + QStringLiteral("\n[Usuario ") +
-                        d.usuario + QStringLiteral("]\n") + valorIni(QStringLiteral("Nombre"), d.usuario) +
-                        valorIni(QStringLiteral("Empresas"), empresa) + valorIni(QStringLiteral("Procesos"), o.procesos) +
-                        QStringLiteral("\n[Empresa ") + empresa + QStringLiteral("]\n") +
-                        valorIni(QStringLiteral("Nombre"), o.nombreEmpresa) +
-                        valorIni(QStringLiteral("Conexion"), conexionEmpresa);
+    const QString ini =
+        QStringLiteral("; Installation file of the local access server (see tools/fear-acceso/README.md).\n") +
+        QStringLiteral("[Instalacion]\n") + valorIni(QStringLiteral("Identificacion"), d.identificacion) +
+        valorIni(QStringLiteral("Clave"), clave) + valorIni(QStringLiteral("DirectorioSistema"), d.directorioSistema) +
+        valorIni(QStringLiteral("Pais"), o.pais) + valorIni(QStringLiteral("VersionServidor"), o.version) +
+        valorIni(QStringLiteral("VersionEjecutables"), o.version) +
+        valorIni(QStringLiteral("ArchivoClave"), d.archivoClave) +
+        valorIni(QStringLiteral("ConexionSistema"), conexionSistema) + QStringLiteral("\n[Usuario ") + d.usuario +
+        QStringLiteral("]\n") + valorIni(QStringLiteral("Nombre"), d.usuario) +
+        valorIni(QStringLiteral("Empresas"), empresa) + valorIni(QStringLiteral("Procesos"), o.procesos) +
+        QStringLiteral("\n[Empresa ") + empresa + QStringLiteral("]\n") +
+        valorIni(QStringLiteral("Nombre"), o.nombreEmpresa) + valorIni(QStringLiteral("Conexion"), conexionEmpresa);
     escribir(d.archivoInstalacion, ini.toUtf8(), kSoloDueno);
 
     // The suite's own configuration file; its dictionary connection is not used by this program.

@@ -15,10 +15,10 @@ public:
 };
 
 struct OpcionesDemo {
-    QString carpeta;               // everything goes below it
-    QString baseSqlite;            // the company database file (already created by the caller)
-    QString directorioBiblioteca;  // folder holding libRaDavivaruriZaradOrEvezode.so
-    QString usuario;               // OS account allowed; empty: the current one
+    QString carpeta;                           // everything goes below it
+    QString baseSqlite;                        // the company database file (already created by the caller)
+    QString directorioBiblioteca;              // folder holding libRaDavivaruriZaradOrEvezode.so
+    QString usuario;                           // OS account allowed; empty: the current one
     QString empresa = QStringLiteral("DEMO");  // company name users give as logon argument 2
     QString clave = QStringLiteral("DEMO");    // installation key
     // Optional: the simulator and the certificate the library uses.
@@ -31,8 +31,8 @@ struct OpcionesDemo {
 };
 
 struct Demo {
-    QString settingsDir, commonDataDir, directorioSistema, directorioTrabajo, archivoInstalacion, archivoClave,
-        usuario, empresa;
+    QString settingsDir, commonDataDir, directorioSistema, directorioTrabajo, archivoInstalacion, archivoClave, usuario,
+        empresa;
     QString directorioConfiguracion, identificacion, clave;
 };
 

@@ -18,18 +18,14 @@
 
 namespace {
 
-const char kUso[] =
-    "Uso:\n"
-    "  fear-acceso clave ARCHIVO_CLAVE\n"
-    "  fear-acceso proteger ARCHIVO_CLAVE   (lee el texto de la entrada estándar)\n"
-    "  fear-acceso demo CARPETA --base ARCHIVO_SQLITE --sistema-lib CARPETA_BIBLIOTECA\n"
-    "              [--usuario CUENTA] [--empresa NOMBRE] [--clave LLAVE]\n"
-    "              [--wsaa URL --wsfe URL --ca ARCHIVO --cert ARCHIVO --key ARCHIVO]\n";
+const char kUso[] = "Uso:\n"
+                    "  fear-acceso clave ARCHIVO_CLAVE\n"
+                    "  fear-acceso proteger ARCHIVO_CLAVE   (lee el texto de la entrada estándar)\n"
+                    "  fear-acceso demo CARPETA --base ARCHIVO_SQLITE --sistema-lib CARPETA_BIBLIOTECA\n"
+                    "              [--usuario CUENTA] [--empresa NOMBRE] [--clave LLAVE]\n"
+                    "              [--wsaa URL --wsfe URL --ca ARCHIVO --cert ARCHIVO --key ARCHIVO]\n";
 
-void imprimir(FILE* salida, const QString& texto)
-{
-    std::fputs(texto.toUtf8().constData(), salida);
-}
+void imprimir(FILE* salida, const QString& texto) { std::fputs(texto.toUtf8().constData(), salida); }
 
 int uso(const QString& error)
 {
@@ -61,10 +57,11 @@ int demo(const QStringList& args)
     if (o.carpeta.isEmpty() || o.carpeta.startsWith(QLatin1String("--")))
         return uso(QStringLiteral("Falta la carpeta de la instalación."));
     const QList<std::pair<const char*, QString*>> opciones = {
-        {"--base", &o.baseSqlite}, {"--sistema-lib", &o.directorioBiblioteca}, {"--usuario", &o.usuario},
-        {"--empresa", &o.empresa}, {"--clave", &o.clave},          {"--wsaa", &o.urlWsaa},
-        {"--wsfe", &o.urlWsfe},    {"--ca", &o.autoridad},         {"--cert", &o.certificado},
-        {"--key", &o.clavePrivada}};
+        {"--base", &o.baseSqlite},  {"--sistema-lib", &o.directorioBiblioteca},
+        {"--usuario", &o.usuario},  {"--empresa", &o.empresa},
+        {"--clave", &o.clave},      {"--wsaa", &o.urlWsaa},
+        {"--wsfe", &o.urlWsfe},     {"--ca", &o.autoridad},
+        {"--cert", &o.certificado}, {"--key", &o.clavePrivada}};
     for (int i = 3; i < args.size(); ++i) {
         QString* destino = nullptr;
         for (const auto& [nombre, valor] : opciones)
@@ -80,11 +77,14 @@ int demo(const QStringList& args)
         return uso(QStringLiteral("Indique --base y --sistema-lib."));
     const instalacion::Demo d = instalacion::PrepararDemo(o);
     // name=value lines a script can read back.
-    const QList<std::pair<const char*, QString>> salida = {
-        {"FEAR_SETTINGS_DIR", d.settingsDir},      {"FEAR_COMMON_DATA_DIR", d.commonDataDir},
-        {"DIRECTORIO_SISTEMA", d.directorioSistema}, {"DIRECTORIO_TRABAJO", d.directorioTrabajo},
-        {"ARCHIVO_INSTALACION", d.archivoInstalacion}, {"ARCHIVO_CLAVE", d.archivoClave},
-        {"USUARIO", d.usuario},                    {"EMPRESA", d.empresa}};
+    const QList<std::pair<const char*, QString>> salida = {{"FEAR_SETTINGS_DIR", d.settingsDir},
+                                                           {"FEAR_COMMON_DATA_DIR", d.commonDataDir},
+                                                           {"DIRECTORIO_SISTEMA", d.directorioSistema},
+                                                           {"DIRECTORIO_TRABAJO", d.directorioTrabajo},
+                                                           {"ARCHIVO_INSTALACION", d.archivoInstalacion},
+                                                           {"ARCHIVO_CLAVE", d.archivoClave},
+                                                           {"USUARIO", d.usuario},
+                                                           {"EMPRESA", d.empresa}};
     for (const auto& [nombre, valor] : salida)
         imprimir(stdout, QLatin1String(nombre) + QLatin1Char('=') + valor + QLatin1Char('\n'));
     return 0;
