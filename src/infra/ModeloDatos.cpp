@@ -68,7 +68,7 @@ bool redondearTexto(const QString& texto, QString& resultado)
     return true;
 }
 
-bool esNumero(const QVariant& v)
+bool esEntero(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -77,12 +77,15 @@ bool esNumero(const QVariant& v)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
         return true;
     default:
         return false;
     }
+}
+
+bool esNumero(const QVariant& v)
+{
+    return esEntero(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
 bool menor(const QVariant& a, const QVariant& b)
@@ -102,17 +105,8 @@ QString TextoDecimal(const QVariant& valor)
 {
     if (valor.isNull())
         return QString();
-    switch (valor.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (esEntero(valor))
         return valor.toString();
-    default:
-        break;
-    }
     QString r;
     if (valor.typeId() != QMetaType::Double && redondearTexto(valor.toString(), r))
         return r;
