@@ -4,14 +4,12 @@
 #include "framework/FrmAncestroConsultas.h"
 #include "infra/Excepciones.h"
 #include "infra/TraduccionErrores.h"
-#include "infra/Trazas.h"
-#include "platform/SettingsStore.h"
 
+#include "support/EntornoTrazas.h"
 #include "support/NombreCaso.h"
 #include <QAction>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <memory>
@@ -221,13 +219,9 @@ TEST_F(Prueba, SinManejadorUnaAccionQueFallaMuestraElMensaje)
 TEST_F(Prueba, ElTiempoDeCadaAccionSeTrazaEnElSiguienteMomentoOcioso)
 {
     const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
-    auto& registro = platform::SettingsStore::Instancia();
-    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
-    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"),
-                         QStringLiteral("TI"));
-    infra::LeerConfiguracionTrazas();
-
     {
+        EntornoTrazas trazas(entorno_);
+        trazas.configurar(carpeta, QStringLiteral("TI"), QString());
         std::unique_ptr<framework::TfrmAncestroConsultas> ventana(
             framework::TFrmAncestroInicial::Crear<framework::TfrmAncestroConsultas>());
         ventana->actImprimir->trigger();
@@ -235,12 +229,7 @@ TEST_F(Prueba, ElTiempoDeCadaAccionSeTrazaEnElSiguienteMomentoOcioso)
         ventana->ActualizarAcciones();
         ventana->ActualizarAcciones();  // nothing more to trace
     }
-    registro.deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
-    infra::LeerConfiguracionTrazas();
-
-    QFile log(QDir(carpeta).filePath(QStringLiteral("Log.log")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList lineas = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lineas = EntornoTrazas::lineas(carpeta);
     ASSERT_EQ(lineas.size(), 1);
     EXPECT_TRUE(lineas[0].contains(QStringLiteral(";Tiempos;Imprimir(actImprimir) "))) << lineas[0].toStdString();
 }

@@ -8,11 +8,18 @@
 #include <QFile>
 #include <QStringList>
 
+#include <optional>
+
 // An isolated settings store whose trace switches the test sets; on leaving, the
 // switches are cleared and read again so no trace outlives the temporary folder.
 class EntornoTrazas {
 public:
-    EntornoTrazas() { infra::LeerConfiguracionTrazas(); }
+    EntornoTrazas() : propio_(std::in_place), raiz_(propio_->raiz()) { infra::LeerConfiguracionTrazas(); }
+    // The switches in a settings store the test has already isolated.
+    explicit EntornoTrazas(const testsupport::EntornoAislado& entorno) : raiz_(entorno.raiz())
+    {
+        infra::LeerConfiguracionTrazas();
+    }
     ~EntornoTrazas()
     {
         platform::SettingsStore::Instancia().deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
@@ -33,7 +40,7 @@ public:
         infra::LeerConfiguracionTrazas();
     }
 
-    QString carpeta(const QString& nombre) const { return QDir(entorno_.raiz()).filePath(nombre); }
+    QString carpeta(const QString& nombre) const { return QDir(raiz_).filePath(nombre); }
 
     // The lines of "Log.log" in `carpeta` (empty when the file does not exist).
     static QStringList lineas(const QString& carpeta)
@@ -48,5 +55,6 @@ public:
     }
 
 private:
-    testsupport::EntornoAislado entorno_;
+    std::optional<testsupport::EntornoAislado> propio_;
+    QString raiz_;
 };

@@ -14,9 +14,7 @@
 #include "framework/frmConfigureKeys.h"
 #include "infra/Conexion.h"
 #include "infra/Excepciones.h"
-#include "infra/Trazas.h"
 #include "log/LogFile.h"
-#include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/BloqueoCae.h"
@@ -24,6 +22,7 @@
 #include "support/Biblioteca.h"
 #include "support/DemoInstalada.h"
 #include "support/Entorno.h"
+#include "support/EntornoTrazas.h"
 #include "support/NombreCaso.h"
 #include "support/ServidorSmtp.h"
 #include "support/SimuladorAfip.h"
@@ -44,7 +43,6 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -788,25 +786,16 @@ TEST_F(VentanaPrincipal, GridsShowWholeVoucherNumbersAndTheirBooks)
 TEST_F(VentanaPrincipal, EachActionIsTimedAtTheNextIdleMoment)
 {
     abrir();
-    const QString carpeta = QDir(entorno_.raiz()).filePath(QStringLiteral("trazas"));
-    auto& registro = platform::SettingsStore::Instancia();
-    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilLogPath"), carpeta);
-    registro.writeString(platform::Raiz::Maquina, infra::kClaveTrazas, QStringLiteral("QuilFilterLog"),
-                         QStringLiteral("TI"));
-    infra::LeerConfiguracionTrazas();
-    const auto restaurar = qScopeGuard([&] {
-        registro.deleteKey(platform::Raiz::Maquina, infra::kClaveTrazas);
-        infra::LeerConfiguracionTrazas();
-    });
+    EntornoTrazas trazas(entorno_);
+    const QString carpeta = trazas.carpeta(QStringLiteral("trazas"));
+    trazas.configurar(carpeta, QStringLiteral("TI"), QString());
 
     c().cxBObtenerProcesados->click();
     ventana_->ActualizarAcciones();
     ventana_->ActualizarAcciones();  // nothing more to trace
     EXPECT_EQ(errores_, QStringList());
 
-    QFile log(QDir(carpeta).filePath(QStringLiteral("Log.log")));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QStringList lineas = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lineas = EntornoTrazas::lineas(carpeta);
     ASSERT_EQ(lineas.size(), 1) << lineas.join(" | ").toStdString();
     EXPECT_TRUE(lineas[0].contains(QStringLiteral(";Tiempos;&Obtener comprobantes(actObtenerProcesados) ")))
         << lineas[0].toStdString();
