@@ -1,6 +1,6 @@
 # Round trips of FEAutRequest against the simulator on loopback.
 add_executable(authlib_bench ${CMAKE_CURRENT_LIST_DIR}/authlib_bench.cpp)
-target_link_libraries(authlib_bench PRIVATE authlib_core ${CMAKE_DL_LIBS})
+target_link_libraries(authlib_bench PRIVATE authlib_core authlib_testsupport ${CMAKE_DL_LIBS})
 target_compile_definitions(authlib_bench PRIVATE
   AFIP_SIM_PATH="$<TARGET_FILE:afip-sim>"
   AUTHLIB_DIR="$<TARGET_FILE_DIR:RaDavivaruriZaradOrEvezode>")

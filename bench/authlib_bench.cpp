@@ -5,6 +5,7 @@
 
 #include "Firma.h"
 #include "Lote.h"
+#include "Lotes.h"
 #include "Mapeo.h"
 #include "SoapXml.h"
 #include "Transporte.h"
@@ -79,40 +80,8 @@ pid_t lanzar(std::vector<std::string> args, int* salida)
     return pid;
 }
 
-std::string hoy()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-    return buf;
-}
-
-std::string lote(long long numero)
-{
-    const char* campos[] = {"TIPO_DOC",         "NRO_DOC",
-                            "TIPO_CBTE",        "PUNTO_VTA",
-                            "CBT_DESDE",        "CBT_HASTA",
-                            "IMP_TOTAL",        "IMP_TOT_CONC",
-                            "IMP_NETO",         "IMPTO_LIQ",
-                            "IMPTO_LIQ_RNI",    "IMP_OP_EX",
-                            "RESULTADO",        "CAE",
-                            "FECHA_CBTE",       "FECHA_VTO",
-                            "MOTIVO",           "MOTIVO_NO_CREDITO",
-                            "FECHA_SERV_DESDE", "FECHA_SERV_HASTA",
-                            "FECHA_VENC_PAGO"};
-    const std::string n = std::to_string(numero);
-    const std::string valores[] = {"80",       "30500010912", "1",       "1", n,  n,     "121", "0", "100",
-                                   "21",       "0",           "0",       "",  "", hoy(), "",    "",  "",
-                                   "18991230", "18991230",    "18991230"};
-    std::string s = "<NvLotProof TYPE=\"TNvLotProof\">\r\n <PRESTA_SERV>0</PRESTA_SERV>\r\n <RESULTADO></RESULTADO>\r\n"
-                    " <FECHACAE></FECHACAE>\r\n <MOTIVO></MOTIVO>\r\n <IDLOT>" +
-                    n + "</IDLOT>\r\n<NvProof TYPE=\"TNvProof\">\r\n";
-    for (size_t i = 0; i < 21; ++i)
-        s += std::string(" <") + campos[i] + ">" + valores[i] + "</" + campos[i] + ">\r\n";
-    return s + " <COND_IVA_RECEPTOR>1</COND_IVA_RECEPTOR>\r\n</NvProof>\r\n</NvLotProof>\r\n";
-}
+// One invoice per lot, as the program writes it.
+std::string lote(long long numero) { return authtest::lote(numero, {authtest::factura(numero)}); }
 
 size_t descartar(char*, size_t s, size_t n, void*) { return s * n; }
 
@@ -156,13 +125,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The library: full round trips, one voucher per lot, consecutive numbers.
+    // The library: full round trips, one voucher per lot, consecutive numbers. The lots are
+    // written beforehand, so that only the library's work is timed.
+    std::vector<std::string> lotes;
+    for (int i = 1; i <= llamadas; ++i)
+        lotes.push_back(lote(i));
+    const std::string uno = lote(1);
     std::vector<char> xml(NV_AUTH_XML_CAPACITY);
     size_t tamEnvio = 0;
     auto u0 = usoCpu();
     double c0 = cpu(), t0 = reloj();
     for (int i = 1; i <= llamadas; ++i) {
-        const std::string l = lote(i);
+        const std::string& l = lotes[static_cast<size_t>(i - 1)];
         std::memcpy(xml.data(), l.c_str(), l.size() + 1);
         if (!pedir(xml.data(), xml.size(), error, sizeof error) || !std::strstr(xml.data(), "<RESULTADO>A<")) {
             std::fprintf(stderr, "voucher %d: %s\n%s\n", i, error, xml.data());
@@ -174,7 +148,7 @@ int main(int argc, char** argv)
     const double userLib = (u1.first - u0.first) / llamadas, sysLib = (u1.second - u0.second) / llamadas;
     {
         authlib::wsfe::Pedido p;
-        authlib::Lote lt = authlib::leerLote(lote(1));
+        authlib::Lote lt = authlib::leerLote(uno);
         p = authlib::armarPedido(lt);
         tamEnvio =
             authlib::wsfe::sobreSolicitar({std::string(600, 'T'), std::string(172, 'S'), 20111111112LL}, p).size();
@@ -212,7 +186,7 @@ int main(int argc, char** argv)
     c0 = cpu();
     size_t total = 0;
     for (int i = 0; i < vueltas; ++i) {
-        authlib::Lote lt = authlib::leerLote(lote(1));
+        authlib::Lote lt = authlib::leerLote(uno);
         const authlib::wsfe::Pedido p = authlib::armarPedido(lt);
         total += authlib::wsfe::sobreSolicitar({"token", "sign", 20111111112LL}, p).size();
         pugi::xml_document d;
