@@ -1,6 +1,7 @@
 #include "emission/PrntDestPDF.h"
 
 #include "emission/ErroresImpresion.h"
+#include "emission/ImagenArchivo.h"
 #include "infra/Excepciones.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ QImage imagenFondo(const QString& archivo)
     const QFileInfo info(archivo);
     const QDateTime modificada = info.lastModified();
     if (ultima.archivo != archivo || ultima.modificada != modificada || ultima.bytes != info.size())
-        ultima = Leida{archivo, modificada, info.size(), QImage(archivo)};
+        ultima = Leida{archivo, modificada, info.size(), LeerImagen(archivo)};
     return ultima.imagen;
 }
 
@@ -89,7 +90,7 @@ void TPrntDestPDF::EndDoc()
 
 void TPrntDestPDF::DrawPicture(const QString& archivo, const QRect& rect)
 {
-    if (rect.right() != -1 || !QFileInfo::exists(archivo)) {
+    if (rect.right() != -1) {
         TPrntDestPreview::DrawPicture(archivo, rect);
         return;
     }

@@ -1,9 +1,9 @@
 #include "emission/PrntDestPreview.h"
 
 #include "emission/Cp850.h"
+#include "emission/ImagenArchivo.h"
 #include "emission/Impresoras.h"
 
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QImage>
@@ -310,9 +310,7 @@ void TPrntDestPreview::EscribirEnCeldas(int x, int y, const QString& text, int w
 
 void TPrntDestPreview::DrawPicture(const QString& archivo, const QRect& rect)
 {
-    if (!QFileInfo::exists(archivo))
-        return;
-    const QImage imagen(archivo);
+    const QImage imagen = LeerImagen(archivo);
     if (imagen.isNull())
         return;
     GetCanvas()->drawImage(rect.topLeft(), imagen.convertToFormat(QImage::Format_RGB888));

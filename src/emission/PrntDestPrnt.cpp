@@ -1,9 +1,9 @@
 #include "emission/PrntDestPrnt.h"
 
 #include "emission/ErroresImpresion.h"
+#include "emission/ImagenArchivo.h"
 #include "emission/Impresoras.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinter>
@@ -77,9 +77,7 @@ void TPrntDestPrnt::EndDoc()
 
 void TPrntDestPrnt::DrawPicture(const QString& archivo, const QRect& rect)
 {
-    if (!QFileInfo::exists(archivo))
-        return;
-    const QImage imagen(archivo);
+    const QImage imagen = LeerImagen(archivo);
     if (imagen.isNull())
         return;
     const int ancho = qRound(imagen.width() * double(impresora_->logicalDpiX()) / ppiPantalla(true));

@@ -8,6 +8,7 @@ list(APPEND EMISSION_SOURCES
   ${_render}/CodigoBarras.cpp
   ${_render}/CodigoQr.cpp
   ${_render}/Cp850.cpp
+  ${_render}/ImagenArchivo.cpp
   ${_render}/Impresoras.cpp
   ${_render}/PrntDestPDF.cpp
   ${_render}/PrntDestPreview.cpp

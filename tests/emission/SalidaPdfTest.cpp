@@ -6,8 +6,10 @@
 #include "infra/Conexion.h"
 #include "support/Entorno.h"
 #include "support/Escaneo.h"
+#include "support/LogPrueba.h"
 #include "support/NombreCaso.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -15,9 +17,17 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <vector>
 
 using namespace emission;
 using testsupport::Ejecutar;
@@ -506,5 +516,86 @@ TEST_F(SalidaPdf, ImpresoraQueEscribeUnArchivo)
     EXPECT_TRUE(texto.contains(cae));
     EXPECT_TRUE(texto.contains(QStringLiteral("DUPLICADO")));
 }
+
+// A voucher naming a file that is no picture: a named pipe (which a plain read waits on for a
+// writer that never comes), a folder, a device. Each place a picture is drawn gives up at once,
+// logs why and finishes the voucher.
+struct CasoNoImagen {
+    const char* nombre;
+    const char* motivo;  // what the log says
+    QString (*crear)(const QTemporaryDir& dir);
+};
+
+class NoImagen : public SalidaPdf, public ::testing::WithParamInterface<CasoNoImagen> {};
+
+TEST_P(NoImagen, SeDescartaSinEsperarYQuedaEnElLog)
+{
+    const QString ruta = GetParam().crear(dir);
+    ASSERT_FALSE(ruta.isEmpty());
+    emisiontest::LogPrueba log(entorno);
+    const QString conCampo =
+        QStringLiteral(
+            "<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">\r\n<LINEA>\r\n<CAMPO NOMBRE=\"@X1\" "
+            "POS=\"5\">%1</CAMPO>\r\n<CAMPO POS=\"20\">SIGUE</CAMPO>\r\n</LINEA>\r\n</COPIA>\r\n</PAGINA>\r\n</XML>")
+            .arg(ruta);
+    const QString salida = dir.filePath(QStringLiteral("salida.pdf"));
+    const std::vector<std::pair<const char*, std::function<bool()>>> lugares = {
+        {"fondo del PDF", [&] { return renderizarPdf(salida, img, ruta); }},
+        {"campo del PDF", [&] { return renderizarPdf(salida, conCampo); }},
+        {"campo impreso",
+         [&] {
+             QPrinter impresora(QPrinter::HighResolution);
+             impresora.setOutputFormat(QPrinter::PdfFormat);
+             impresora.setOutputFileName(salida);
+             TPrntDestPrnt destino(&impresora);
+             TRC_Preview rc;
+             rc.Destino = &destino;
+             return rc.Imprimir(conCampo, variables.join(QStringLiteral("\r\n")));
+         }},
+    };
+    for (const auto& [lugar, dibujar] : lugares) {
+        SCOPED_TRACE(lugar);
+        QFile::remove(salida);
+        auto hecho = std::async(std::launch::async, dibujar);
+        if (hecho.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Hung on the pipe: a writer that comes and goes lets it go, so the test can end.
+            const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            hecho.wait();
+            ADD_FAILURE() << "se quedó esperando la imagen";
+            continue;
+        }
+        EXPECT_TRUE(hecho.get());
+        EXPECT_TRUE(textoPdf(salida).contains(lugar == std::string("fondo del PDF") ? cae : QStringLiteral("SIGUE")));
+        EXPECT_TRUE(log.completo().contains(
+            QStringLiteral("No se dibuja la imagen %1: %2").arg(ruta, QString::fromUtf8(GetParam().motivo))))
+            << log.completo().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archivos, NoImagen,
+    ::testing::Values(CasoNoImagen{"tuberia", "no es un archivo común",
+                                   [](const QTemporaryDir& d) {
+                                       const QString r = d.filePath(QStringLiteral("tuberia.png"));
+                                       return ::mkfifo(QFile::encodeName(r).constData(), 0600) == 0 ? r : QString();
+                                   }},
+                      CasoNoImagen{"carpeta", "es una carpeta",
+                                   [](const QTemporaryDir& d) {
+                                       const QString r = d.filePath(QStringLiteral("carpeta.jpg"));
+                                       return QDir().mkdir(r) ? r : QString();
+                                   }},
+                      CasoNoImagen{"dispositivo", "no es un archivo común",
+                                   [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }},
+                      CasoNoImagen{"ilegible", "",
+                                   [](const QTemporaryDir& d) {
+                                       const QString r = d.filePath(QStringLiteral("texto.png"));
+                                       QFile f(r);
+                                       return f.open(QIODevice::WriteOnly) && f.write("no es una imagen") > 0
+                                                  ? r
+                                                  : QString();
+                                   }}),
+    testsupport::NombrePorCampo<&CasoNoImagen::nombre>());
 
 }  // namespace
