@@ -11,7 +11,7 @@ bool CorreoConfigurado(const ParametrosCorreo& parametros)
 }
 
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
-                  const QString& pdf, const QString& det, const QString& cabCbte)
+                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error)
 {
     const QString nombre = logfile::kModuloDatos + QStringLiteral("EnviarCorreo");
     logfile::Escribir(logfile::ltStart, nombre);
@@ -25,6 +25,8 @@ bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, cons
         enviado = true;
     } catch (const std::exception& e) {
         logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + infra::MensajeDe(e));
+        if (error)
+            *error = infra::MensajeDe(e);
     }
     logfile::Escribir(logfile::ltDown, nombre);
     return enviado;

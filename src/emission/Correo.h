@@ -24,8 +24,9 @@ struct ParametrosCorreo {
 bool CorreoConfigurado(const ParametrosCorreo& parametros);
 
 // Mails the voucher with its attachments in this order: emitter header, PDF, detail,
-// voucher header. True when sent; false after logging the failure. Never raises.
+// voucher header. True when the server took it; false after logging the failure, whose
+// message goes to `error` when given. Never raises.
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
-                  const QString& pdf, const QString& det, const QString& cabCbte);
+                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error = nullptr);
 
 }  // namespace emission

@@ -3,6 +3,7 @@
 #include "emission/CodigoBarras.h"
 #include "emission/PrntDestPreview.h"
 #include "infra/Conexion.h"
+#include "infra/Excepciones.h"
 #include "log/LogFile.h"
 
 #include <QDate>
@@ -83,6 +84,7 @@ TCustom_ReimpresionComprobante::TCustom_ReimpresionComprobante(bool quitarComill
 bool TCustom_ReimpresionComprobante::Imprimir(const QString& imagen, const QString& variables)
 {
     bool ok = false;
+    Error.clear();
     try {
         Lineas = lineasDe(imagen);
         Variables = lineasDe(variables);
@@ -93,6 +95,7 @@ bool TCustom_ReimpresionComprobante::Imprimir(const QString& imagen, const QStri
         EndDoc();
         ok = true;
     } catch (const std::exception& e) {
+        Error = infra::MensajeDe(e);
         logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("TCustom_ReimpresionComprobante.Imprimir "), e);
     }
     Lineas.clear();

@@ -40,9 +40,10 @@ public:
     virtual ~TCustom_ReimpresionComprobante() = default;
 
     // Renders the whole image with the name=value lines of `variables`; false after a
-    // logged failure.
+    // logged failure, whose message is then in Error.
     bool Imprimir(const QString& imagen, const QString& variables);
 
+    QString Error;
     bool QuitarComillas;
     int Copias = 0;
     QString ImagenFondo;  // drawn over every copy

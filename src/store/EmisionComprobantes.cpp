@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace store {
@@ -57,9 +58,9 @@ emission::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
 }
 
 bool TdmFacturaElectronicaAR::EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf,
-                                           const QString& det, const QString& cabCbte)
+                                           const QString& det, const QString& cabCbte, QString* error)
 {
-    return emission::EnviarCorreo(ParametrosCorreo(), eMail, cabEmisor, pdf, det, cabCbte);
+    return emission::EnviarCorreo(ParametrosCorreo(), eMail, cabEmisor, pdf, det, cabCbte, error);
 }
 
 bool TdmFacturaElectronicaAR::AuditarImpresion(int idGva12, int idGva12DE)
@@ -72,23 +73,22 @@ bool TdmFacturaElectronicaAR::AuditarCorreo(int idGva12, int idGva12DE)
     return emission::AuditarCorreo(conexion_, idGva12, idGva12DE);
 }
 
-void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
-                                                      const QString& tComp, const QString& nComp, const QString& imagen,
-                                                      const QString& anexo)
+ResultadoEmision TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12,
+                                                                  int idGva12DE, const QString& tComp,
+                                                                  const QString& nComp, const QString& imagen,
+                                                                  const QString& anexo)
 {
-    const QString nombrePdf = NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
-    QStringList variables;
-    emission::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
-    const emission::QrComprobante qr = QrComprobante(talonario, idGva12);
-
+    using Paso = ResultadoEmision::Paso;
+    ResultadoEmision r;
     // Outside a run, a voucher emitted on its own follows the books' table as it is now.
     const DestinosTalonarios destinos = destinos_ ? *destinos_ : DestinosTalonarios::De(talonarios_);
     const DestinoTalonario* libro = destinos.Buscar(talonario);
     if (!libro)
-        return;
+        return r;
     const QString& destino = libro->impresora;
     const QString& fondo = libro->fondo;
 
+    bool imprimir = false;
     if (!libro->imprime) {
         logfile::Escribir(logfile::ltForced,
                           kNoImprime + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
@@ -96,50 +96,106 @@ void TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario, const QStri
         logfile::Escribir(logfile::ltForced, kNoImprime + QString::number(talonario) +
                                                  QStringLiteral(" en pantalla no tiene asignado un destino"));
     } else {
-        AuditarImpresion(idGva12, idGva12DE);
-        EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables, qr);
+        imprimir = true;
     }
-
+    bool enviar = false;
     if (!libro->correo) {
         logfile::Escribir(logfile::ltForced,
                           kNoEnvia + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
-        return;
-    }
-    if (eMail.isEmpty()) {
+    } else if (eMail.isEmpty()) {
         logfile::Escribir(logfile::ltForced,
                           QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante porque "
                                          "el cliente no tiene asignado una cuenta de correo"));
-        return;
+    } else {
+        enviar = CorreoConfigurado();
     }
-    if (!CorreoConfigurado())
-        return;
-    // A folder of this emission's own (0700): other processes emitting at the same time use
-    // the same file names, and a customer must never get another one's files. It goes away
-    // with everything in it, also when a step fails.
-    QTemporaryDir privada(directorioSalida_ + QStringLiteral("emision-XXXXXX"));
-    if (!privada.isValid())
-        throw infra::EFCreateError(QStringLiteral("No se pudo crear la carpeta temporal del envío en %1: %2")
-                                       .arg(directorioSalida_, privada.errorString()));
-    const QString carpeta = privada.path() + u'/';
-    const QString pdf = carpeta + nombrePdf;
-    const emission::ArchivosAnexos anexos = emission::ArmarAnexos(anexo, variables, carpeta);
-    // A voucher is counted as mailed only with a whole PDF; otherwise "Enviar a" sends it later.
-    if (!EmitirComprobante(kPdf, pdf, emission::ExtraerPrimeraCopia(imagen), fondo, destino, variables, qr)) {
-        logfile::Escribir(logfile::ltForced,
-                          QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante %1 %2 porque "
-                                         "no se pudo generar su PDF")
-                              .arg(tComp, nComp));
-        return;
+    if (!imprimir && !enviar)
+        return r;
+
+    // A failure is this voucher's alone: it is logged and told, and the caller goes on.
+    const auto fallo = [&](Paso& paso, const QString& motivo) {
+        paso = Paso::Fallido;
+        r.motivos << motivo;
+    };
+    // The job or the message went out: a counter that cannot be written is told, not undone.
+    const auto contar = [&](const QString& hecho, const std::function<void()>& auditar) {
+        try {
+            auditar();
+        } catch (const std::exception& e) {
+            r.motivos << hecho + QStringLiteral(", pero no se pudo registrar en la base de datos: ") +
+                             infra::MensajeDe(e);
+        }
+    };
+
+    QStringList variables;
+    emission::QrComprobante qr;
+    try {
+        emission::ArmarVariables(conexion_, idGva12, prestaServicios_, variables);
+        qr = QrComprobante(talonario, idGva12);
+    } catch (const std::exception& e) {
+        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmitirComprobanteConCae"), e);
+        const QString motivo = QStringLiteral("no se pudieron leer sus datos de impresión: ") + infra::MensajeDe(e);
+        if (imprimir)
+            fallo(r.impresion, QStringLiteral("no se imprimió, ") + motivo);
+        if (enviar)
+            fallo(r.correo, QStringLiteral("no se envió por correo, ") + motivo);
+        return r;
     }
-    AuditarCorreo(idGva12, idGva12DE);
-    EnviarCorreo(eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte);
+
+    // Counted only once the printer took the whole job.
+    if (imprimir) {
+        QString error;
+        if (EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables, qr, &error)) {
+            r.impresion = Paso::Hecho;
+            contar(QStringLiteral("se imprimió"), [&] { AuditarImpresion(idGva12, idGva12DE); });
+        } else {
+            fallo(r.impresion, QStringLiteral("no se imprimió en %1 (%2)").arg(destino, error));
+        }
+    }
+    if (!enviar)
+        return r;
+
+    // Counted only once the server took the message: a voucher whose mail did not go out stays
+    // listed as not mailed, for "Enviar a".
+    try {
+        // A folder of this emission's own (0700): other processes emitting at the same time use
+        // the same file names, and a customer must never get another one's files. It goes away
+        // with everything in it, also when a step fails.
+        QTemporaryDir privada(directorioSalida_ + QStringLiteral("emision-XXXXXX"));
+        if (!privada.isValid())
+            throw infra::EFCreateError(QStringLiteral("No se pudo crear la carpeta temporal del envío en %1: %2")
+                                           .arg(directorioSalida_, privada.errorString()));
+        const QString carpeta = privada.path() + u'/';
+        const QString pdf = carpeta + NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
+        const emission::ArchivosAnexos anexos = emission::ArmarAnexos(anexo, variables, carpeta);
+        QString error;
+        if (!EmitirComprobante(kPdf, pdf, emission::ExtraerPrimeraCopia(imagen), fondo, destino, variables, qr,
+                               &error)) {
+            logfile::Escribir(logfile::ltForced,
+                              QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante %1 %2 "
+                                             "porque no se pudo generar su PDF")
+                                  .arg(tComp, nComp));
+            fallo(r.correo, QStringLiteral("no se envió por correo porque no se pudo generar su PDF (%1)").arg(error));
+        } else if (!EnviarCorreo(eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte, &error)) {
+            fallo(r.correo, QStringLiteral("no se envió por correo a %1 (%2)").arg(eMail, error));
+        } else {
+            r.correo = Paso::Hecho;
+            contar(QStringLiteral("se envió por correo a ") + eMail, [&] { AuditarCorreo(idGva12, idGva12DE); });
+        }
+    } catch (const std::exception& e) {
+        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmitirComprobanteConCae"), e);
+        fallo(r.correo, QStringLiteral("no se envió por correo (%1)").arg(infra::MensajeDe(e)));
+    }
+    return r;
 }
 
 bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
                                                 const QString& imagenTalonario, const QString& destino,
-                                                const QStringList& variables, const emission::QrComprobante& qr)
+                                                const QStringList& variables, const emission::QrComprobante& qr,
+                                                QString* error)
 {
     bool completo = false;
+    QString motivo;
     // A voucher that cannot be printed must not stop the others of the run.
     try {
         emission::TRC_Preview renderer;
@@ -157,11 +213,16 @@ bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
         }
         renderer.Destino = salida.get();
         completo = renderer.Imprimir(imagen, variables.join(QStringLiteral("\r\n")));
+        motivo = renderer.Error;
     } catch (const std::exception& e) {
+        motivo = infra::MensajeDe(e);
         logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmitirComprobante"), e);
     } catch (...) {
+        motivo = QStringLiteral("error desconocido");
         logfile::Escribir(logfile::ltError, QStringLiteral("EmitirComprobante"));
     }
+    if (error)
+        *error = motivo;
     // A truncated file must never be taken for the voucher.
     if (!completo && tipo == kPdf)
         BorrarArchivo(archivo);
@@ -209,6 +270,7 @@ bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& dest
     return Corrida(BloqueoCae::Tipo::Emision, [&] {
         destinos_ = &destinos;
         const auto sinDestinos = qScopeGuard([this] { destinos_ = nullptr; });
+        resumenEmision_ = {};
         const int total = ContarSeleccionados();
         if (OnProgreso)
             OnProgreso(total, 0, 0);
@@ -217,9 +279,11 @@ bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& dest
             if (!procesados_.Seleccionado(i))
                 continue;
             const auto v = [&](const char* campo) { return procesados_.valor(i, QString::fromLatin1(campo)); };
-            EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), int(v("id_gva12").toLongLong()),
-                                    int(v("id_gva12de").toLongLong()), v("T_comp").toString(), v("N_Comp").toString(),
-                                    v("img_typ").toString(), v("asc_anexo5").toString());
+            resumenEmision_.Agregar(
+                v("T_comp").toString() + u' ' + v("N_Comp").toString(),
+                EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), int(v("id_gva12").toLongLong()),
+                                        int(v("id_gva12de").toLongLong()), v("T_comp").toString(),
+                                        v("N_Comp").toString(), v("img_typ").toString(), v("asc_anexo5").toString()));
             ++emitidos;
             if (OnProgreso)
                 OnProgreso(total, emitidos, 0);

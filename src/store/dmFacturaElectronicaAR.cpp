@@ -591,9 +591,11 @@ QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& l
         return {};
     // The voucher's own answer decides, never the lot's.
     if (emitir && estado == u"A")
-        EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), v("Id_Gva12").toInt(),
-                                v("ID_Gva12DE").toInt(), v("T_Comp").toString(), v("N_Comp").toString(),
-                                v("img_typ").toString(), v("asc_anexo5").toString());
+        resumenEmision_.Agregar(v("T_Comp").toString() + u' ' + v("N_Comp").toString(),
+                                EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(),
+                                                        v("Id_Gva12").toInt(), v("ID_Gva12DE").toInt(),
+                                                        v("T_Comp").toString(), v("N_Comp").toString(),
+                                                        v("img_typ").toString(), v("asc_anexo5").toString()));
     return estado;
 }
 
@@ -617,6 +619,7 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
         conexion_, QStringLiteral("ObtenerCAE"),
         [&] {
             rechazados = 0;
+            resumenEmision_ = {};
             if (pendientes_.filas() < 1)
                 throw infra::Exception(QStringLiteral("No existen comprobantes electrónicos para procesar"));
             // Said once, before anything is sent, instead of one rejection per voucher.
@@ -719,6 +722,8 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
             resultado_ = LeerResultados(tComp, desde, hasta);
             if (corrida) {
                 mensaje = armarMensaje(resultado_);
+                if (const QString emision = resumenEmision_.Texto(); !emision.isEmpty())
+                    mensaje += QStringLiteral("\r\n") + emision;
             } else {
                 const bool uno = desde == hasta;
                 mensaje =

@@ -10,6 +10,7 @@
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
 #include "store/QrAfip.h"
+#include "store/ResumenEmision.h"
 #include "store/SentenciasComprobantes.h"
 
 #include <QDateTime>
@@ -152,6 +153,8 @@ public:
     bool ObtenerCAERango(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje);
     // The stored states of the last command-line voucher or range.
     const ResultadoAutorizacion& UltimoResultado() const { return resultado_; }
+    // What the last CAE run or emission printed and mailed, and what it could not.
+    const ResumenEmision& UltimaEmision() const { return resumenEmision_; }
     ResultadoAutorizacion LeerResultados(const QString& tComp, const QString& desde, const QString& hasta);
     // A CAE run or an emission is going on.
     bool EnProceso() const { return !enProceso_.isEmpty(); }
@@ -166,20 +169,22 @@ public:
     // --- Emission of authorized vouchers
 
     // Prints and mails an authorized voucher as the run's choice for its book says; outside a
-    // run, as its row of dxMDTalonarios says. Errors of the
-    // audit, the print variables and the annex files reach the caller; temporary files are
-    // then left in DirectorioSalida.
-    virtual void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
-                                         const QString& tComp, const QString& nComp, const QString& imagen,
-                                         const QString& anexo);
+    // run, as its row of dxMDTalonarios says. Never raises: a step that fails (the print
+    // variables, the printer, the annex files, the PDF, the mail, a counter) is logged and
+    // told in the result, and the other step still runs. A counter is written only after the
+    // printer took the job or the server the message.
+    virtual ResultadoEmision EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
+                                                     const QString& tComp, const QString& nComp, const QString& imagen,
+                                                     const QString& anexo);
     // Renders `imagen` with the QR `qr` on the printer (kImprimir; `destino` chooses the queue) or
     // into the PDF file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged,
-    // never raised; the result says whether the whole image was rendered (a failed PDF is removed).
+    // never raised, their message in `error`; the result says whether the whole image was
+    // rendered (a failed PDF is removed).
     static constexpr int kImprimir = 1;
     static constexpr int kPdf = 2;
     virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
                                    const QString& imagenTalonario, const QString& destino, const QStringList& variables,
-                                   const emission::QrComprobante& qr);
+                                   const emission::QrComprobante& qr, QString* error = nullptr);
     // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
     // voucher has no CAE. Database errors reach the caller.
     emission::QrComprobante QrComprobante(int talonario, qint64 idGva12);
@@ -197,7 +202,7 @@ public:
     emission::ParametrosCorreo ParametrosCorreo() const;
     bool CorreoConfigurado() const { return emission::CorreoConfigurado(ParametrosCorreo()); }
     bool EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf, const QString& det,
-                      const QString& cabCbte);
+                      const QString& cabCbte, QString* error = nullptr);
     bool AuditarImpresion(int idGva12, int idGva12DE);
     bool AuditarCorreo(int idGva12, int idGva12DE);
     // The authority's code for the company's foreign currency (gva12.mon_cte other than 1):
@@ -296,6 +301,7 @@ private:
     QString enProceso_;                             // what a second start is told while a run or an emission goes on
     const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;
+    ResumenEmision resumenEmision_;
 };
 
 }  // namespace store

@@ -456,10 +456,19 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
     dm_.CargarTalonario(false);
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
-    ProgresoEnCurso progreso(dm_, this);
-    int rechazados = 0;
-    // The data module reloads the pending list afterwards, also after an error.
-    dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados, destinos.Destinos());
+    {
+        ProgresoEnCurso progreso(dm_, this);
+        int rechazados = 0;
+        // The data module reloads the pending list afterwards, also after an error.
+        dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados, destinos.Destinos());
+    }
+    MostrarEmision();
+}
+
+void TfrmFacturaElectronicaAR::MostrarEmision()
+{
+    if (const QString texto = dm_.UltimaEmision().Texto(); !texto.isEmpty())
+        MostrarMensaje(this, texto);
 }
 
 void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate() { ActObtenerCAE->setEnabled(!dm_.ADOQPendientes().vacio()); }
@@ -565,8 +574,11 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
     destinos.PrepararReenvio();
     if (EjecutarDialogo(destinos) != QDialog::Accepted)
         return;
-    ProgresoEnCurso progreso(dm_, this, false);
-    dm_.EmitirSeleccionados(destinos.Destinos());
+    {
+        ProgresoEnCurso progreso(dm_, this, false);
+        dm_.EmitirSeleccionados(destinos.Destinos());
+    }
+    MostrarEmision();
 }
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()

@@ -234,9 +234,11 @@ TEST_F(ProgramaSimulador, OneVoucherThenARangeAreAuthorized)
     // A range of one.
     e = autorizar({"FAC", "A000200000004", "A000200000004"});
     EXPECT_EQ(e.estado, 0) << e;
-    EXPECT_EQ(e.salida.trimmed(),
-              QStringLiteral("Se generaron las facturas desde el número A000200000004 al A000200000004"))
+    // No mail server listens for the demo company, and the message says so.
+    EXPECT_TRUE(e.salida.startsWith(
+        QStringLiteral("Se generaron las facturas desde el número A000200000004 al A000200000004\n")))
         << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("FAC A000200000004: no se envió por correo a "))) << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000200000004"), QStringLiteral("A000200000004")),
               QStringLiteral("A"));
     EXPECT_EQ(sim_->contador("authorized"), 2);

@@ -108,13 +108,13 @@ protected:
     }
 
     // Emits voucher FAC `nComp` of book 1 directly, with the customer address `eMail`.
-    void emitir(const QString& nComp, const QString& eMail, int talonario = 1)
+    store::ResultadoEmision emitir(const QString& nComp, const QString& eMail, int talonario = 1)
     {
         const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
-        dm_->EmitirComprobanteConCae(talonario, eMail, uno("SELECT ID_GVA12 FROM gva12" + donde).toInt(),
-                                     idGva12de("FAC", nComp), "FAC", nComp,
-                                     uno("SELECT IMG_TYP FROM gva12de" + donde).toString(),
-                                     uno("SELECT ASC_ANEXO5 FROM gva12de" + donde).toString());
+        return dm_->EmitirComprobanteConCae(talonario, eMail, uno("SELECT ID_GVA12 FROM gva12" + donde).toInt(),
+                                            idGva12de("FAC", nComp), "FAC", nComp,
+                                            uno("SELECT IMG_TYP FROM gva12de" + donde).toString(),
+                                            uno("SELECT ASC_ANEXO5 FROM gva12de" + donde).toString());
     }
 
     QStringList temporales() const { return QDir(trabajo_).entryList(QDir::Files); }
@@ -355,7 +355,7 @@ TEST_F(Emision, TheRunFollowsTheBooksChoicesItIsGiven)
 }
 
 // An unreachable server, or one that would get the password in plain text: each voucher
-// costs one log line and the batch goes on.
+// costs one log line, is told, stays not mailed, and the batch goes on.
 TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
 {
     PuertoCerrado cerrado;
@@ -381,20 +381,28 @@ TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
 
         EXPECT_NO_THROW(EXPECT_TRUE(dm_->EmitirSeleccionados()));
 
-        // Both printed and counted as mailed: the audit comes before the sending.
+        // Both printed; neither counted as mailed, since no server took the message.
         for (const auto& [nComp, antes] : {std::pair{a, antesA}, std::pair{b, antesB}}) {
             EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1) << nComp.toStdString();
-            EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+            EXPECT_EQ(contadores(nComp).correos, antes.correos) << nComp.toStdString();
         }
         const QStringList fallas = forzados().mid(fallasAntes);
         EXPECT_EQ(fallas.filter("#EXCEP | TdmFacturaElectronicaAR.EnviarCorreo: " + motivo).size(), 2)
             << fallas.join('\n').toStdString();
+        const store::ResumenEmision& r = dm_->UltimaEmision();
+        EXPECT_EQ(std::tuple(r.impresos, r.enviados, r.fallasImpresion, r.fallasCorreo), std::tuple(2, 0, 0, 2));
+        ASSERT_EQ(r.atencion.size(), 2);
+        EXPECT_TRUE(r.atencion[0].startsWith("FAC " + a + ": no se envió por correo a "))
+            << r.atencion[0].toStdString();
+        EXPECT_TRUE(r.atencion[0].contains(motivo)) << r.atencion[0].toStdString();
+        EXPECT_TRUE(r.Texto().contains("no se pudieron enviar por correo: 2")) << r.Texto().toStdString();
         EXPECT_EQ(temporales(), QStringList());
     }
     EXPECT_EQ(sinTls.logins(), QStringList());
     EXPECT_FALSE(log().join('\n').contains(kClave));
 }
 
+// A printer that does not take the job: not counted, told, and the mail still goes out.
 TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)
 {
     const QString nComp = QStringLiteral("A000100000005");
@@ -403,49 +411,104 @@ TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)
     dm_->CargarTalonario(false);
     const Contadores antes = contadores(nComp);
 
-    EXPECT_NO_THROW(emitir(nComp, "cliente@example.com"));
+    store::ResultadoEmision r;
+    EXPECT_NO_THROW(r = emitir(nComp, "cliente@example.com"));
 
     const QStringList fallas = forzados();
     ASSERT_EQ(fallas.size(), 1) << fallas.join('\n').toStdString();
     EXPECT_TRUE(fallas[0].startsWith("#EXCEP | TCustom_ReimpresionComprobante.Imprimir")) << fallas[0].toStdString();
     EXPECT_EQ(smtp_->mensajes().size(), 1);
-    // Audited before it was tried.
-    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
+    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones);
+    EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+    EXPECT_EQ(r.impresion, store::ResultadoEmision::Paso::Fallido);
+    EXPECT_EQ(r.correo, store::ResultadoEmision::Paso::Hecho);
+    ASSERT_EQ(r.motivos.size(), 1);
+    EXPECT_TRUE(r.motivos[0].startsWith("no se imprimió en EPSON-LX350 (")) << r.motivos[0].toStdString();
     EXPECT_EQ(temporales(), QStringList());
 }
 
-TEST_F(Emision, AFailedAuditStopsTheEmission)
+// The mail went out but its counter cannot be written: told as such, never as not sent.
+TEST_F(Emision, ACounterThatCannotBeWrittenIsToldAndTheEmissionEnds)
 {
     const QString nComp = QStringLiteral("A000100000005");
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
     dm_->CargarTalonario(false);
     dm_->dxMDTalonarios().asignar(filaTalonario(1), "Imprime", false);
     ejecutar("CREATE TRIGGER sin_cambios BEFORE UPDATE ON gva12de BEGIN SELECT RAISE(ABORT, 'sin permiso'); END");
-    EXPECT_THROW(emitir(nComp, "cliente@example.com"), infra::Exception);
-    EXPECT_TRUE(smtp_->mensajes().isEmpty());
-    const QStringList lineas = log();
-    ASSERT_FALSE(lineas.isEmpty());
-    EXPECT_TRUE(lineas.last().startsWith("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:"))
-        << lineas.last().toStdString();
+    store::ResultadoEmision r;
+    EXPECT_NO_THROW(r = emitir(nComp, "cliente@example.com"));
+    EXPECT_EQ(smtp_->mensajes().size(), 1);
+    EXPECT_EQ(r.correo, store::ResultadoEmision::Paso::Hecho);
+    ASSERT_EQ(r.motivos.size(), 1);
+    EXPECT_TRUE(r.motivos[0].startsWith(
+        "se envió por correo a cliente@example.com, pero no se pudo registrar en la base de datos: "))
+        << r.motivos[0].toStdString();
+    EXPECT_TRUE(log().filter("#EXCEP | TdmFacturaElectronicaAR.AuditarCorreo:").size() == 1)
+        << log().join('\n').toStdString();
+}
+
+// The working folder becomes unusable in the middle of a range (a full or read-only disk; here
+// a file takes its place, which stops even root): every voucher still gets its CAE, and each
+// one that could not be mailed is told and stays to be mailed.
+TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher)
+{
+    guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
+    const QString apartado = trabajo_ + QStringLiteral(".apartado");
+    dm_->OnProgreso = [&](int, int actual, int) {
+        if (actual != 1)
+            return;
+        ASSERT_TRUE(QDir().rename(trabajo_, apartado));
+        QFile enSuLugar(trabajo_);
+        ASSERT_TRUE(enSuLugar.open(QIODevice::WriteOnly));
+    };
+    const auto restaurar = qScopeGuard([&] {
+        dm_->OnProgreso = nullptr;
+        if (QFileInfo(apartado).isDir()) {
+            QFile::remove(trabajo_);
+            QDir().rename(apartado, trabajo_);
+        }
+    });
+    const QStringList rango = columna("SELECT d.N_COMP FROM gva12de d WHERE d.T_COMP = 'FAC' AND d.N_COMP LIKE "
+                                      "'A0001%' AND d.ESTADO_DE IN ('', 'P', 'R') ORDER BY d.N_COMP");
+    ASSERT_GE(rango.size(), 2);
+    QString mensaje;
+    EXPECT_NO_THROW(dm_->ObtenerCAERango("FAC", rango.first(), rango.last(), mensaje));
+
+    EXPECT_EQ(dm_->UltimoResultado().autorizados, rango.size()) << mensaje.toStdString();
+    EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
+    const store::ResumenEmision& r = dm_->UltimaEmision();
+    EXPECT_EQ(r.impresos, rango.size());
+    EXPECT_EQ(r.enviados + r.fallasCorreo, rango.size());
+    EXPECT_GE(r.fallasCorreo, rango.size() - 1);
+    EXPECT_EQ(r.atencion.size(), r.fallasCorreo);
+    for (const QString& a : r.atencion)
+        EXPECT_TRUE(a.contains("no se envió por correo (No se pudo crear la carpeta temporal del envío"))
+            << a.toStdString();
+    EXPECT_TRUE(mensaje.startsWith("Se generaron las facturas desde el número")) << mensaje.toStdString();
+    EXPECT_TRUE(mensaje.contains(r.atencion.value(0))) << mensaje.toStdString();
+    // Each voucher that was not mailed is left for "Enviar a".
+    for (const QString& nComp : rango)
+        EXPECT_EQ(contadores(nComp).correos.trimmed().toInt() > 0, r.enviados > 0 && nComp == rango.first())
+            << nComp.toStdString();
 }
 
 // The files of one emission, seen while it renders: where they live, and a render that fails.
 class ModuloObservado : public TdmFacturaElectronicaAR {
 public:
     bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
-                           const QString& destino, const QStringList& variables,
-                           const emission::QrComprobante& qr) override
+                           const QString& destino, const QStringList& variables, const emission::QrComprobante& qr,
+                           QString* error) override
     {
         if (tipo != kPdf)
             return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
-                                                              variables, qr);
+                                                              variables, qr, error);
         const QFileInfo info(archivo);
         carpetas << info.absolutePath();
         permisos << QFileInfo(info.absolutePath()).permissions();
         anexos << QDir(info.absolutePath()).entryList(QDir::Files);
         if (!fallarPdf)
             return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
-                                                              variables, qr);
+                                                              variables, qr, error);
         // What a renderer that stops half-way leaves behind.
         QFile trunco(archivo);
         if (trunco.open(QIODevice::WriteOnly))

@@ -35,10 +35,12 @@ struct Emision {
 // Emission comes with its own module; here it is only recorded.
 class ModuloPrueba : public store::TdmFacturaElectronicaAR {
 public:
-    void EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE, const QString& tComp,
-                                 const QString& nComp, const QString& imagen, const QString& anexo) override
+    store::ResultadoEmision EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
+                                                    const QString& tComp, const QString& nComp, const QString& imagen,
+                                                    const QString& anexo) override
     {
         emisiones.push_back({talonario, idGva12, idGva12DE, eMail, tComp, nComp, imagen, anexo});
+        return {};
     }
     std::vector<Emision> emisiones;
 };

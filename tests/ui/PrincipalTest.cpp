@@ -668,7 +668,11 @@ TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
     EXPECT_EQ(errores_, QStringList());
     EXPECT_EQ(progreso.veces, 1);
     EXPECT_FALSE(dm_->OnProgreso);
-    EXPECT_EQ(mensajes_, QStringList{"Se generaron las facturas desde el número A000100000005 al A000100000005"});
+    // Authorized; no mail server listens here, and the message says so.
+    ASSERT_EQ(mensajes_.size(), 1);
+    EXPECT_TRUE(mensajes_[0].startsWith("Se generaron las facturas desde el número A000100000005 al A000100000005\r\n"))
+        << mensajes_[0].toStdString();
+    EXPECT_TRUE(mensajes_[0].contains("FAC A000100000005: no se envió por correo a ")) << mensajes_[0].toStdString();
     EXPECT_EQ(uno("SELECT estado_de FROM gva12de WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'").toString(), "A");
     EXPECT_FALSE(ventana_->isVisible());
     EXPECT_EQ(ventana_->EstadoSalida(), 0);
