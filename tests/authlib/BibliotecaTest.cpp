@@ -702,6 +702,45 @@ TEST_F(BibliotecaTest, RecoversTheCaeOfALostAnswerWithoutAuthorizingTwice)
     EXPECT_EQ(sim_->contador("authorized"), 1);
 }
 
+// An answer that does not bring one detail per voucher sent is not believed, whatever CAE it
+// carries; the voucher was authorized all the same, and its resend gets the CAE the authority keeps.
+TEST_F(BibliotecaTest, AnAnswerWithAVoucherTwiceOrNotSentIsRefusedAndTheResendGetsTheRealCae)
+{
+    ASSERT_TRUE(autenticar().ok);
+    struct Caso {
+        const char* control;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"doubled=1", "trae dos veces el comprobante de tipo 1 0001-00000001"},
+        {"unsent=1", "trae el comprobante de tipo 1 0001-00000003, que no se envió"},
+        {"missing=1", "trae 0 resultados y se envió 1 comprobante (CantReg 1)"},
+    };
+    long long numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.control);
+        ++numero;
+        sim_->control(c.control);
+        const std::string enviado = lote(20 + numero, {factura(numero)});
+        const Resultado r = autorizar(enviado);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("a FECAESolicitar no es confiable: " + std::string(c.motivo)), std::string::npos)
+            << r.error;
+        EXPECT_NE(r.error.find("el próximo pedido recupera el C.A.E. si fue otorgado"), std::string::npos) << r.error;
+        EXPECT_EQ(r.xml, enviado) << "nothing of that answer reaches the lot";
+        EXPECT_EQ(sim_->contador("authorized"), numero) << "the authority authorized it";
+
+        const Resultado reenvio = autorizar(enviado);
+        ASSERT_TRUE(reenvio.ok) << reenvio.error;
+        EXPECT_EQ(valor(reenvio.xml, "RESULTADO", 1), "A") << reenvio.xml;
+        const std::string real = caeGuardado(1, numero);
+        EXPECT_TRUE(std::regex_match(real, std::regex("[0-9]{14}"))) << real;
+        EXPECT_NE(real, "11111111111111");
+        EXPECT_EQ(valor(reenvio.xml, "CAE"), real);
+        EXPECT_EQ(sim_->contador("authorized"), numero);
+    }
+}
+
 TEST_F(BibliotecaTest, AnAnswerTooLargeForTheBufferIsRecoveredOnResend)
 {
     const std::string texto = lote(11, {factura(1)});
@@ -778,6 +817,7 @@ TEST_F(BibliotecaTest, RefusesLotsItCannotExpressWithoutCallingTheAuthority)
         {"fecha inválida", lote(1, {con(factura(1), {{"FECHA_CBTE", "20240231"}})}), "FECHA_CBTE debe ser una fecha"},
         {"importe negativo", lote(1, {con(factura(1), {{"IMP_TOT_CONC", "-1"}, {"IMP_TOTAL", "120"}})}),
          "no puede ser negativo"},
+        {"número repetido", lote(1, {factura(1), factura(1)}), "el lote ya trae otro comprobante con ese número"},
         {"sin comprobantes", lote(1, {}), "no contiene comprobantes"},
         {"no es un lote", "esto no es XML", "no contiene un lote"},
     };
