@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -579,6 +580,61 @@ TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
         EXPECT_EQ(authtest::esperar(otro, &salida), 0) << salida;
     }
     EXPECT_EQ(sim_->contador("tickets"), 2);
+}
+
+// A refused login tells nothing was issued to it: the lock-out a later lost login causes ends
+// 12 hours after that lost login was sent, not after the refusal.
+TEST_F(BibliotecaTest, TheLockOutIsDatedFromTheLostLoginNotFromAnEarlierRefusedRenewal)
+{
+    const std::string marca = cache(trabajo_) + ".pedido";
+    // Tickets of five minutes are inside the renewal margin: the second call's renewal is refused.
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-corto.xml",
+                                           std::vector<std::string>{"--ticket-seconds", "300"});
+    configurar(trabajo_, *sim_);
+    for (int i = 0; i < 2; ++i) {
+        const Resultado r = ultimo();
+        ASSERT_TRUE(r.ok) << i << ": " << r.error;
+    }
+    ASSERT_EQ(sim_->contador("requests.loginCms"), 2);
+
+    // Three hours later: what the renewal left is that old, and its ticket is gone at the authority.
+    if (fs::exists(marca)) {
+        const long long enviado = std::stoll(leer(marca));
+        std::ofstream(marca, std::ios::trunc) << enviado - 3 * 3600 << "\n";
+    }
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-despues.xml");
+    configurar(trabajo_, *sim_);
+
+    // A login whose answer comes after the client gave up: the authority issued its ticket.
+    sim_->control("delay=4500");
+    const std::time_t antes = std::time(nullptr);
+    const Resultado perdido = ultimo();
+    const std::time_t despues = std::time(nullptr);
+    sim_->control("delay=0");
+    EXPECT_FALSE(perdido.ok);
+    EXPECT_NE(perdido.error.find("no respondió"), std::string::npos) << perdido.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+
+    const Resultado bloqueada = ultimo();
+    EXPECT_FALSE(bloqueada.ok);
+    std::vector<std::string> horas;
+    for (const std::time_t t : {antes, despues}) {
+        const std::time_t libre = t + 12 * 3600;
+        std::tm local{};
+        localtime_r(&libre, &local);
+        char texto[64];
+        std::strftime(texto, sizeof texto, "se resuelve solo, a más tardar el %d/%m/%Y a las %H:%M.", &local);
+        horas.push_back(texto);
+    }
+    EXPECT_TRUE(bloqueada.error.find(horas.front()) != std::string::npos ||
+                bloqueada.error.find(horas.back()) != std::string::npos)
+        << horas.front() << "\n"
+        << bloqueada.error;
+    // The refused login leaves the lost one's time for the next.
+    ASSERT_TRUE(fs::exists(marca));
+    const long long enviado = std::stoll(leer(marca));
+    EXPECT_GE(enviado, antes);
+    EXPECT_LE(enviado, despues);
 }
 
 // The key's password is stored as the installation stores its connection strings.
