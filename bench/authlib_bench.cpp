@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         d.load_buffer(respuesta.data(), respuesta.size());
         authlib::wsfe::Eventos eventos;
         authlib::aplicarRespuesta(
-            lt, authlib::wsfe::leerRespuesta("", authlib::xml::firstElement(authlib::xml::soapBody(d)), eventos));
+            lt, authlib::wsfe::leerRespuesta("", authlib::xml::firstElement(authlib::xml::soapBody(d)), p, eventos));
         total += authlib::escribirLote(lt).size();
     }
     const double cpuXml = (cpu() - c0) / vueltas;

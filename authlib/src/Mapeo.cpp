@@ -290,6 +290,11 @@ wsfe::Pedido armarPedido(Lote& lote)
                        std::to_string(p.cbteTipo) + " y " + std::to_string(pto) + "/" + std::to_string(tipo) +
                        "), y cada pedido a la A.F.I.P. es de un solo punto de venta y tipo.");
         }
+        // The answer brings one result per number: a lot that repeats one could not be told apart.
+        if (std::any_of(p.detalles.begin(), p.detalles.end(), [&](const wsfe::Detalle& x) {
+                return d.cbteDesde <= x.cbteHasta && x.cbteDesde <= d.cbteHasta;
+            }))
+            r.rechazar("el lote ya trae otro comprobante con ese número.");
 
         const long long total = r.monto(C::ImpTotal), conc = r.monto(C::ImpTotConc), neto = r.monto(C::ImpNeto),
                         iva = r.monto(C::ImptoLiq), rni = r.monto(C::ImptoLiqRni), opEx = r.monto(C::ImpOpEx);
@@ -377,10 +382,10 @@ void aplicarRespuesta(Lote& lote, const wsfe::Respuesta& r)
     lote[Lote::FechaCae] = r.fchProceso.substr(0, 8);
     lote[Lote::Motivo] = unir(r.errores);
     for (C& c : lote.comprobantes) {
-        const wsfe::DetalleRespuesta* d = nullptr;
-        for (const auto& x : r.detalles)
-            if (std::to_string(x.cbteDesde) == c[C::CbtDesde])
-                d = &x;
+        const auto it = std::find_if(r.detalles.begin(), r.detalles.end(), [&](const wsfe::DetalleRespuesta& x) {
+            return std::to_string(x.cbteDesde) == c[C::CbtDesde];
+        });
+        const wsfe::DetalleRespuesta* d = it == r.detalles.end() ? nullptr : &*it;
         if (!d) {
             c[C::Resultado] = "R";
             c[C::Motivo] = lote[Lote::Motivo].empty() ? "La A.F.I.P. no informó un resultado para este comprobante."

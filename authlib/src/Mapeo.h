@@ -11,7 +11,8 @@ namespace authlib {
 wsfe::Pedido armarPedido(Lote& lote);
 
 // Writes the authority's answer into the lot: its result, date and errors, and each
-// voucher's result, CAE, expiry, observations and first observation code.
+// voucher's result, CAE, expiry, observations and first observation code. The answer is one
+// read for this lot's request, which holds at most one result per voucher.
 void aplicarRespuesta(Lote& lote, const wsfe::Respuesta& r);
 
 // True when a voucher kept by the authority is the one in the request.

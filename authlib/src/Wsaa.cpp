@@ -132,34 +132,53 @@ namespace {
 
 bool yaAutenticado(const FallaSoap& f) { return f.codigo().find("alreadyAuthenticated") != std::string::npos; }
 
-// A login in flight leaves the time it was sent, until its answer arrives: a ticket the
+// A login in flight leaves the time it was sent, until its outcome is known: a ticket the
 // authority issued to a lost answer lasts at most 12 hours from then.
 std::string marcaPedido(const std::string& archivo, const Wsaa::Credencial& c)
 {
     return archivo + (c.alterna ? ".pedido-alterno" : ".pedido");
 }
 
-// When the ticket of a lost login expires at the latest, if one is pending.
-std::optional<std::time_t> libreDesde(const std::string& marca)
+// The longest a ticket of the authority lasts.
+constexpr long kVidaTicket = 12 * 3600;
+
+// When a lost login was sent, if its ticket may still be valid.
+std::optional<std::time_t> enviadoPerdido(const std::string& marca)
 {
     std::FILE* f = std::fopen(marca.c_str(), "r");
     long long enviado = 0;
     const bool hay = f && std::fscanf(f, "%lld", &enviado) == 1;
     if (f)
         std::fclose(f);
-    const std::time_t libre = static_cast<std::time_t>(enviado) + 12 * 3600;
-    if (!hay || libre <= std::time(nullptr))
+    if (!hay || static_cast<std::time_t>(enviado) + kVidaTicket <= std::time(nullptr))
         return std::nullopt;
-    return libre;
+    return static_cast<std::time_t>(enviado);
+}
+
+// Renamed into place, so that a process killed while writing leaves the previous time.
+void marcar(const std::string& marca, std::optional<std::time_t> enviado)
+{
+    if (!enviado) {
+        std::remove(marca.c_str());
+        return;
+    }
+    const std::string tmp = marca + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f)
+        return;
+    const bool escrito = std::fprintf(f, "%lld\n", static_cast<long long>(*enviado)) > 0;
+    if (std::fclose(f) != 0 || !escrito || std::rename(tmp.c_str(), marca.c_str()) != 0)
+        std::remove(tmp.c_str());
 }
 
 std::string cuandoSeLibera(const std::string& marca)
 {
-    const auto libre = libreDesde(marca);
-    if (!libre)
+    const auto enviado = enviadoPerdido(marca);
+    if (!enviado)
         return "a más tardar 12 horas después de pedido";
+    const std::time_t libre = *enviado + kVidaTicket;
     std::tm local{};
-    localtime_r(&*libre, &local);
+    localtime_r(&libre, &local);
     char texto[64];
     std::strftime(texto, sizeof texto, "a más tardar el %d/%m/%Y a las %H:%M", &local);
     return texto;
@@ -232,13 +251,18 @@ Ticket Wsaa::pedir(const Configuracion& cfg, const Credencial& c, Transporte& t,
     pugi::xml_document doc;
     const std::string url = cfg.wsaa();
     const std::string marca = marcaPedido(archivo, c);
-    // A lost login still pending keeps its time: its ticket is the one that blocks.
-    if (!libreDesde(marca))
-        if (std::FILE* f = std::fopen(marca.c_str(), "w")) {
-            std::fprintf(f, "%lld\n", static_cast<long long>(ahora));
-            std::fclose(f);
-        }
-    const pugi::xml_node resp = t.llamar(url, "", sobre, doc);
+    // Until its outcome is known this login may be the lost one: a ticket issued to it would
+    // block until 12 hours from now, and one issued earlier has expired by then.
+    const std::optional<std::time_t> anterior = enviadoPerdido(marca);
+    marcar(marca, ahora);
+    pugi::xml_node resp;
+    try {
+        resp = t.llamar(url, "", sobre, doc);
+    } catch (const FallaSoap&) {
+        // Refused: nothing was issued to this login, and only an earlier lost one can block.
+        marcar(marca, anterior);
+        throw;
+    }
     pugi::xml_document ltr;
     const std::string texto = xml::childText(resp, "loginCmsReturn");
     const pugi::xml_node cred = ltr.load_string(texto.c_str()) ? ltr.child("loginTicketResponse") : pugi::xml_node();
@@ -252,7 +276,7 @@ Ticket Wsaa::pedir(const Configuracion& cfg, const Credencial& c, Transporte& t,
     if (xml::localName(resp) != "loginCmsResponse" || nuevo.token.empty() || nuevo.sign.empty() || !vence)
         throw Error("La respuesta de " + url + " no contiene un ticket de acceso legible. Reintente más tarde.");
     nuevo.vence = *vence;
-    std::remove(marca.c_str());
+    marcar(marca, std::nullopt);
     return nuevo;
 }
 

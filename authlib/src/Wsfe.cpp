@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <set>
 
 namespace authlib::wsfe {
 namespace {
@@ -107,6 +109,37 @@ void errores(const std::string& url, const char* operacion, const std::vector<Me
                     ").");
 }
 
+std::string comprobante(const Pedido& p, int64_t nro)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "el comprobante de tipo %d %04d-%08lld", p.cbteTipo, p.ptoVta,
+                  static_cast<long long>(nro));
+    return buf;
+}
+
+// Why an answer cannot be the authority's to this request, or empty. A request refused as a
+// whole (Errors, lot R) is answered without details.
+std::string noCorresponde(const Pedido& p, const Respuesta& r)
+{
+    if (r.detalles.empty() && !r.errores.empty() && (r.resultado.empty() || r.resultado == "R"))
+        return {};
+    std::set<int64_t> enviados, vistos;
+    for (const auto& d : p.detalles)
+        enviados.insert(d.cbteDesde);
+    for (const auto& d : r.detalles) {
+        if (!enviados.count(d.cbteDesde))
+            return "trae " + comprobante(p, d.cbteDesde) + ", que no se envió";
+        if (!vistos.insert(d.cbteDesde).second)
+            return "trae dos veces " + comprobante(p, d.cbteDesde);
+    }
+    const size_t k = r.detalles.size(), m = p.detalles.size();
+    if (k != m)
+        return "trae " + std::to_string(k) + (k == 1 ? " resultado" : " resultados") + " y se " +
+               (m == 1 ? "envió 1 comprobante" : "enviaron " + std::to_string(m) + " comprobantes") + " (CantReg " +
+               std::to_string(m) + ")";
+    return {};
+}
+
 void detalle(pugi::xml_node n, const Detalle& d)
 {
     agregar(n, "Concepto", d.concepto);
@@ -198,7 +231,7 @@ std::string sobreSolicitar(const Auth& a, const Pedido& p)
     return xml::print(s.doc);
 }
 
-Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta, Eventos& eventos)
+Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta, const Pedido& pedido, Eventos& eventos)
 {
     const pugi::xml_node r = xml::child(respuesta, "FECAESolicitarResult");
     if (xml::localName(respuesta) != "FECAESolicitarResponse" || !r)
@@ -227,13 +260,16 @@ Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta,
     }
     if (resp.resultado.empty() && resp.errores.empty())
         throw Error("La respuesta de " + url + " a FECAESolicitar no informa un resultado. Reintente más tarde.");
+    if (const std::string motivo = noCorresponde(pedido, resp); !motivo.empty())
+        throw Error("La respuesta de " + url + " a FECAESolicitar no es confiable: " + motivo +
+                    ". No se toma ningún C.A.E. de ella; el próximo pedido recupera el C.A.E. si fue otorgado.");
     return resp;
 }
 
 Respuesta solicitar(Transporte& t, const std::string& url, const Auth& a, const Pedido& p, Eventos& eventos)
 {
     pugi::xml_document doc;
-    return leerRespuesta(url, t.llamar(url, std::string(xml::kWsfeNs) + "FECAESolicitar", sobreSolicitar(a, p), doc),
+    return leerRespuesta(url, t.llamar(url, std::string(xml::kWsfeNs) + "FECAESolicitar", sobreSolicitar(a, p), doc), p,
                          eventos);
 }
 

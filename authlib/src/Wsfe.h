@@ -105,8 +105,11 @@ Respuesta solicitar(Transporte& t, const std::string& url, const Auth& auth, con
 // Empty when the authority has no such voucher.
 std::optional<Consultado> consultar(Transporte& t, const std::string& url, const Auth& auth, int ptoVta, int cbteTipo,
                                     int64_t nro, Eventos& eventos);
-// Reads the FECAESolicitarResponse element of an answer.
-Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta, Eventos& eventos);
+// Reads the FECAESolicitarResponse element of the answer to `pedido`. Refuses an answer that
+// does not bring one result for each voucher sent, and none other: a CAE it carries could be
+// stored for a voucher the authority holds with another one.
+Respuesta leerRespuesta(const std::string& url, const pugi::xml_node& respuesta, const Pedido& pedido,
+                        Eventos& eventos);
 
 }  // namespace wsfe
 }  // namespace authlib

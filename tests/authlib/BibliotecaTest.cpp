@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -581,6 +582,61 @@ TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
     EXPECT_EQ(sim_->contador("tickets"), 2);
 }
 
+// A refused login tells nothing was issued to it: the lock-out a later lost login causes ends
+// 12 hours after that lost login was sent, not after the refusal.
+TEST_F(BibliotecaTest, TheLockOutIsDatedFromTheLostLoginNotFromAnEarlierRefusedRenewal)
+{
+    const std::string marca = cache(trabajo_) + ".pedido";
+    // Tickets of five minutes are inside the renewal margin: the second call's renewal is refused.
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-corto.xml",
+                                           std::vector<std::string>{"--ticket-seconds", "300"});
+    configurar(trabajo_, *sim_);
+    for (int i = 0; i < 2; ++i) {
+        const Resultado r = ultimo();
+        ASSERT_TRUE(r.ok) << i << ": " << r.error;
+    }
+    ASSERT_EQ(sim_->contador("requests.loginCms"), 2);
+
+    // Three hours later: what the renewal left is that old, and its ticket is gone at the authority.
+    if (fs::exists(marca)) {
+        const long long enviado = std::stoll(leer(marca));
+        std::ofstream(marca, std::ios::trunc) << enviado - 3 * 3600 << "\n";
+    }
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-despues.xml");
+    configurar(trabajo_, *sim_);
+
+    // A login whose answer comes after the client gave up: the authority issued its ticket.
+    sim_->control("delay=4500");
+    const std::time_t antes = std::time(nullptr);
+    const Resultado perdido = ultimo();
+    const std::time_t despues = std::time(nullptr);
+    sim_->control("delay=0");
+    EXPECT_FALSE(perdido.ok);
+    EXPECT_NE(perdido.error.find("no respondió"), std::string::npos) << perdido.error;
+    EXPECT_EQ(sim_->contador("tickets"), 1);
+
+    const Resultado bloqueada = ultimo();
+    EXPECT_FALSE(bloqueada.ok);
+    std::vector<std::string> horas;
+    for (const std::time_t t : {antes, despues}) {
+        const std::time_t libre = t + 12 * 3600;
+        std::tm local{};
+        localtime_r(&libre, &local);
+        char texto[64];
+        std::strftime(texto, sizeof texto, "se resuelve solo, a más tardar el %d/%m/%Y a las %H:%M.", &local);
+        horas.push_back(texto);
+    }
+    EXPECT_TRUE(bloqueada.error.find(horas.front()) != std::string::npos ||
+                bloqueada.error.find(horas.back()) != std::string::npos)
+        << horas.front() << "\n"
+        << bloqueada.error;
+    // The refused login leaves the lost one's time for the next.
+    ASSERT_TRUE(fs::exists(marca));
+    const long long enviado = std::stoll(leer(marca));
+    EXPECT_GE(enviado, antes);
+    EXPECT_LE(enviado, despues);
+}
+
 // The key's password is stored as the installation stores its connection strings.
 TEST_F(BibliotecaTest, SignsWithAPasswordProtectedKey)
 {
@@ -702,6 +758,45 @@ TEST_F(BibliotecaTest, RecoversTheCaeOfALostAnswerWithoutAuthorizingTwice)
     EXPECT_EQ(sim_->contador("authorized"), 1);
 }
 
+// An answer that does not bring one detail per voucher sent is not believed, whatever CAE it
+// carries; the voucher was authorized all the same, and its resend gets the CAE the authority keeps.
+TEST_F(BibliotecaTest, AnAnswerWithAVoucherTwiceOrNotSentIsRefusedAndTheResendGetsTheRealCae)
+{
+    ASSERT_TRUE(autenticar().ok);
+    struct Caso {
+        const char* control;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"doubled=1", "trae dos veces el comprobante de tipo 1 0001-00000001"},
+        {"unsent=1", "trae el comprobante de tipo 1 0001-00000003, que no se envió"},
+        {"missing=1", "trae 0 resultados y se envió 1 comprobante (CantReg 1)"},
+    };
+    long long numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.control);
+        ++numero;
+        sim_->control(c.control);
+        const std::string enviado = lote(20 + numero, {factura(numero)});
+        const Resultado r = autorizar(enviado);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("a FECAESolicitar no es confiable: " + std::string(c.motivo)), std::string::npos)
+            << r.error;
+        EXPECT_NE(r.error.find("el próximo pedido recupera el C.A.E. si fue otorgado"), std::string::npos) << r.error;
+        EXPECT_EQ(r.xml, enviado) << "nothing of that answer reaches the lot";
+        EXPECT_EQ(sim_->contador("authorized"), numero) << "the authority authorized it";
+
+        const Resultado reenvio = autorizar(enviado);
+        ASSERT_TRUE(reenvio.ok) << reenvio.error;
+        EXPECT_EQ(valor(reenvio.xml, "RESULTADO", 1), "A") << reenvio.xml;
+        const std::string real = caeGuardado(1, numero);
+        EXPECT_TRUE(std::regex_match(real, std::regex("[0-9]{14}"))) << real;
+        EXPECT_NE(real, "11111111111111");
+        EXPECT_EQ(valor(reenvio.xml, "CAE"), real);
+        EXPECT_EQ(sim_->contador("authorized"), numero);
+    }
+}
+
 TEST_F(BibliotecaTest, AnAnswerTooLargeForTheBufferIsRecoveredOnResend)
 {
     const std::string texto = lote(11, {factura(1)});
@@ -778,6 +873,7 @@ TEST_F(BibliotecaTest, RefusesLotsItCannotExpressWithoutCallingTheAuthority)
         {"fecha inválida", lote(1, {con(factura(1), {{"FECHA_CBTE", "20240231"}})}), "FECHA_CBTE debe ser una fecha"},
         {"importe negativo", lote(1, {con(factura(1), {{"IMP_TOT_CONC", "-1"}, {"IMP_TOTAL", "120"}})}),
          "no puede ser negativo"},
+        {"número repetido", lote(1, {factura(1), factura(1)}), "el lote ya trae otro comprobante con ese número"},
         {"sin comprobantes", lote(1, {}), "no contiene comprobantes"},
         {"no es un lote", "esto no es XML", "no contiene un lote"},
     };

@@ -1,4 +1,5 @@
-// How a lot's amounts become FECAESolicitar's, and how a stored voucher is recognized.
+// How a lot's amounts become FECAESolicitar's, which answers are believed, and how a stored
+// voucher is recognized.
 #include "Lotes.h"
 
 #include "Error.h"
@@ -6,6 +7,7 @@
 #include "Mapeo.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <tuple>
 
@@ -206,6 +208,101 @@ TEST(Mapeo, RefusesVatLinesAndConditionsTheAuthorityWouldRefuse)
             ADD_FAILURE() << "accepted: " << motivo;
         } catch (const authlib::Error& e) {
             EXPECT_NE(std::string(e.what()).find(motivo), std::string::npos) << e.what();
+        }
+    }
+}
+
+// One FECAEDetResponse of an answer.
+struct DetalleRespondido {
+    long long numero;
+    const char* cae;  // authorized when not empty
+};
+
+// A FECAESolicitarResponse of the lot's point of sale and type, with its details and errors.
+std::string respuesta(const char* resultado, const std::vector<DetalleRespondido>& detalles, const char* errores = "")
+{
+    std::string dets;
+    for (const auto& d : detalles) {
+        const std::string n = std::to_string(d.numero), cae = d.cae;
+        dets += "<FECAEDetResponse><Concepto>1</Concepto><DocTipo>80</DocTipo><DocNro>30500010912</DocNro><CbteDesde>" +
+                n + "</CbteDesde><CbteHasta>" + n + "</CbteHasta><CbteFch>20260101</CbteFch><Resultado>" +
+                (cae.empty() ? "R" : "A") + "</Resultado><CAE>" + cae + "</CAE><CAEFchVto>" +
+                (cae.empty() ? "" : "20260111") + "</CAEFchVto></FECAEDetResponse>";
+    }
+    return std::string("<FECAESolicitarResponse xmlns=\"http://ar.gov.afip.dif.FEV1/\"><FECAESolicitarResult>"
+                       "<FeCabResp><Cuit>20111111112</Cuit><PtoVta>1</PtoVta><CbteTipo>1</CbteTipo><FchProceso>"
+                       "20260101120000</FchProceso><CantReg>") +
+           std::to_string(detalles.size()) + "</CantReg><Resultado>" + resultado +
+           "</Resultado><Reproceso>N</Reproceso></FeCabResp>" +
+           (dets.empty() ? "" : "<FeDetResp>" + dets + "</FeDetResp>") + errores +
+           "</FECAESolicitarResult></FECAESolicitarResponse>";
+}
+
+// An answer is believed only as one detail for each voucher sent; a forged CAE beside the real
+// one, or a detail of another number, would be stored for a voucher the authority holds otherwise.
+TEST(Mapeo, BelievesAnAnswerOnlyWithOneDetailPerVoucherSent)
+{
+    const char* kRechazoDelPedido =
+        "<Errors><Err><Code>10001</Code><Msg>El campo CantReg debe coincidir</Msg></Err></Errors>";
+    struct Caso {
+        const char* nombre;
+        std::vector<long long> enviados;
+        std::string respuesta;
+        const char* motivo;      // of the refusal; nullptr: believed
+        const char* resultados;  // when believed, each voucher's RESULTADO and CAE or MOTIVO
+    };
+    // clang-format off
+    const Caso casos[] = {
+        {"uno por comprobante", {1, 2}, respuesta("A", {{2, "72601000000002"}, {1, "72601000000001"}}), nullptr,
+         "A 72601000000001, A 72601000000002"},
+        {"el mismo comprobante dos veces", {1}, respuesta("A", {{1, "72601000000001"}, {1, "11111111111111"}}),
+         "trae dos veces el comprobante de tipo 1 0001-00000001", ""},
+        {"dos veces, el primero con otro C.A.E.", {1, 2},
+         respuesta("A", {{1, "11111111111111"}, {2, "72601000000002"}, {1, "72601000000001"}}),
+         "trae dos veces el comprobante de tipo 1 0001-00000001", ""},
+        {"un comprobante no enviado", {1}, respuesta("A", {{1, "72601000000001"}, {2, "11111111111111"}}),
+         "trae el comprobante de tipo 1 0001-00000002, que no se envió", ""},
+        {"menos resultados que comprobantes", {1, 2}, respuesta("A", {{1, "72601000000001"}}),
+         "trae 1 resultado y se enviaron 2 comprobantes (CantReg 2)", ""},
+        {"aprobado sin resultados", {1}, respuesta("A", {}), "trae 0 resultados y se envió 1 comprobante (CantReg 1)",
+         ""},
+        {"rechazado sin errores ni resultados", {1}, respuesta("R", {}), "trae 0 resultados", ""},
+        {"el pedido entero rechazado", {1, 2}, respuesta("R", {}, kRechazoDelPedido), nullptr,
+         "R 10001: El campo CantReg debe coincidir, R 10001: El campo CantReg debe coincidir"},
+    };
+    // clang-format on
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        std::vector<Item> items;
+        for (long long n : c.enviados)
+            items.push_back(factura(n));
+        authlib::Lote l = authlib::leerLote(authtest::lote(1, items));
+        const authlib::wsfe::Pedido pedido = authlib::armarPedido(l);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.respuesta.c_str()));
+        authlib::wsfe::Eventos eventos;
+        try {
+            authlib::aplicarRespuesta(
+                l, authlib::wsfe::leerRespuesta("https://wsfe.prueba", doc.document_element(), pedido, eventos));
+            using C = authlib::Comprobante;
+            std::string resultados;
+            for (const C& x : l.comprobantes)
+                resultados += (resultados.empty() ? "" : ", ") + x[C::Resultado] + " " +
+                              (x[C::Cae].empty() ? x[C::Motivo] : x[C::Cae]);
+            if (c.motivo)
+                ADD_FAILURE() << "believed, not refused with: " << c.motivo;
+            else
+                EXPECT_EQ(resultados, c.resultados);
+        } catch (const authlib::Error& e) {
+            const std::string texto = e.what();
+            if (!c.motivo) {
+                ADD_FAILURE() << "refused: " << texto;
+                continue;
+            }
+            EXPECT_EQ(texto.rfind("La respuesta de https://wsfe.prueba a FECAESolicitar no es confiable: ", 0), 0u)
+                << texto;
+            EXPECT_NE(texto.find(c.motivo), std::string::npos) << texto;
+            EXPECT_NE(texto.find("el próximo pedido recupera el C.A.E. si fue otorgado"), std::string::npos) << texto;
         }
     }
 }

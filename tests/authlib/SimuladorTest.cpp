@@ -800,6 +800,55 @@ TEST_F(SimuladorTest, InjectsFaultsOnRequest)
     EXPECT_EQ(sim_->contador("authorized"), 1);
 }
 
+// Answers no client should believe: the vouchers are authorized and kept with their own CAE,
+// and the answer says otherwise.
+TEST_F(SimuladorTest, AltersTheDetailsOfAnAuthorizedAnswerOnRequest)
+{
+    iniciar({"--doubled", "1"});
+    const Ticket t = ticket();
+    struct Caso {
+        const char* nombre;
+        std::vector<std::string> controles;  // none: as the command line left it
+        std::vector<std::string> detalles;   // CbteDesde, Resultado and CAE of each; "real": the one kept
+    };
+    const Caso casos[] = {
+        {"doubled", {}, {"1 A real", "1 A 11111111111111"}},
+        {"unsent", {"unsent=1"}, {"2 A real", "3 A 11111111111111"}},
+        {"missing", {"missing=1"}, {}},
+        {"reset", {"doubled=2", "reset=1"}, {"4 A real"}},
+    };
+    long long numero = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const std::string& control : c.controles)
+            sim_->control(control);
+        Detalle d;
+        d.desde = d.hasta = ++numero;
+        const auto r = solicitar(t, {d});
+        EXPECT_EQ(r.status, 200) << r.cuerpo;
+        const std::string real =
+            valor(wsfe("FECompConsultar", auth(t) + "<ar:FeCompConsReq><ar:CbteTipo>1</ar:CbteTipo><ar:CbteNro>" +
+                                              std::to_string(numero) +
+                                              "</ar:CbteNro><ar:PtoVta>1</ar:PtoVta></ar:FeCompConsReq>")
+                      .cuerpo,
+                  "CodAutorizacion");
+        EXPECT_TRUE(std::regex_match(real, std::regex("[0-9]{14}"))) << real;
+        EXPECT_NE(real, "11111111111111");
+        pugi::xml_document doc;
+        doc.load_string(r.cuerpo.c_str());
+        std::vector<std::string> detalles;
+        for (const auto& x : doc.select_nodes("//*[local-name()='FECAEDetResponse']")) {
+            const pugi::xml_node n = x.node();
+            const std::string cae = n.child_value("CAE");
+            detalles.push_back(std::string(n.child_value("CbteDesde")) + " " + n.child_value("Resultado") + " " +
+                               (cae == real ? "real" : cae));
+        }
+        EXPECT_EQ(detalles, c.detalles) << r.cuerpo;
+        EXPECT_EQ(ultimo(t), numero) << "authorized, and only the number sent";
+    }
+    EXPECT_EQ(sim_->contador("authorized"), 4);
+}
+
 TEST_F(SimuladorTest, FaultsFromTheCommandLine)
 {
     iniciar({"--http500", "2", "--delay", "50"});

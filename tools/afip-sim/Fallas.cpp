@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace afipsim {
 namespace {
@@ -66,6 +67,7 @@ void aplicar(Fallas& f, const std::map<std::string, std::string>& campos)
     static const std::pair<const char*, int Fallas::*> kContadores[] = {
         {"delay", &Fallas::demoraMs},       {"drop", &Fallas::descartar},  {"http500", &Fallas::error500},
         {"malformed", &Fallas::malformado}, {"oversize", &Fallas::enorme}, {"token600", &Fallas::hash600},
+        {"doubled", &Fallas::duplicado},    {"unsent", &Fallas::ajeno},    {"missing", &Fallas::faltante},
     };
     if (campos.count("reset"))
         f = Fallas{};
@@ -101,6 +103,37 @@ bool fallaDeTransporte(Fallas& f, Respuesta& r)
         return false;
     }
     return true;
+}
+
+void alterarDetalles(Fallas& f, pugi::xml_node result)
+{
+    pugi::xml_node detalles = result.child("FeDetResp");
+    if (f.duplicado > 0) {
+        --f.duplicado;
+        std::vector<pugi::xml_node> autorizados;
+        for (auto d : detalles.children("FECAEDetResponse"))
+            if (std::string(d.child_value("Resultado")) == "A")
+                autorizados.push_back(d);
+        for (auto d : autorizados)
+            detalles.insert_copy_after(d, d).child("CAE").text() = kCaeFalso;
+    }
+    if (f.ajeno > 0) {
+        --f.ajeno;
+        if (const pugi::xml_node ultimo = detalles.last_child()) {
+            pugi::xml_node d = detalles.append_copy(ultimo);
+            const long long nro = ultimo.child("CbteHasta").text().as_llong() + 1;
+            d.child("CbteDesde").text() = nro;
+            d.child("CbteHasta").text() = nro;
+            d.child("Resultado").text() = "A";
+            d.remove_child("Observaciones");
+            d.child("CAE").text() = kCaeFalso;
+            d.child("CAEFchVto").text() = masDias(d.child_value("CbteFch"), 10).c_str();
+        }
+    }
+    if (f.faltante > 0) {
+        --f.faltante;
+        detalles.remove_child(detalles.last_child());
+    }
 }
 
 }  // namespace afipsim

@@ -17,14 +17,22 @@ struct Fallas {
     int hash600 = 0;     // WSFEv1 calls with a valid ticket to answer 600, as the authority's hash errors
     Mensajes rechazos;   // observations every voucher is rejected with
     Mensajes eventos;    // Events/Evt of every WSFEv1 answer that has them, as the authority announces changes
+    // FECAESolicitar answers altered after authorizing, as answers no client should believe:
+    int duplicado = 0;  // each authorized detail twice, the second with kCaeFalso
+    int ajeno = 0;      // one more detail, authorized with kCaeFalso, of the number after the last sent
+    int faltante = 0;   // without their last detail
 };
+
+// The CAE of the details the altered answers add: never one the simulator gives.
+inline constexpr const char* kCaeFalso = "11111111111111";
 
 // "CODE" or "CODE:message" items separated by commas; an item without a message gets
 // "<clase> simulado con el codigo CODE.".
 Mensajes mensajesDe(const std::string& lista, const char* clase);
 
 // Applies the fields that name a fault (delay, drop, http500, malformed, oversize, token600,
-// reject, events, reset); others are left alone. The command line names them the same.
+// doubled, unsent, missing, reject, events, reset); others are left alone. The command line
+// names them the same.
 void aplicar(Fallas& f, const std::map<std::string, std::string>& campos);
 // The same from a control request ("delay=50&reject=10015", values percent-encoded).
 void aplicarControl(Fallas& f, const std::string& formulario);
@@ -32,5 +40,8 @@ void aplicarControl(Fallas& f, const std::string& formulario);
 // A SOAP call answered by a fault on the way (HTTP 500, broken or oversized XML) instead of
 // the service; false when none is due.
 bool fallaDeTransporte(Fallas& f, Respuesta& r);
+
+// Alters the Result of a FECAESolicitar answer when doubled, unsent or missing is due.
+void alterarDetalles(Fallas& f, pugi::xml_node result);
 
 }  // namespace afipsim

@@ -189,6 +189,7 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
             perdida.sinRespuesta = true;
             return perdida;
         }
+        alterarDetalles(op_.fallas, result);
     }
     agregarEventos(result, nombre, op_.fallas.eventos);
     return ok(*d, envNs);
