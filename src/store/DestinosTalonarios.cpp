@@ -12,7 +12,7 @@ DestinosTalonarios DestinosTalonarios::De(const ModeloDatos& talonarios)
     for (int i = 0; i < talonarios.filas(); ++i) {
         const auto v = [&](const char* campo) { return talonarios.valor(i, QLatin1String(campo)); };
         libros.push_back({v(kCampoTalonario).toInt(), v(kCampoImprime).toBool(), v(kCampoDestino).toString(),
-                          v(kCampoMail).toBool(), v(kCampoFondo).toString()});
+                          v(kCampoMail).toBool(), v(kCampoFondo).toString(), v(kCampoCarpeta).toString()});
     }
     return DestinosTalonarios(std::move(libros));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emission/SeleccionImpresora.h"
+
 #include <QString>
 
 #include <vector>
@@ -18,6 +20,8 @@ inline constexpr char kCampoImprime[] = "Imprime";
 inline constexpr char kCampoDestino[] = "Destino";
 inline constexpr char kCampoMail[] = "Mail";
 inline constexpr char kCampoFondo[] = "di_img_typ";
+// The folder of a print to files chosen in the books dialog; not a column of the database.
+inline constexpr char kCampoCarpeta[] = "CarpetaPdf";
 
 // How a run prints and mails the authorized vouchers of one book: what the books dialog
 // chose, and the book's picture under the PDF copy.
@@ -27,6 +31,10 @@ struct DestinoTalonario {
     QString impresora;  // a queue, a device URI or server/share; empty when none was chosen
     bool correo = false;
     QString fondo;
+    QString carpeta;  // a print to files: each voucher a PDF of its own in this folder
+
+    emission::DestinoImpresion Impresion() const { return {impresora, carpeta}; }
+    bool TieneDestino() const { return !impresora.isEmpty() || !carpeta.isEmpty(); }
 };
 
 // The books of one run.

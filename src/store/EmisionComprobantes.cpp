@@ -11,6 +11,7 @@
 #include "log/LogFile.h"
 
 #include <QFile>
+#include <QPrinter>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -85,14 +86,15 @@ ResultadoEmision TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario,
     const DestinoTalonario* libro = destinos.Buscar(talonario);
     if (!libro)
         return r;
-    const QString& destino = libro->impresora;
+    const emission::DestinoImpresion destino = libro->Impresion();
     const QString& fondo = libro->fondo;
+    const QString nombreArchivo = NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
 
     bool imprimir = false;
     if (!libro->imprime) {
         logfile::Escribir(logfile::ltForced,
                           kNoImprime + QString::number(talonario) + QStringLiteral(" no tiene el tilde en pantalla"));
-    } else if (destino.isEmpty()) {
+    } else if (!libro->TieneDestino()) {
         logfile::Escribir(logfile::ltForced, kNoImprime + QString::number(talonario) +
                                                  QStringLiteral(" en pantalla no tiene asignado un destino"));
     } else {
@@ -145,11 +147,13 @@ ResultadoEmision TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario,
     // Counted only once the printer took the whole job.
     if (imprimir) {
         QString error;
-        if (EmitirComprobante(kImprimir, QString(), imagen, fondo, destino, variables, qr, &error)) {
+        if (EmitirComprobante(kImprimir, nombreArchivo, imagen, fondo, destino, variables, qr, &error)) {
             r.impresion = Paso::Hecho;
             contar(QStringLiteral("se imprimió"), [&] { AuditarImpresion(idGva12, idGva12DE); });
         } else {
-            fallo(r.impresion, QStringLiteral("no se imprimió en %1 (%2)").arg(destino, error));
+            fallo(r.impresion, destino.carpeta.isEmpty()
+                                   ? QStringLiteral("no se imprimió en %1: %2").arg(destino.impresora, error)
+                                   : QStringLiteral("no se imprimió en la carpeta %1: %2").arg(destino.carpeta, error));
         }
     }
     if (!enviar)
@@ -166,7 +170,7 @@ ResultadoEmision TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario,
             throw infra::EFCreateError(QStringLiteral("No se pudo crear la carpeta temporal del envío en %1: %2")
                                            .arg(directorioSalida_, privada.errorString()));
         const QString carpeta = privada.path() + u'/';
-        const QString pdf = carpeta + NombreArchivoValido(tComp + nComp + QStringLiteral(".pdf"));
+        const QString pdf = carpeta + nombreArchivo;
         const emission::ArchivosAnexos anexos = emission::ArmarAnexos(anexo, variables, carpeta);
         QString error;
         if (!EmitirComprobante(kPdf, pdf, emission::ExtraerPrimeraCopia(imagen), fondo, destino, variables, qr,
@@ -190,20 +194,26 @@ ResultadoEmision TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario,
 }
 
 bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
-                                                const QString& imagenTalonario, const QString& destino,
-                                                const QStringList& variables, const emission::QrComprobante& qr,
-                                                QString* error)
+                                                const QString& imagenTalonario,
+                                                const emission::DestinoImpresion& destino, const QStringList& variables,
+                                                const emission::QrComprobante& qr, QString* error)
 {
     bool completo = false;
     QString motivo;
+    // Declared first: the destination prints on it until it goes.
+    std::unique_ptr<QPrinter> impresora;
+    QString archivoImpreso;
     // A voucher that cannot be printed must not stop the others of the run.
     try {
         emission::TRC_Preview renderer;
         renderer.Qr = qr;
         std::unique_ptr<emission::TPrntDestPreview> salida;
         if (tipo == kImprimir) {
-            salida = std::make_unique<emission::TPrntDestPrnt>();
-            emission::SeleccionarImpresora(destino);
+            impresora = emission::ImpresoraParaTrabajo(destino, archivo, motivo);
+            if (!impresora)
+                throw infra::Exception(motivo);
+            archivoImpreso = impresora->outputFileName();
+            salida = std::make_unique<emission::TPrntDestPrnt>(impresora.get());
         } else {
             auto pdf = std::make_unique<emission::TPrntDestPDF>();
             pdf->FileName = archivo;
@@ -224,8 +234,8 @@ bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
     if (error)
         *error = motivo;
     // A truncated file must never be taken for the voucher.
-    if (!completo && tipo == kPdf)
-        BorrarArchivo(archivo);
+    if (!completo)
+        BorrarArchivo(tipo == kPdf ? archivo : archivoImpreso);
     return completo;
 }
 

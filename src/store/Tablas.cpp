@@ -122,6 +122,7 @@ std::vector<Columna> columnasTalonarios()
         col(kCampoImprime, Tipo::Booleano, "Imprimir", "", true),
         col(kCampoMail, Tipo::Booleano, "Enviar correo", "", true),
         texto(kCampoFondo),
+        texto(kCampoCarpeta),
     };
 }
 

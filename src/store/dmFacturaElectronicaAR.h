@@ -176,15 +176,17 @@ public:
     virtual ResultadoEmision EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
                                                      const QString& tComp, const QString& nComp, const QString& imagen,
                                                      const QString& anexo);
-    // Renders `imagen` with the QR `qr` on the printer (kImprimir; `destino` chooses the queue) or
-    // into the PDF file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged,
+    // Renders `imagen` with the QR `qr` on the book's printer (kImprimir: `destino` says which
+    // queue, or the folder of a print to files, where the voucher is saved as `archivo`) or into
+    // the PDF file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged,
     // never raised, their message in `error`; the result says whether the whole image was
-    // rendered (a failed PDF is removed).
+    // rendered (a file not written whole is removed).
     static constexpr int kImprimir = 1;
     static constexpr int kPdf = 2;
     virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
-                                   const QString& imagenTalonario, const QString& destino, const QStringList& variables,
-                                   const emission::QrComprobante& qr, QString* error = nullptr);
+                                   const QString& imagenTalonario, const emission::DestinoImpresion& destino,
+                                   const QStringList& variables, const emission::QrComprobante& qr,
+                                   QString* error = nullptr);
     // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
     // voucher has no CAE. Database errors reach the caller.
     emission::QrComprobante QrComprobante(int talonario, qint64 idGva12);

@@ -1,9 +1,11 @@
 #include "ui/frmDestinosImp.h"
 
-#include "emission/Impresoras.h"
+#include "emission/SeleccionImpresora.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui_frmDestinosImp.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -18,17 +20,26 @@ namespace ui {
 namespace {
 
 const QString kDestino = QLatin1String(store::kCampoDestino);
+const QString kCarpeta = QLatin1String(store::kCampoCarpeta);
 const QString kImprime = QLatin1String(store::kCampoImprime);
 const QString kMail = QLatin1String(store::kCampoMail);
 
-bool ElegirConDialogo(QWidget* propietario, QString& impresora)
+// A printer of the dialog's own: a choice made here, a print to file above all, belongs to
+// the book it was made for and never to the process's later prints.
+bool ElegirConDialogo(QWidget* propietario, emission::DestinoImpresion& destino)
 {
-    // The process's printer: the choice stays selected, as the system's printer list does.
-    QPrinter& impresoraSistema = emission::ImpresoraSistema();
-    QPrintDialog dialogo(&impresoraSistema, propietario);
+    QPrinter impresora(QPrinter::HighResolution);
+    if (!destino.impresora.isEmpty())
+        impresora.setPrinterName(emission::ImpresoraDeDestino(destino.impresora));
+    QPrintDialog dialogo(&impresora, propietario);
     if (dialogo.exec() != QDialog::Accepted)
         return false;
-    impresora = impresoraSistema.printerName();
+    if (impresora.outputFormat() == QPrinter::PdfFormat) {
+        const QFileInfo archivo(impresora.outputFileName());
+        destino = {QString(), archivo.absolutePath()};
+    } else {
+        destino = {impresora.printerName(), QString()};
+    }
     return true;
 }
 
@@ -38,12 +49,32 @@ TfrmDestinosImp::SelectorImpresora& Selector()
     return selector;
 }
 
-// The printer cell: its text and an ellipsis button that asks for a printer.
+// The printer cell: its text and an ellipsis button that asks for a printer. A print to files
+// shows its folder; typing a printer name replaces it.
 class DelegadoImpresora : public QStyledItemDelegate {
 public:
     DelegadoImpresora(std::function<void(int fila)> elegir, QObject* parent)
         : QStyledItemDelegate(parent), elegir_(std::move(elegir))
     {}
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString carpeta = CarpetaDe(index);
+        if (!carpeta.isEmpty())
+            option->text = TextoArchivo(carpeta);
+    }
+
+    static QString TextoArchivo(const QString& carpeta)
+    {
+        return QStringLiteral("Archivo PDF en %1").arg(QDir::toNativeSeparators(carpeta));
+    }
+
+    static QString CarpetaDe(const QModelIndex& index)
+    {
+        const auto* libros = qobject_cast<const infra::ModeloDatos*>(index.model());
+        return libros ? libros->valor(index.row(), kCarpeta).toString() : QString();
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -76,14 +107,20 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
+        const QString carpeta = CarpetaDe(index);
         if (auto* texto = editor->findChild<QLineEdit*>())
-            texto->setText(index.data(Qt::EditRole).toString());
+            texto->setText(carpeta.isEmpty() ? index.data(Qt::EditRole).toString() : TextoArchivo(carpeta));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* texto = editor->findChild<QLineEdit*>())
-            model->setData(index, texto->text(), Qt::EditRole);
+        auto* texto = editor->findChild<QLineEdit*>();
+        const QString carpeta = CarpetaDe(index);
+        if (!texto || (!carpeta.isEmpty() && texto->text() == TextoArchivo(carpeta)))
+            return;
+        if (auto* libros = qobject_cast<infra::ModeloDatos*>(model); libros && !carpeta.isEmpty())
+            libros->asignar(index.row(), kCarpeta, QString());
+        model->setData(index, texto->text(), Qt::EditRole);
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
@@ -170,9 +207,12 @@ void TfrmDestinosImp::ElegirImpresora(int fila)
     infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     if (fila < 0 || fila >= talonarios.filas())
         return;
-    QString impresora;
-    if (Selector()(this, impresora))
-        talonarios.asignar(fila, kDestino, impresora);
+    emission::DestinoImpresion destino{talonarios.valor(fila, kDestino).toString(),
+                                       talonarios.valor(fila, kCarpeta).toString()};
+    if (!Selector()(this, destino))
+        return;
+    talonarios.asignar(fila, kCarpeta, destino.carpeta);
+    talonarios.asignar(fila, kDestino, destino.impresora);
 }
 
 void TfrmDestinosImp::accept()

@@ -35,13 +35,15 @@ public:
     // The choice for each book shown, for the run.
     store::DestinosTalonarios Destinos() const;
 
-    // The printer choice of the Destino column's ellipsis button: true with the chosen
-    // printer's name, false when the user cancels. Replaceable so tests need no print dialog.
-    using SelectorImpresora = std::function<bool(QWidget* propietario, QString& impresora)>;
+    // The printer choice of the Destino column's ellipsis button: true with the chosen printer,
+    // or the folder of a print to files, in `destino` (which comes with the book's current
+    // choice); false when the user cancels. Replaceable so tests need no print dialog.
+    using SelectorImpresora = std::function<bool(QWidget* propietario, emission::DestinoImpresion& destino)>;
     // Installs `selector` (an empty one restores the QPrintDialog) and gives the previous one.
     static SelectorImpresora EstablecerSelectorImpresora(SelectorImpresora selector);
 
-    // The ellipsis button of `fila`: asks for a printer and stores its name in Destino.
+    // The ellipsis button of `fila`: asks for a printer and stores it in Destino, or the
+    // folder of a print to files in CarpetaPdf.
     void ElegirImpresora(int fila);
 
 public slots:

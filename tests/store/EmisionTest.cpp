@@ -7,6 +7,7 @@
 #include "emission/SeleccionImpresora.h"
 #include "infra/Excepciones.h"
 #include "store/BloqueoCae.h"
+#include "store/DestinosTalonarios.h"
 #include "store/QrAfip.h"
 #include "support/Escaneo.h"
 #include "support/GuionPrueba.h"
@@ -66,11 +67,9 @@ protected:
         smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true, true);
         ASSERT_TRUE(smtp_->iniciado()) << smtp_->error().toStdString();
 
-        // The process's printer writes a PDF file: no print system needed.
-        impreso_ = entorno_.raiz() + QStringLiteral("/impresora.pdf");
-        QPrinter& impresora = emission::ImpresoraSistema();
-        impresora.setOutputFormat(QPrinter::PdfFormat);
-        impresora.setOutputFileName(impreso_);
+        // The books print to files, as the clerk can choose: no print system needed.
+        impresos_ = entorno_.raiz() + QStringLiteral("/impresos");
+        QDir().mkpath(impresos_);
 
         dm_->Inicializar(TGuionPrueba::DirectorioBiblioteca(), trabajo_, QStringLiteral("Empresa de prueba"));
         dm_->setPuertoSmtp(smtp_->puerto());
@@ -78,12 +77,21 @@ protected:
         dm_->AbrirPendientes();
     }
 
-    // Book 1 (FAC A, branch 1) prints on "EPSON-LX350" and mails.
+    // Book 1 (FAC A, branch 1) prints and mails.
     void autorizar(const QString& nComp)
     {
         guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
         dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-        dm_->CargarTalonario(false);
+        cargarTalonario(false);
+    }
+
+    // The books of the run, each printing to files in impresos_ instead of on its printer.
+    void cargarTalonario(bool procesados)
+    {
+        dm_->CargarTalonario(procesados);
+        infra::ModeloDatos& t = dm_->dxMDTalonarios();
+        for (int i = 0; i < t.filas(); ++i)
+            t.asignar(i, store::kCampoCarpeta, impresos_);
     }
 
     int filaTalonario(int talonario)
@@ -119,16 +127,24 @@ protected:
 
     QStringList temporales() const { return QDir(trabajo_).entryList(QDir::Files); }
     QStringList forzados() const { return log().filter(QRegularExpression(QStringLiteral("^(FORZADO|#EXCEP) \\|"))); }
+    // The files printed so far, by name.
+    QStringList impresos() const
+    {
+        QStringList r;
+        for (const QString& a : QDir(impresos_).entryList(QDir::Files, QDir::Name))
+            r << impresos_ + u'/' + a;
+        return r;
+    }
     QByteArray impreso() const
     {
-        QFile f(impreso_);
+        QFile f(impresos().value(0));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     std::unique_ptr<TGuionPrueba> guion_;
     std::unique_ptr<ServidorSmtp> smtp_;
     QString trabajo_;
-    QString impreso_;
+    QString impresos_;
 };
 
 TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
@@ -202,12 +218,13 @@ TEST_P(LibroDecide, WhatIsPrintedMailedAndLogged)
     const CasoLibro& c = GetParam();
     const QString nComp = QStringLiteral("A000100000005");
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->CargarTalonario(false);
+    cargarTalonario(false);
     const int fila = filaTalonario(1);
     ASSERT_GE(fila, 0);
     infra::ModeloDatos& t = dm_->dxMDTalonarios();
     t.asignar(fila, "Imprime", c.imprime);
     t.asignar(fila, "Destino", QString::fromLatin1(c.destino));
+    t.asignar(fila, store::kCampoCarpeta, *c.destino ? impresos_ : QString());
     t.asignar(fila, "Mail", c.mail);
     const Contadores antes = contadores(nComp);
 
@@ -261,7 +278,7 @@ TEST_F(Emision, ABookOutOfTheListOrMailNotConfiguredDoNothingSilently)
 {
     const QString nComp = QStringLiteral("A000100000005");
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->CargarTalonario(false);
+    cargarTalonario(false);
     const Contadores antes = contadores(nComp);
     emitir(nComp, "cliente@example.com", 999);
     EXPECT_TRUE(impreso().isEmpty());
@@ -289,7 +306,7 @@ TEST_F(Emision, SelectedVouchersAreEmittedInTableOrderWithProgress)
     p.asignar(0, "seleccion", true);
     p.asignar(2, "seleccion", true);
     EXPECT_EQ(dm_->ContarSeleccionados(), 2);
-    dm_->CargarTalonario(true);
+    cargarTalonario(true);
     std::vector<std::tuple<int, int, int>> avance;
     dm_->OnProgreso = [&](int total, int actual, int rechazados) { avance.emplace_back(total, actual, rechazados); };
     const QString primero = p.valor(0, "N_Comp").toString();
@@ -347,7 +364,7 @@ TEST_F(Emision, TheRunFollowsTheBooksChoicesItIsGiven)
     // Re-emission with a book the run was not given: nothing for that voucher.
     ASSERT_TRUE(dm_->ObtenerProcesadas({.tipo = "FAC", .desde = nComp, .hasta = nComp}));
     dm_->SeleccionarTodos(true);
-    dm_->CargarTalonario(true);
+    cargarTalonario(true);
     EXPECT_TRUE(dm_->EmitirSeleccionados(store::DestinosTalonarios()));
     EXPECT_TRUE(impreso().isEmpty());
     EXPECT_TRUE(smtp_->mensajes().isEmpty());
@@ -373,7 +390,7 @@ TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
         ASSERT_GE(p.filas(), 2);
         p.asignar(0, "seleccion", true);
         p.asignar(1, "seleccion", true);
-        dm_->CargarTalonario(true);
+        cargarTalonario(true);
         const QString a = p.valor(0, "N_Comp").toString();
         const QString b = p.valor(1, "N_Comp").toString();
         const Contadores antesA = contadores(a), antesB = contadores(b);
@@ -402,13 +419,13 @@ TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
     EXPECT_FALSE(log().join('\n').contains(kClave));
 }
 
-// A printer that does not take the job: not counted, told, and the mail still goes out.
-TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)
+// A book whose printer is not installed here: nothing printed anywhere else, not counted,
+// told with the printer's name and what to do, and the mail still goes out.
+TEST_F(Emision, AMissingPrinterIsNotCountedAndIsToldAndTheMailGoesOut)
 {
     const QString nComp = QStringLiteral("A000100000005");
-    emission::ImpresoraSistema().setOutputFileName(entorno_.raiz() + QStringLiteral("/no/existe/impresora.pdf"));
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->CargarTalonario(false);
+    dm_->CargarTalonario(false);  // book 1 prints on "EPSON-LX350", a queue this computer lacks
     const Contadores antes = contadores(nComp);
 
     store::ResultadoEmision r;
@@ -416,15 +433,104 @@ TEST_F(Emision, APrinterThatFailsIsLoggedAndTheMailGoesOut)
 
     const QStringList fallas = forzados();
     ASSERT_EQ(fallas.size(), 1) << fallas.join('\n').toStdString();
-    EXPECT_TRUE(fallas[0].startsWith("#EXCEP | TCustom_ReimpresionComprobante.Imprimir")) << fallas[0].toStdString();
+    EXPECT_TRUE(fallas[0].startsWith("#EXCEP | EmitirComprobante")) << fallas[0].toStdString();
     EXPECT_EQ(smtp_->mensajes().size(), 1);
     EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones);
     EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
     EXPECT_EQ(r.impresion, store::ResultadoEmision::Paso::Fallido);
     EXPECT_EQ(r.correo, store::ResultadoEmision::Paso::Hecho);
     ASSERT_EQ(r.motivos.size(), 1);
-    EXPECT_TRUE(r.motivos[0].startsWith("no se imprimió en EPSON-LX350 (")) << r.motivos[0].toStdString();
+    EXPECT_EQ(r.motivos[0], "no se imprimió en EPSON-LX350: la impresora \"EPSON-LX350\" no está instalada en este "
+                            "equipo; elija una impresora instalada con el botón \"...\" de la columna \"Impresora\", "
+                            "o pida que se instale con ese nombre");
+    EXPECT_EQ(impresos(), QStringList());
     EXPECT_EQ(temporales(), QStringList());
+}
+
+// A printer that fails the job (here a folder that is gone): not counted, no file left.
+TEST_F(Emision, AFailedPrintJobIsNotCountedAndLeavesNoFile)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    cargarTalonario(false);
+    dm_->dxMDTalonarios().asignar(filaTalonario(1), store::kCampoCarpeta, impresos_ + QStringLiteral("/no/existe"));
+    const Contadores antes = contadores(nComp);
+    const store::ResultadoEmision r = emitir(nComp, QString());
+    EXPECT_EQ(r.impresion, store::ResultadoEmision::Paso::Fallido);
+    ASSERT_EQ(r.motivos.size(), 1);
+    EXPECT_TRUE(r.motivos[0].contains("no existe la carpeta")) << r.motivos[0].toStdString();
+    EXPECT_EQ(contadores(nComp), antes);
+    EXPECT_EQ(impresos(), QStringList());
+}
+
+// Each voucher printed to files is a file of its own, named by its type and number, and no
+// file is ever written over.
+TEST_F(Emision, EachVoucherPrintedToFilesIsAFileOfItsOwn)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    ASSERT_GE(p.filas(), 2);
+    p.asignar(0, "seleccion", true);
+    p.asignar(1, "seleccion", true);
+    cargarTalonario(true);
+    const QString a = p.valor(0, "N_Comp").toString(), b = p.valor(1, "N_Comp").toString();
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+    const QString dir = impresos_ + u'/';
+    EXPECT_EQ(impresos(), QStringList({dir + "FAC" + a + " (2).pdf", dir + "FAC" + a + ".pdf",
+                                       dir + "FAC" + b + " (2).pdf", dir + "FAC" + b + ".pdf"}));
+    for (const QString& f : impresos()) {
+        QFile archivo(f);
+        ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+        const QByteArray datos = archivo.readAll();
+        EXPECT_TRUE(datos.startsWith("%PDF")) << f.toStdString();
+        EXPECT_GT(paginasPdf(datos), 0) << f.toStdString();
+    }
+    EXPECT_EQ(dm_->UltimaEmision().impresos, 2);
+}
+
+// A print to files belongs to the book and the run it was chosen for: another book's vouchers
+// and a later run never go into its folder.
+TEST_F(Emision, APrintToFilesChoiceServesOnlyItsBookAndRun)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    QSet<int> libros;
+    for (int i = 0; i < p.filas(); ++i) {
+        const int libro = p.valor(i, "talonario").toInt();
+        if (libros.size() < 2 && !libros.contains(libro)) {
+            libros.insert(libro);
+            p.asignar(i, "seleccion", true);
+        }
+    }
+    ASSERT_EQ(libros.size(), 2);
+    dm_->CargarTalonario(true);
+    infra::ModeloDatos& t = dm_->dxMDTalonarios();
+    ASSERT_EQ(t.filas(), 2);
+    for (int i = 0; i < 2; ++i) {
+        t.asignar(i, "Imprime", true);
+        t.asignar(i, "Mail", false);
+    }
+    t.asignar(0, store::kCampoCarpeta, impresos_);  // the other book keeps its missing printer
+    const int conArchivo = t.valor(0, "Talonario").toInt();
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+    ASSERT_EQ(impresos().size(), 1);
+    const store::ResumenEmision& r = dm_->UltimaEmision();
+    EXPECT_EQ(std::tuple(r.impresos, r.fallasImpresion), std::tuple(1, 1));
+    ASSERT_EQ(r.atencion.size(), 1);
+    EXPECT_TRUE(r.atencion[0].contains("no está instalada")) << r.atencion[0].toStdString();
+    for (int i = 0; i < p.filas(); ++i) {
+        if (p.Seleccionado(i) && p.valor(i, "talonario").toInt() == conArchivo) {
+            EXPECT_TRUE(
+                impresos()[0].endsWith(p.valor(i, "T_comp").toString() + p.valor(i, "N_Comp").toString() + ".pdf"));
+        }
+    }
+
+    // The next run starts from the books as stored: nothing goes to that folder any more.
+    dm_->CargarTalonario(true);
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+    EXPECT_EQ(impresos().size(), 1);
+    EXPECT_EQ(dm_->UltimaEmision().impresos, 0);
 }
 
 // The mail went out but its counter cannot be written: told as such, never as not sent.
@@ -432,7 +538,7 @@ TEST_F(Emision, ACounterThatCannotBeWrittenIsToldAndTheEmissionEnds)
 {
     const QString nComp = QStringLiteral("A000100000005");
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->CargarTalonario(false);
+    cargarTalonario(false);
     dm_->dxMDTalonarios().asignar(filaTalonario(1), "Imprime", false);
     ejecutar("CREATE TRIGGER sin_cambios BEFORE UPDATE ON gva12de BEGIN SELECT RAISE(ABORT, 'sin permiso'); END");
     store::ResultadoEmision r;
@@ -476,12 +582,13 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
 
     EXPECT_EQ(dm_->UltimoResultado().autorizados, rango.size()) << mensaje.toStdString();
     EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
+    // The range takes the books as stored: their printer is not installed here.
     const store::ResumenEmision& r = dm_->UltimaEmision();
-    EXPECT_EQ(r.impresos, rango.size());
+    EXPECT_EQ(r.fallasImpresion, rango.size());
     EXPECT_EQ(r.enviados + r.fallasCorreo, rango.size());
     EXPECT_GE(r.fallasCorreo, rango.size() - 1);
-    EXPECT_EQ(r.atencion.size(), r.fallasCorreo);
-    for (const QString& a : r.atencion)
+    EXPECT_EQ(r.atencion.size(), rango.size());
+    for (const QString& a : r.atencion.mid(1))
         EXPECT_TRUE(a.contains("no se envió por correo (No se pudo crear la carpeta temporal del envío"))
             << a.toStdString();
     EXPECT_TRUE(mensaje.startsWith("Se generaron las facturas desde el número")) << mensaje.toStdString();
@@ -496,8 +603,8 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
 class ModuloObservado : public TdmFacturaElectronicaAR {
 public:
     bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
-                           const QString& destino, const QStringList& variables, const emission::QrComprobante& qr,
-                           QString* error) override
+                           const emission::DestinoImpresion& destino, const QStringList& variables,
+                           const emission::QrComprobante& qr, QString* error) override
     {
         if (tipo != kPdf)
             return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
@@ -533,7 +640,7 @@ TEST_F(EmisionObservada, EachEmissionWritesInAPrivateFolderOfItsOwn)
 {
     const QString nComp = QStringLiteral("A000100000005");
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->CargarTalonario(false);
+    cargarTalonario(false);
     emitir(nComp, "cliente@example.com");
     emitir(nComp, "otro@example.com");
     ASSERT_EQ(modulo().carpetas.size(), 2);
@@ -555,7 +662,7 @@ TEST_F(EmisionObservada, AFailedRenderMailsNothingAndLeavesTheVoucherToSend)
 {
     const QString nComp = QStringLiteral("A000100000005");
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->CargarTalonario(false);
+    cargarTalonario(false);
     const Contadores antes = contadores(nComp);
     modulo().fallarPdf = true;
     EXPECT_NO_THROW(emitir(nComp, "cliente@example.com"));
@@ -577,7 +684,7 @@ TEST_F(Emision, OneEmissionAtATimePerInstallation)
 {
     ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
     dm_->dxMDProcesados().asignar(0, "seleccion", true);
-    dm_->CargarTalonario(true);
+    cargarTalonario(true);
     const QString nComp = dm_->dxMDProcesados().valor(0, "N_Comp").toString();
     const Contadores antes = contadores(nComp);
     {
@@ -653,16 +760,16 @@ TEST_P(QrImpreso, ReadsBackTheStoredVoucher)
         dm_->setUbicacionQrAfip(QString::fromLatin1(c.ubicacion));
     ASSERT_TRUE(dm_->ObtenerProcesadas({.tipo = "FAC", .desde = nComp, .hasta = nComp}));
     dm_->SeleccionarTodos(true);
-    dm_->CargarTalonario(true);
+    cargarTalonario(true);
     infra::ModeloDatos& t = dm_->dxMDTalonarios();
     ASSERT_EQ(t.filas(), 1);
     const int talonario = t.valor(0, "Talonario").toInt();
     t.asignar(0, "Imprime", true);
-    t.asignar(0, "Destino", QStringLiteral("EPSON-LX350"));
     t.asignar(0, "Mail", false);
     ASSERT_TRUE(dm_->EmitirSeleccionados());
 
-    const QStringList png = testsupport::RasterizarPdf(impreso_, 300, entorno_.raiz() + QStringLiteral("/qr"));
+    const QStringList png =
+        testsupport::RasterizarPdf(impresos().value(0), 300, entorno_.raiz() + QStringLiteral("/qr"));
     ASSERT_FALSE(png.isEmpty());
     const QString prefijo = QStringLiteral("https://www.afip.gob.ar/fe/qr/?p=");
     QString url;

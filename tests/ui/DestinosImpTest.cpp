@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
@@ -123,8 +124,8 @@ TEST_F(TfrmDestinosImp, TheGridEditsTheBookTable)
 
 TEST_F(TfrmDestinosImp, TheRunGetsTheChoicesOfTheGrid)
 {
-    ui::TfrmDestinosImp::EstablecerSelectorImpresora([](QWidget*, QString& impresora) {
-        impresora = QStringLiteral("HP-LaserJet-Oficina");
+    ui::TfrmDestinosImp::EstablecerSelectorImpresora([](QWidget*, emission::DestinoImpresion& destino) {
+        destino = {QStringLiteral("HP-LaserJet-Oficina"), {}};
         return true;
     });
     ui::TfrmDestinosImp d(*dm_);
@@ -186,11 +187,11 @@ TEST_F(TfrmDestinosImp, TheEllipsisButtonPutsTheChosenPrinterInTheBook)
     QWidget* propietario = nullptr;
     bool confirma = true;
     int pedidos = 0;
-    ui::TfrmDestinosImp::EstablecerSelectorImpresora([&](QWidget* duenio, QString& impresora) {
+    ui::TfrmDestinosImp::EstablecerSelectorImpresora([&](QWidget* duenio, emission::DestinoImpresion& destino) {
         ++pedidos;
         propietario = duenio;
         if (confirma)
-            impresora = QStringLiteral("HP-LaserJet-Oficina");
+            destino = {QStringLiteral("HP-LaserJet-Oficina"), {}};
         return confirma;
     });
     ui::TfrmDestinosImp d(*dm_);
@@ -218,8 +219,8 @@ TEST_F(TfrmDestinosImp, TheEllipsisButtonPutsTheChosenPrinterInTheBook)
 
 TEST_F(TfrmDestinosImp, CancellingKeepsTheChoiceOnlyUntilTheBooksAreLoadedAgain)
 {
-    ui::TfrmDestinosImp::EstablecerSelectorImpresora([](QWidget*, QString& impresora) {
-        impresora = QStringLiteral("OTRA");
+    ui::TfrmDestinosImp::EstablecerSelectorImpresora([](QWidget*, emission::DestinoImpresion& destino) {
+        destino = {QStringLiteral("OTRA"), {}};
         return true;
     });
     const QStringList original = columna("Destino");
@@ -259,6 +260,59 @@ TEST_F(TfrmDestinosImp, ReEmissionShowsTheBooksOfTheSelectedVouchersOnly)
     EXPECT_EQ(columna("Talonario"), QStringList{"1"});
     EXPECT_EQ(grilla(d)->model()->rowCount(), 1);
     EXPECT_TRUE(grilla(d)->isVisible());
+}
+
+// "Print to File (PDF)" in the printer choice: the cell shows the folder, the run gets it for
+// that book alone, "Aceptar" closes the dialog, and typing a printer name replaces it.
+TEST_F(TfrmDestinosImp, APrintToFilesChoiceShowsItsFolderAndGoesToItsBookOnly)
+{
+    const QString carpeta = QStringLiteral("/tmp/comprobantes impresos");
+    QString actual;
+    ui::TfrmDestinosImp::EstablecerSelectorImpresora([&](QWidget*, emission::DestinoImpresion& destino) {
+        actual = destino.impresora;
+        destino = {{}, carpeta};
+        return true;
+    });
+    dm_->ObtenerProcesadas({});
+    dm_->SeleccionarTodos(true);
+    ui::TfrmDestinosImp d(*dm_);
+    d.show();
+    d.PrepararReenvio();
+    ASSERT_GE(libros().filas(), 2);
+    elipsis(d, 1);
+    EXPECT_EQ(actual, "EPSON-LX350");  // the dialog opens on the book's own printer
+    // What the cell paints.
+    class Opciones : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::initStyleOption;
+    };
+    QStyleOptionViewItem opcion;
+    static_cast<Opciones*>(
+        qobject_cast<QStyledItemDelegate*>(grilla(d)->itemDelegateForColumn(libros().indice("Destino"))))
+        ->initStyleOption(&opcion, celda(d, 1, "Destino"));
+    EXPECT_EQ(opcion.text, "Archivo PDF en " + carpeta);
+    hijo<QPushButton>(d, "cxbAceptar")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const store::DestinosTalonarios destinos = d.Destinos();
+    for (int i = 0; i < libros().filas(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(destinos.libros()[i].carpeta, i == 1 ? carpeta : QString());
+        EXPECT_EQ(destinos.libros()[i].TieneDestino(), i == 1 || !libros().valor(i, "Destino").toString().isEmpty());
+    }
+
+    // A printer typed over the folder takes its place.
+    d.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTableView* g = grilla(d);
+    g->setCurrentIndex(celda(d, 1, "Destino"));
+    g->edit(celda(d, 1, "Destino"));
+    QLineEdit* texto = g->viewport()->findChild<QLineEdit*>(QStringLiteral("cxteImpresora"));
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(texto->text(), "Archivo PDF en " + carpeta);
+    texto->setText("COLA-DEPOSITO");
+    g->setCurrentIndex(celda(d, 0, "Descrip"));
+    EXPECT_EQ(d.Destinos().libros()[1].impresora, "COLA-DEPOSITO");
+    EXPECT_EQ(d.Destinos().libros()[1].carpeta, QString());
 }
 
 }  // namespace

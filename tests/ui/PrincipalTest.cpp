@@ -140,11 +140,10 @@ protected:
         opciones.clavePrivada = pki("client.key");
         demo_ = testsupport::InstalarDemo(opciones);
 
-        // The process's printer writes a PDF file of the test's own: no print system needed.
-        impreso_ = raiz + QStringLiteral("/impresora.pdf");
-        QPrinter& impresora = emission::ImpresoraSistema();
-        impresora.setOutputFormat(QPrinter::PdfFormat);
-        impresora.setOutputFileName(impreso_);
+        // The books dialog is answered with a print to files in a folder of the test's own:
+        // no print system needed.
+        impresos_ = raiz + QStringLiteral("/impresos");
+        QDir().mkpath(impresos_);
 
         logfile::TLogFile::ReiniciarParaPruebas();
         authorization::TNvElectronicSalesAr::ReiniciarParaPruebas();
@@ -222,7 +221,24 @@ protected:
     testsupport::EntornoAislado entorno_;
     std::unique_ptr<authtest::SimuladorAfip> simulador_;
     QString base_;
-    QString impreso_;
+    // In the books dialog `d`, every book prints to files in impresos_, as the printer choice
+    // would set it.
+    void imprimirEnArchivos(QDialog& d)
+    {
+        auto* libros = qobject_cast<ui::TfrmDestinosImp*>(&d);
+        ASSERT_TRUE(libros);
+        const auto anterior =
+            ui::TfrmDestinosImp::EstablecerSelectorImpresora([&](QWidget*, emission::DestinoImpresion& destino) {
+                destino = {{}, impresos_};
+                return true;
+            });
+        for (int fila = 0; fila < dm_->dxMDTalonarios().filas(); ++fila)
+            libros->ElegirImpresora(fila);
+        ui::TfrmDestinosImp::EstablecerSelectorImpresora(anterior);
+    }
+    QStringList impresos() const { return QDir(impresos_).entryList(QDir::Files); }
+
+    QString impresos_;
     instalacion::Demo demo_;
     infra::Conexion otra_;
     std::unique_ptr<store::TdmFacturaElectronicaAR> dm_;
@@ -542,9 +558,10 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     ASSERT_EQ(dm_->ADOQPendientes().filas(), 1);
     const int impresionesAntes = uno("SELECT cant_imp FROM gva12" + donde).toInt();
     Mostradas progreso("ui::TfrmProgress");
-    respuesta_ = [](QDialog& d) {
+    respuesta_ = [&](QDialog& d) {
         if (auto* emitir = d.findChild<QRadioButton*>("cxrbEmitirComp"))
             emitir->setChecked(true);
+        imprimirEnArchivos(d);
         return int(QDialog::Accepted);
     };
     ejecutar(ventana_->ActObtenerCAE);
@@ -562,7 +579,8 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     EXPECT_EQ(simulador_->contador("authorized"), 1);
     EXPECT_EQ(uno("SELECT cant_imp FROM gva12" + donde).toInt(), impresionesAntes + 1);
     EXPECT_EQ(uno("SELECT substr(filler,1,2) FROM gva12de" + donde).toString().toInt(), 1);
-    QFile pdf(impreso_);
+    ASSERT_EQ(impresos(), QStringList{"FACA000100000005.pdf"});
+    QFile pdf(impresos_ + QStringLiteral("/FACA000100000005.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
     ASSERT_EQ(smtp.mensajes().size(), 1);
@@ -668,11 +686,14 @@ TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
     EXPECT_EQ(errores_, QStringList());
     EXPECT_EQ(progreso.veces, 1);
     EXPECT_FALSE(dm_->OnProgreso);
-    // Authorized; no mail server listens here, and the message says so.
+    // Authorized; the book's printer is not installed and no mail server listens here, and the
+    // message says so.
     ASSERT_EQ(mensajes_.size(), 1);
     EXPECT_TRUE(mensajes_[0].startsWith("Se generaron las facturas desde el número A000100000005 al A000100000005\r\n"))
         << mensajes_[0].toStdString();
-    EXPECT_TRUE(mensajes_[0].contains("FAC A000100000005: no se envió por correo a ")) << mensajes_[0].toStdString();
+    EXPECT_TRUE(mensajes_[0].contains("FAC A000100000005: no se imprimió en EPSON-LX350: "))
+        << mensajes_[0].toStdString();
+    EXPECT_TRUE(mensajes_[0].contains("; no se envió por correo a ")) << mensajes_[0].toStdString();
     EXPECT_EQ(uno("SELECT estado_de FROM gva12de WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'").toString(), "A");
     EXPECT_FALSE(ventana_->isVisible());
     EXPECT_EQ(ventana_->EstadoSalida(), 0);
@@ -689,6 +710,7 @@ TEST_F(VentanaPrincipal, SendingTheSelectedVouchersPrintsThem)
     QString caption;
     respuesta_ = [&](QDialog& d) {
         caption = d.windowTitle();
+        imprimirEnArchivos(d);
         return int(QDialog::Accepted);
     };
     ejecutar(ventana_->actImprimirCompProcesados);
@@ -697,8 +719,8 @@ TEST_F(VentanaPrincipal, SendingTheSelectedVouchersPrintsThem)
     EXPECT_EQ(caption, "Enviar a");
     EXPECT_EQ(progreso.veces, 1);
     EXPECT_FALSE(dm_->OnProgreso);
-    EXPECT_GT(uno("SELECT coalesce(SUM(cant_imp),0) FROM gva12").toInt(), impresionesAntes);
-    EXPECT_TRUE(QFile::exists(impreso_));
+    EXPECT_EQ(uno("SELECT coalesce(SUM(cant_imp),0) FROM gva12").toInt(), impresionesAntes + impresos().size());
+    EXPECT_GT(impresos().size(), 0);
 }
 
 TEST_F(VentanaPrincipal, WithOnlyTheVoucherTypeTheWindowStaysInteractive)
