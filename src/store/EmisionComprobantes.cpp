@@ -280,7 +280,7 @@ bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& dest
     return Corrida(BloqueoCae::Tipo::Emision, [&] {
         destinos_ = &destinos;
         const auto sinDestinos = qScopeGuard([this] { destinos_ = nullptr; });
-        resumenEmision_ = {};
+        resumen_ = ResumenCorrida();
         const int total = ContarSeleccionados();
         if (OnProgreso)
             OnProgreso(total, 0, 0);
@@ -289,7 +289,7 @@ bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& dest
             if (!procesados_.Seleccionado(i))
                 continue;
             const auto v = [&](const char* campo) { return procesados_.valor(i, QString::fromLatin1(campo)); };
-            resumenEmision_.Agregar(
+            resumen_.AnotarEmision(
                 v("T_comp").toString() + u' ' + v("N_Comp").toString(),
                 EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(), int(v("id_gva12").toLongLong()),
                                         int(v("id_gva12de").toLongLong()), v("T_comp").toString(),

@@ -1,5 +1,6 @@
 #include "store/ModeloPendientes.h"
 
+#include "store/ResumenCorrida.h"
 #include "store/Tablas.h"
 
 namespace store {
@@ -8,14 +9,23 @@ ModeloPendientes::ModeloPendientes(QObject* parent)
     : infra::ModeloDatos(columnasPendientes(), parent), estado_(columnaObligatoria(QStringLiteral("estado_de"))),
       calcEstado_(columnaObligatoria(QStringLiteral("calc_estado"))),
       calcConsulta_(columnaObligatoria(QStringLiteral("calc_consulta"))),
-      tComp_(columnaObligatoria(QStringLiteral("T_Comp"))), nComp_(columnaObligatoria(QStringLiteral("N_Comp")))
+      motivo_(columnaObligatoria(QStringLiteral("mo_rechazo"))), tComp_(columnaObligatoria(QStringLiteral("T_Comp"))),
+      nComp_(columnaObligatoria(QStringLiteral("N_Comp")))
 {}
 
 void ModeloPendientes::calcular(Fila& fila) const
 {
-    fila[calcEstado_] =
-        fila[estado_].toString().startsWith(u'R') ? QStringLiteral("Rechazado") : QStringLiteral("Pendiente");
+    // Only an upper-case "R" reads as rejected here, as the suite's grid has it.
+    const QString estado = fila[estado_].toString();
+    fila[calcEstado_] = estado.startsWith(u'R') ? TextoSituacion(SituacionDe(estado, fila[motivo_].toString()))
+                                                : QStringLiteral("Pendiente");
     fila[calcConsulta_] = QStringLiteral("Consultar");
+}
+
+QString ModeloPendientes::Consulta(int fila) const
+{
+    return TextoConsulta(valor(fila, QStringLiteral("estado_de")).toString(),
+                         valor(fila, QStringLiteral("mo_rechazo")).toString());
 }
 
 void ModeloPendientes::FiltrarComprobante(const QString& tComp, const QString& nComp)

@@ -5,7 +5,8 @@
 namespace store {
 
 // The pending and rejected vouchers (ADOQPendientes): the rows of the pending query
-// with the calculated fields calc_estado and calc_consulta.
+// with the calculated fields calc_estado (which tells the authority's rejection from a
+// voucher that never reached it) and calc_consulta.
 class ModeloPendientes : public infra::ModeloDatos {
     Q_OBJECT
 
@@ -17,12 +18,14 @@ public:
     void FiltrarComprobante(const QString& tComp, const QString& nComp);
     void FiltrarRango(const QString& tComp, const QString& desde, const QString& hasta);
     void QuitarFiltro() { filtrar(nullptr); }
+    // What "Consultar" shows for row `fila`: its situation in words and its stored reason.
+    QString Consulta(int fila) const;
 
 protected:
     void calcular(Fila& fila) const override;
 
 private:
-    int estado_, calcEstado_, calcConsulta_, tComp_, nComp_;
+    int estado_, calcEstado_, calcConsulta_, motivo_, tComp_, nComp_;
 };
 
 }  // namespace store

@@ -269,11 +269,20 @@ QString SentenciasComprobantes::buscarResultados(const QString& tComp, const QSt
 
 QString SentenciasComprobantes::estadosRango(const QString& tComp, const QString& desde, const QString& hasta) const
 {
-    return QStringLiteral("select gva12de.estado_de from gva12de where ") +
+    return QStringLiteral("select gva12de.estado_de, gva12de.mo_rechazo from gva12de where ") +
            igual(QStringLiteral("gva12de.T_Comp"), QStringLiteral("="), tComp) + QStringLiteral(" and ") +
            igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral(">="), desde) + QStringLiteral(" and ") +
            igual(QStringLiteral("gva12de.N_Comp"), QStringLiteral("<="), hasta) +
            QStringLiteral(" and gva12de.estado_de is not null");
+}
+
+QString SentenciasComprobantes::numerosSiguientes(int talonario, const QString& desde) const
+{
+    return QStringLiteral("select gva12.n_comp, gva12de.estado_de, case when gva12de.n_comp is null then 0 else 1 end "
+                          "as electronico from gva12 left join gva12de on (gva12.t_comp = gva12de.t_comp and "
+                          "gva12.n_comp = gva12de.n_comp) where gva12.talonario = %1 and ")
+               .arg(talonario) +
+           igual(QStringLiteral("gva12.n_comp"), QStringLiteral(">"), desde) + QStringLiteral(" order by gva12.n_comp");
 }
 
 QString SentenciasComprobantes::lineasIva() const

@@ -52,6 +52,9 @@ public:
     // filter ignores it.
     QString estadosRango(const QString& tComp, const QString& desde, const QString& hasta) const;
     QString impLiqRni(const QString& tComp, const QString& nComp, int alicuota) const;
+    // The vouchers of book `talonario` numbered after `desde` (a whole voucher number), in
+    // number order, with the state of their electronic extension (NULL without one).
+    QString numerosSiguientes(int talonario, const QString& desde) const;
     // The VAT lines (codes 1 to 20) of the voucher whose type and number are bound to it.
     QString lineasIva() const;
 

@@ -128,7 +128,8 @@ std::vector<Columna> columnasTalonarios()
 
 std::vector<Columna> columnasUltimosComprobantes()
 {
-    return {texto("Sucursal", "Pto.Vta."), texto("Descrip", "Descripción"), entero("Comprobante", "Número")};
+    return {texto("Sucursal", "Pto.Vta."), texto("Descrip", "Descripción"), entero("Comprobante", "Número"),
+            texto("Bloquean", "Impide avanzar")};
 }
 
 std::vector<Columna> columnasLookupCliente()

@@ -564,7 +564,7 @@ QString dudaRespuesta(const TNvProof& p, QDateTime& vencimiento)
 }  // namespace
 
 QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& lote, qint64 loteEnviado, int fila,
-                                                            bool emitir)
+                                                            bool emitir, QString& motivo)
 {
     const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
     const TNvProof* p = lote.FindProof(v("punto_vta").toString().toInt(), v("cbt_desde").toString().toLongLong());
@@ -576,26 +576,33 @@ QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& l
     bool grabado = false;
     QString estado = p->resultado();
     if (duda.isEmpty()) {
+        motivo = p->motivo();
+        // The authority's "not the next number" alone leaves the clerk nothing to fix.
+        if (estado == u"R" && motivo.contains(QStringLiteral("10016")))
+            motivo += ExplicarNoEsElSiguiente(fila);
         grabado = GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), lote.IdLot(), vencimiento, estado,
-                                             p->motivo_no_credito(), p->motivo(), p->cae());
+                                             p->motivo_no_credito(), motivo, p->cae());
     } else {
         // Stored as rejected: the next run asks the authority what it really holds.
         estado = QStringLiteral("R");
         Escribir(logfile::ltError, kPrefijo + QStringLiteral("ObtenerCAE : respuesta no confiable para %1 %2: %3")
                                                   .arg(v("T_Comp").toString(), v("N_Comp").toString(), duda));
-        grabado = GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), loteEnviado,
-                                             QDateTime(QDate(1800, 1, 1), QTime(0, 0)), estado, QString(),
-                                             kNoConfiable.arg(duda), QString());
+        motivo = kNoConfiable.arg(duda);
+        grabado =
+            GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), loteEnviado,
+                                       QDateTime(QDate(1800, 1, 1), QTime(0, 0)), estado, QString(), motivo, QString());
     }
-    if (!grabado)
+    if (!grabado) {
+        motivo = QStringLiteral("ya estaba autorizado: otra corrida guardó su C.A.E.");
         return {};
+    }
     // The voucher's own answer decides, never the lot's.
     if (emitir && estado == u"A")
-        resumenEmision_.Agregar(v("T_Comp").toString() + u' ' + v("N_Comp").toString(),
-                                EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(),
-                                                        v("Id_Gva12").toInt(), v("ID_Gva12DE").toInt(),
-                                                        v("T_Comp").toString(), v("N_Comp").toString(),
-                                                        v("img_typ").toString(), v("asc_anexo5").toString()));
+        resumen_.AnotarEmision(v("T_Comp").toString() + u' ' + v("N_Comp").toString(),
+                               EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(),
+                                                       v("Id_Gva12").toInt(), v("ID_Gva12DE").toInt(),
+                                                       v("T_Comp").toString(), v("N_Comp").toString(),
+                                                       v("img_typ").toString(), v("asc_anexo5").toString()));
     return estado;
 }
 
@@ -619,7 +626,9 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
         conexion_, QStringLiteral("ObtenerCAE"),
         [&] {
             rechazados = 0;
-            resumenEmision_ = {};
+            resumen_ = ResumenCorrida(true);
+            // Also when the run stops half-way: the vouchers done are told.
+            const auto cerrar = qScopeGuard([this] { resumen_.Cerrar(AvisoCertificado()); });
             if (pendientes_.filas() < 1)
                 throw infra::Exception(QStringLiteral("No existen comprobantes electrónicos para procesar"));
             // Said once, before anything is sent, instead of one rejection per voucher.
@@ -649,14 +658,16 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
                                ? QStringLiteral("R")
                                : QString();
                 };
-                QString estado;
+                QString estado, motivo;
                 if (!ProcesarComprobante(idGva12de, loteEnviado)) {
                     // Another run took or authorized it since the list was read.
                     Escribir(logfile::ltForced,
                              kPrefijo + QStringLiteral("ObtenerCAE : %1 ya no está pendiente; no se envía").arg(cual));
+                    motivo = QStringLiteral("ya no estaba pendiente: lo tomó otra corrida o ya estaba autorizado");
                 } else if (!rechazo.isEmpty()) {
                     Escribir(logfile::ltForced,
                              kPrefijo + QStringLiteral("ObtenerCAE : %1 no se envía: %2").arg(cual, rechazo));
+                    motivo = rechazo;
                     estado = rechazar(rechazo);
                 } else {
                     Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
@@ -666,13 +677,15 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
                         for (const QString& e : EventosAfip(directorioSalida_).Registrar(lote.Eventos()))
                             Escribir(logfile::ltForced,
                                      kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
-                        estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir);
+                        estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir, motivo);
                     } else {
+                        motivo = errorDll;
                         estado = rechazar(errorDll);
                         Escribir(logfile::ltAudit,
                                  kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
                     }
                 }
+                resumen_.AnotarCae(cual, estado, motivo);
                 if (estado == u"R")
                     ++rechazados;
                 if (OnProgreso)
@@ -689,10 +702,10 @@ ResultadoAutorizacion TdmFacturaElectronicaAR::LeerResultados(const QString& tCo
     ResultadoAutorizacion r;
     QSqlQuery q = conexion_.consultar(Sentencias().estadosRango(tComp, desde, hasta));
     while (q.next()) {
-        const QString estado = q.value(0).toString().trimmed().toUpper();
-        if (estado == u"A")
+        const Situacion s = SituacionDe(q.value(0).toString(), q.value(1).toString());
+        if (s == Situacion::Autorizado)
             ++r.autorizados;
-        else if (estado == u"R")
+        else if (s == Situacion::RechazadoAfip)
             ++r.rechazados;
         else
             ++r.sinEnviar;
@@ -721,9 +734,7 @@ bool TdmFacturaElectronicaAR::ObtenerCAEFiltrado(
             // What the user and the caller are told is what the store holds now.
             resultado_ = LeerResultados(tComp, desde, hasta);
             if (corrida) {
-                mensaje = armarMensaje(resultado_);
-                if (const QString emision = resumenEmision_.Texto(); !emision.isEmpty())
-                    mensaje += QStringLiteral("\r\n") + emision;
+                mensaje = armarMensaje(resultado_) + QStringLiteral("\r\n") + resumen_.Texto();
             } else {
                 const bool uno = desde == hasta;
                 mensaje =
@@ -766,9 +777,10 @@ bool TdmFacturaElectronicaAR::ObtenerCAERango(const QString& tComp, const QStrin
         [&](const ResultadoAutorizacion& r) {
             if (r.TodosAutorizados())
                 return QStringLiteral("Se generaron las facturas desde el número %1 al %2").arg(desde, hasta);
-            return QStringLiteral("De los %1 comprobantes desde el número %2 al %3 se autorizaron %4, se rechazaron "
-                                  "%5 y quedaron sin enviar %6.\r\nLos motivos se consultan en \"Motivo rechazo\" "
-                                  "del proceso: \r\nAdministración de comprobantes electrónicos")
+            return QStringLiteral(
+                       "De los %1 comprobantes desde el número %2 al %3 se autorizaron %4, la A.F.I.P. "
+                       "rechazó %5 y quedaron sin enviar %6.\r\nLos motivos se consultan en \"Motivo rechazo\" "
+                       "del proceso: \r\nAdministración de comprobantes electrónicos")
                 .arg(QString::number(r.total()), desde, hasta, QString::number(r.autorizados),
                      QString::number(r.rechazados), QString::number(r.sinEnviar));
         });
@@ -789,6 +801,19 @@ bool TdmFacturaElectronicaAR::EstadoServidorAfip(QString& texto)
         const QString aviso = AvisoCertificado();
         if (!aviso.isEmpty())
             texto += (texto.isEmpty() ? QString() : salto) + aviso;
+        if (ok) {
+            // A numbering that cannot advance is a state of the service for this company.
+            try {
+                for (const UltimoTalonario& u : LeerUltimos())
+                    if (!u.hueco.isEmpty())
+                        texto += salto + QStringLiteral("Numeración de %1 (punto de venta %2): %3.")
+                                             .arg(u.descripcion.trimmed(), u.sucursal, u.hueco);
+            } catch (const std::exception& e) {
+                // The servers' state stands on its own; the last numbers dialog tells this failure.
+                Escribir(logfile::ltError,
+                         kPrefijo + QStringLiteral("EstadoServidorAfip : numeración: ") + infra::MensajeDe(e));
+            }
+        }
         if (const QStringList eventos = EventosAfip(directorioSalida_).Conocidos(); !eventos.isEmpty())
             texto += (texto.isEmpty() ? QString() : salto) + QStringLiteral("Avisos de la A.F.I.P.:") + salto +
                      eventos.join(salto);
@@ -822,23 +847,120 @@ QString TdmFacturaElectronicaAR::AvisoCertificado() const
         .arg(fecha, cuando, QDir::toNativeSeparators(archivo));
 }
 
-bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
+QString TdmFacturaElectronicaAR::HuecoNumeracion(int talonario, const QString& prefijo, qint64 ultimo, qint64 hasta)
 {
-    return Operacion(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
+    constexpr int kMostrados = 10;
+    const auto numero = [&](qint64 n) { return prefijo + QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')); };
+    QStringList bloquean;
+    qint64 siguiente = ultimo + 1;
+    qint64 cuantos = 0;
+    const auto anotar = [&](const QString& texto) {
+        if (++cuantos <= kMostrados)
+            bloquean << texto;
+    };
+    bool hayPendiente = hasta > 0;
+    QSqlQuery q = conexion_.consultar(Sentencias().numerosSiguientes(talonario, numero(ultimo)));
+    while (q.next()) {
+        const QString nComp = q.value(0).toString().trimmed();
+        if (!nComp.startsWith(prefijo, Qt::CaseInsensitive))
+            continue;
+        const qint64 n = nComp.mid(prefijo.size()).toLongLong();
+        if (hasta > 0 && n >= hasta)
+            break;
+        for (; siguiente < n; ++siguiente)
+            anotar(numero(siguiente) + QStringLiteral(" (no está en la base de datos)"));
+        siguiente = n + 1;
+        const QString estado = q.value(1).toString().trimmed().toUpper();
+        const bool pendiente = estado.isEmpty() || estado == u"P" || estado == u"R";
+        if (q.value(2).toInt() == 0) {
+            anotar(nComp + QStringLiteral(" (no tiene datos de comprobante electrónico)"));
+        } else if (q.value(1).isNull()) {
+            anotar(nComp + QStringLiteral(" (sin estado electrónico)"));
+        } else if (pendiente && hasta == 0) {
+            hayPendiente = true;
+            break;
+        } else if (pendiente) {
+            anotar(nComp + QStringLiteral(" (pendiente de autorizar%1)")
+                               .arg(estado.isEmpty() ? QString() : QStringLiteral(", en estado \"%1\"").arg(estado)));
+        } else if (estado == u"A") {
+            anotar(nComp + QStringLiteral(" (autorizado en la base de datos, pero la A.F.I.P. no lo tiene)"));
+        } else {
+            anotar(nComp + QStringLiteral(" (en estado \"%1\")").arg(estado));
+        }
+    }
+    q.finish();
+    for (; hasta > 0 && siguiente < hasta; ++siguiente)
+        anotar(numero(siguiente) + QStringLiteral(" (no está en la base de datos)"));
+    if (!hayPendiente || bloquean.isEmpty())
+        return {};
+    if (cuantos > kMostrados)
+        bloquean << QStringLiteral("y %1 más").arg(cuantos - kMostrados);
+    return QStringLiteral("la A.F.I.P. tiene autorizado hasta el número %1; antes deben autorizarse o corregirse: %2")
+        .arg(numero(ultimo), bloquean.join(QStringLiteral(", ")));
+}
+
+QString TdmFacturaElectronicaAR::ExplicarNoEsElSiguiente(int fila)
+{
+    const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
+    const QString nComp = v("N_Comp").toString().trimmed();
+    const int puntoVenta = v("punto_vta").toString().toInt();
+    qint64 ultimo = 0;
+    QString error;
+    if (nComp.size() < 6 ||
+        !TNvElectronicSalesAr::FERecuperaLastCMPRequest(puntoVenta, v("tipo_cbte").toInt(), ultimo, error))
+        return {};
+    const QString prefijo = nComp.left(5);
+    const qint64 numero = nComp.mid(5).toLongLong();
+    if (ultimo >= numero)
+        return QStringLiteral(" La A.F.I.P. ya tiene autorizado hasta el número %1%2: este número ya fue usado.")
+            .arg(prefijo)
+            .arg(ultimo, 8, 10, QLatin1Char('0'));
+    if (ultimo + 1 == numero)
+        return QStringLiteral(" El número es el siguiente al último autorizado por la A.F.I.P.: el rechazo es por la "
+                              "fecha del comprobante (anterior a la del último autorizado, o demasiado lejos de hoy).");
+    const QString hueco = HuecoNumeracion(v("talonario").toInt(), prefijo, ultimo, numero);
+    return hueco.isEmpty() ? QString() : QStringLiteral(" Para este tipo y punto de venta ") + hueco + u'.';
+}
+
+std::vector<TdmFacturaElectronicaAR::UltimoTalonario> TdmFacturaElectronicaAR::LeerUltimos()
+{
+    struct Libro {
+        int talonario, tipo;
+        QString sucursal, descripcion, prefijo;
+    };
+    std::vector<Libro> libros;
+    {
         QSqlQuery q = conexion_.consultar(Sentencias().talonarios());
-        ultimos_.vaciar();
         const QSqlRecord r = q.record();
         const auto texto = [&](const char* campo) { return q.value(r.indexOf(QLatin1String(campo))).toString(); };
         while (q.next()) {
             const QString sucursal = texto("Sucursal");
-            const int tipo =
-                TNvElectronicSalesAr::TipoComprobanteAfip(texto("COMPROB").toUpper(), texto("TIPO").toUpper());
-            qint64 ultimo = 0;
-            QString error;
-            if (!TNvElectronicSalesAr::FERecuperaLastCMPRequest(sucursal.toInt(), tipo, ultimo, error))
-                throw infra::Exception(error);
-            ultimos_.agregar({sucursal, texto("Descrip"), ultimo});
+            libros.push_back(
+                {texto("Talonario").toInt(),
+                 TNvElectronicSalesAr::TipoComprobanteAfip(texto("COMPROB").toUpper(), texto("TIPO").toUpper()),
+                 sucursal, texto("Descrip"),
+                 texto("TIPO").trimmed().toUpper() +
+                     QStringLiteral("%1").arg(sucursal.toInt(), 4, 10, QLatin1Char('0'))});
         }
+    }
+    std::vector<UltimoTalonario> r;
+    for (const Libro& l : libros) {
+        qint64 ultimo = 0;
+        QString error;
+        if (!TNvElectronicSalesAr::FERecuperaLastCMPRequest(l.sucursal.toInt(), l.tipo, ultimo, error))
+            throw infra::Exception(error);
+        r.push_back({l.sucursal, l.descripcion, ultimo, HuecoNumeracion(l.talonario, l.prefijo, ultimo, 0)});
+    }
+    return r;
+}
+
+bool TdmFacturaElectronicaAR::ObtenerUltimosComprobantes()
+{
+    return Operacion(conexion_, QStringLiteral("ObtenerUltimosComprobantes"), [&] {
+        const std::vector<UltimoTalonario> ultimos = LeerUltimos();
+        ultimos_.vaciar();
+        for (const UltimoTalonario& u : ultimos)
+            ultimos_.agregar({u.sucursal, u.descripcion, u.ultimo, u.hueco});
         return true;
     });
 }

@@ -10,7 +10,7 @@
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
 #include "store/QrAfip.h"
-#include "store/ResumenEmision.h"
+#include "store/ResumenCorrida.h"
 #include "store/SentenciasComprobantes.h"
 
 #include <QDateTime>
@@ -36,8 +36,8 @@ namespace store {
 // The states of a command-line authorization's vouchers as the store holds them after it.
 struct ResultadoAutorizacion {
     int autorizados = 0;
-    int rechazados = 0;
-    int sinEnviar = 0;  // still pending: never sent, or sent without an answer
+    int rechazados = 0;  // by the authority
+    int sinEnviar = 0;   // still pending, or stored "R" without reaching the authority
     int total() const { return autorizados + rechazados + sinEnviar; }
     bool TodosAutorizados() const { return total() > 0 && autorizados == total(); }
 };
@@ -153,8 +153,8 @@ public:
     bool ObtenerCAERango(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje);
     // The stored states of the last command-line voucher or range.
     const ResultadoAutorizacion& UltimoResultado() const { return resultado_; }
-    // What the last CAE run or emission printed and mailed, and what it could not.
-    const ResumenEmision& UltimaEmision() const { return resumenEmision_; }
+    // What the last CAE run or emission did, for its closing summary.
+    const ResumenCorrida& UltimoResumen() const { return resumen_; }
     ResultadoAutorizacion LeerResultados(const QString& tComp, const QString& desde, const QString& hasta);
     // A CAE run or an emission is going on.
     bool EnProceso() const { return !enProceso_.isEmpty(); }
@@ -235,8 +235,16 @@ public:
     // authority's announcements seen so far (each logged once when first seen).
     bool EstadoServidorAfip(QString& texto);
     static constexpr int kDiasAvisoCertificado = 30;
-    // Refills dxMDUltimosComprobantes with the last number of every electronic book.
+    // The warning about the configured client certificate's expiry, empty when there is
+    // nothing to say or the certificate cannot be read (the library reports that itself).
+    QString AvisoCertificado() const;
+    // Refills dxMDUltimosComprobantes with the last number of every electronic book and, in
+    // "Bloquean", the vouchers that keep its first pending one from being authorized.
     bool ObtenerUltimosComprobantes();
+    // What keeps the numbering of book `talonario` (numbers `prefijo`, letter and point of sale)
+    // from advancing: each number after the authority's last `ultimo` and before `hasta` (0: the
+    // first pending voucher) with its state in the company database. Empty when nothing blocks.
+    QString HuecoNumeracion(int talonario, const QString& prefijo, qint64 ultimo, qint64 hasta);
 
     // --- Datasets shown by the windows
 
@@ -256,9 +264,15 @@ public:
 private:
     class Proceso;
 
-    // The warning about the configured client certificate's expiry, empty when there is
-    // nothing to say or the certificate cannot be read (the library reports that itself).
-    QString AvisoCertificado() const;
+    struct UltimoTalonario {
+        QString sucursal, descripcion;
+        qint64 ultimo = 0;
+        QString hueco;
+    };
+    std::vector<UltimoTalonario> LeerUltimos();
+    // What to add to a "not the next number" rejection of the pending row `fila`: the
+    // authority's last number and the vouchers in between.
+    QString ExplicarNoEsElSiguiente(int fila);
 
     void ExigirSinProceso() const;
     // Runs `cuerpo` as a run of its kind (Proceso); a CAE run then reloads the pending list,
@@ -267,9 +281,10 @@ private:
     void CargarTalonarioSinControl(bool procesados);
     bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
-    // nothing was stored (the answer lacked it, or it was authorized meanwhile).
+    // nothing was stored (the answer lacked it, or it was authorized meanwhile); `motivo`
+    // receives the reason stored with it.
     QString GrabarResultadoComprobante(const authorization::TNvLotProof& lote, qint64 loteEnviado, int fila,
-                                       bool emitir);
+                                       bool emitir, QString& motivo);
     bool ObtenerCAEFiltrado(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje,
                             const std::function<void()>& filtrar,
                             const std::function<QString(const ResultadoAutorizacion&)>& armarMensaje);
@@ -303,7 +318,7 @@ private:
     QString enProceso_;                             // what a second start is told while a run or an emission goes on
     const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;
-    ResumenEmision resumenEmision_;
+    ResumenCorrida resumen_;
 };
 
 }  // namespace store

@@ -17,6 +17,7 @@
 #include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"
 #include "ui/frmProgress.h"
+#include "ui/frmResumen.h"
 #include "ui/frmUltNumComp.h"
 
 #include <QAction>
@@ -381,6 +382,11 @@ void TfrmFacturaElectronicaAR::FormShow()
     resize(800, 600);
     ui_->dxStatusBarBottomPanel1->setText(sesion.Logueo().NombreEmpresa());
     ui_->dxStatusBarBottomPanel2->setText(sesion.Logueo().NombreUsuario());
+    // Seen at every start while it lasts, not only in the log and the server status.
+    const QString aviso = dm_.AvisoCertificado();
+    ui_->lblAvisoCertificado->setText(aviso);
+    ui_->lblAvisoCertificado->setToolTip(aviso);
+    ui_->lblAvisoCertificado->setVisible(!aviso.isEmpty());
     ui_->pcFE->setCurrentWidget(ui_->cxTSPendientes);
     EnlazarBoton(ui_->cxBObtenerCAE, ActObtenerCAE);
     UbicarEnBarras();
@@ -462,13 +468,13 @@ void TfrmFacturaElectronicaAR::ActObtenerCAEExecute()
         // The data module reloads the pending list afterwards, also after an error.
         dm_.ObtenerCAE(destinos.EmitirComprobantes(), rechazados, destinos.Destinos());
     }
-    MostrarEmision();
+    MostrarResumen();
 }
 
-void TfrmFacturaElectronicaAR::MostrarEmision()
+void TfrmFacturaElectronicaAR::MostrarResumen()
 {
-    if (const QString texto = dm_.UltimaEmision().Texto(); !texto.isEmpty())
-        MostrarMensaje(this, texto);
+    TfrmResumen resumen(dm_.UltimoResumen(), this);
+    EjecutarDialogo(resumen);
 }
 
 void TfrmFacturaElectronicaAR::ActObtenerCAEUpdate() { ActObtenerCAE->setEnabled(!dm_.ADOQPendientes().vacio()); }
@@ -486,7 +492,7 @@ void TfrmFacturaElectronicaAR::cxGPendientesDBTableView1calc_consultaPropertiesS
     if (fila < 0)
         return;
     TfrmLogAfip log(this);
-    log.setTexto(dm_.ADOQPendientes().valor(fila, QStringLiteral("mo_rechazo")).toString());
+    log.setTexto(dm_.ADOQPendientes().Consulta(fila));
     EjecutarDialogo(log);
 }
 
@@ -578,7 +584,7 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
         ProgresoEnCurso progreso(dm_, this, false);
         dm_.EmitirSeleccionados(destinos.Destinos());
     }
-    MostrarEmision();
+    MostrarResumen();
 }
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()

@@ -96,8 +96,8 @@ private:
     void UbicarEnBarras();
     void ActualizarTotales();
     void AlHacerClicPendiente(const QModelIndex& indice);
-    // Tells what the last run or emission could not print or mail.
-    void MostrarEmision();
+    // The summary of the last run or emission.
+    void MostrarResumen();
 
     store::TdmFacturaElectronicaAR& dm_;
     std::unique_ptr<Ui::frmFacturaElectronicaAR> ui_;

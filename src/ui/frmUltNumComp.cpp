@@ -14,7 +14,7 @@ struct ColumnaVisible {
     int ancho;
 };
 
-constexpr ColumnaVisible kColumnas[] = {{"Sucursal", 75}, {"Descrip", 157}, {"Comprobante", 81}};
+constexpr ColumnaVisible kColumnas[] = {{"Sucursal", 75}, {"Descrip", 157}, {"Comprobante", 81}, {"Bloquean", 400}};
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "log/IniText.h"
 #include "platform/SettingsStore.h"
 #include "store/BloqueoCae.h"
+#include "store/ResumenCorrida.h"
+#include "support/CertificadoPrueba.h"
 #include "support/Entorno.h"
 #include "support/SimuladorAfip.h"
 
@@ -246,12 +248,14 @@ TEST_F(ProgramaSimulador, OneVoucherThenARangeAreAuthorized)
 
 TEST_F(ProgramaSimulador, ARangeWithAVoucherThatCouldNotBeSentIsNotASuccess)
 {
-    // The first carries VAT that is not one rate on its net: the library refuses it.
+    // The authority already holds number 4 for another voucher: it refuses it as not the next.
     const Ejecucion e = autorizar({"FAC", "A000100000004", "A000100000005"});
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_TRUE(e.salida.startsWith(QStringLiteral("De los 2 comprobantes desde el número A000100000004 al "
-                                                   "A000100000005 se autorizaron 1, se rechazaron 1 y quedaron sin "
-                                                   "enviar 0.\n")))
+                                                   "A000100000005 se autorizaron 1, la A.F.I.P. rechazó 1 y quedaron "
+                                                   "sin enviar 0.\n")))
+        << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("\nAutorizados: 1. Rechazados por la A.F.I.P.: 1. No enviados: 0.\n")))
         << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000004"), QStringLiteral("A000100000005")),
               QStringLiteral("R,A"));
@@ -272,14 +276,97 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
 {
     sim_->detener();
     const Ejecucion e = autorizar({"FAC", "B000100000002", "B000100000003"});
-    // The message and the exit status both tell what the store holds.
+    // The message and the exit status both tell what the store holds: stored "R", never sent.
     EXPECT_TRUE(e.salida.startsWith(QStringLiteral("De los 2 comprobantes desde el número B000100000002 al "
-                                                   "B000100000003 se autorizaron 0, se rechazaron 2 y quedaron sin "
-                                                   "enviar 0.\n")))
+                                                   "B000100000003 se autorizaron 0, la A.F.I.P. rechazó 0 y quedaron "
+                                                   "sin enviar 2.\n")))
+        << e;
+    // The cause is said once, with what to do.
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("\nAutorizados: 0. Rechazados por la A.F.I.P.: 0. No enviados: 2.\n")))
+        << e;
+    EXPECT_EQ(e.salida.count(QStringLiteral("No se pudo conectar con")), 1) << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("No se enviaron a la A.F.I.P. 2 comprobantes por un mismo motivo: No "
+                                                 "se pudo conectar con")))
+        << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("Verifique la conexión a internet de este equipo"))) << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("FAC B000100000002, FAC B000100000003: no enviados (motivo arriba)")))
         << e;
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000002"), QStringLiteral("B000100000003")),
               QStringLiteral("R,R"));
+}
+
+// An answer that brings the voucher twice, the second with another CAE, is not believed:
+// nothing is stored authorized, and the next run recovers the authority's own CAE.
+TEST_F(ProgramaSimulador, AnAnswerWithTheVoucherTwiceIsNotBelieved)
+{
+    sim_->control("doubled=1");
+    Ejecucion e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 1) << e;
+    const auto guardado = [&](const char* columna) {
+        return inst_->consultar(QStringLiteral("SELECT %1 FROM gva12 g JOIN gva12de d ON g.T_COMP = d.T_COMP AND "
+                                               "g.N_COMP = d.N_COMP WHERE g.T_COMP = 'FAC' AND g.N_COMP = "
+                                               "'A000100000005'")
+                                    .arg(QLatin1String(columna)));
+    };
+    EXPECT_EQ(guardado("d.ESTADO_DE"), QStringLiteral("R"));
+    EXPECT_TRUE(guardado("d.MO_RECHAZO").contains(QStringLiteral("no es confiable")))
+        << guardado("d.MO_RECHAZO").toStdString();
+    EXPECT_NE(guardado("g.CAICAE"), QStringLiteral("11111111111111"));
+    EXPECT_EQ(sim_->contador("authorized"), 1);
+
+    e = autorizar({"FAC", "A000100000005"});
+    EXPECT_EQ(e.estado, 0) << e;
+    EXPECT_EQ(guardado("d.ESTADO_DE"), QStringLiteral("A"));
+    const QString cae = guardado("g.CAICAE");
+    EXPECT_EQ(cae.size(), 14);
+    EXPECT_NE(cae, QStringLiteral("11111111111111"));
+    EXPECT_TRUE(e.salida.contains(cae)) << e;
+    EXPECT_EQ(sim_->contador("authorized"), 1);  // never authorized twice
+}
+
+// An expired certificate stops every voucher alike: the cause is said once, with the renewal,
+// and the vouchers are told apart from the authority's rejections.
+TEST_F(ProgramaSimulador, AnExpiredCertificateIsOneCauseAndTheVouchersAreNotSent)
+{
+    constexpr long kDia = 24 * 3600;
+    const std::string pki = (dir_.path() + QStringLiteral("/pki/")).toStdString();
+    testsupport::escribirCertificado(pki + "client.pem", pki + "client.key", -400 * kDia, -2 * kDia);
+    const Ejecucion e = autorizar({"FAC", "B000100000002", "B000100000003"});
+    EXPECT_EQ(e.estado, 1) << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("\nAutorizados: 0. Rechazados por la A.F.I.P.: 0. No enviados: 2.\n")))
+        << e;
+    EXPECT_EQ(e.salida.count(QStringLiteral(" venció el ")), 2) << e;  // the cause and the certificate's notice
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("No se enviaron a la A.F.I.P. 2 comprobantes por un mismo motivo: El "
+                                                 "certificado ")))
+        << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("El certificado de la A.F.I.P. venció el "))) << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("Renueve el certificado ante la A.F.I.P."))) << e;
+    EXPECT_EQ(sim_->contador("requests"), 0);
+    const QString motivo = inst_->consultar(
+        QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE T_COMP = 'FAC' AND N_COMP = 'B000100000002'"));
+    EXPECT_EQ(store::SituacionDe(QStringLiteral("R"), motivo), store::Situacion::NoEnviado) << motivo.toStdString();
+}
+
+// A number the authority says is not the next one leads to the vouchers that hold it back.
+TEST_F(ProgramaDemo, NotTheNextNumberNamesTheAuthoritysLastAndTheVouchersInBetween)
+{
+    QTemporaryDir dir;
+    // The authority has FAC A 0002 only up to 1; the demo holds 2 without an electronic state
+    // and 3 in state "X".
+    auto instalada = startuptest::InstalarConSimulador(
+        dir.path(), QStringLiteral("<afipSim><ultimo ptoVta=\"2\" cbteTipo=\"1\" nro=\"1\" fecha=\"\"/></afipSim>"));
+    const Ejecucion e =
+        correr(instalada.inst->argumentos(QStringLiteral("2949"), {"FAC", "A000200000004"}), &instalada.inst->demo());
+    EXPECT_EQ(e.estado, 1) << e;
+    const QString motivo = instalada.inst->consultar(
+        QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE T_COMP = 'FAC' AND N_COMP = 'A000200000004'"));
+    EXPECT_TRUE(motivo.contains(QStringLiteral("10016: "))) << motivo.toStdString();
+    const QString hueco = QStringLiteral(
+        "Para este tipo y punto de venta la A.F.I.P. tiene autorizado hasta el número A000200000001; antes deben "
+        "autorizarse o corregirse: A000200000002 (sin estado electrónico), A000200000003 (en estado \"X\").");
+    EXPECT_TRUE(motivo.endsWith(hueco)) << motivo.toStdString();
+    EXPECT_TRUE(e.salida.contains(hueco)) << e;
 }
 
 // The authority's announcements are logged once, when first seen, and kept for the server status.

@@ -406,13 +406,13 @@ TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
         const QStringList fallas = forzados().mid(fallasAntes);
         EXPECT_EQ(fallas.filter("#EXCEP | TdmFacturaElectronicaAR.EnviarCorreo: " + motivo).size(), 2)
             << fallas.join('\n').toStdString();
-        const store::ResumenEmision& r = dm_->UltimaEmision();
+        const store::ResumenCorrida& r = dm_->UltimoResumen();
         EXPECT_EQ(std::tuple(r.impresos, r.enviados, r.fallasImpresion, r.fallasCorreo), std::tuple(2, 0, 0, 2));
         ASSERT_EQ(r.atencion.size(), 2);
         EXPECT_TRUE(r.atencion[0].startsWith("FAC " + a + ": no se envió por correo a "))
             << r.atencion[0].toStdString();
         EXPECT_TRUE(r.atencion[0].contains(motivo)) << r.atencion[0].toStdString();
-        EXPECT_TRUE(r.Texto().contains("no se pudieron enviar por correo: 2")) << r.Texto().toStdString();
+        EXPECT_TRUE(r.Texto().contains("No se pudieron enviar por correo: 2.")) << r.Texto().toStdString();
         EXPECT_EQ(temporales(), QStringList());
     }
     EXPECT_EQ(sinTls.logins(), QStringList());
@@ -486,7 +486,7 @@ TEST_F(Emision, EachVoucherPrintedToFilesIsAFileOfItsOwn)
         EXPECT_TRUE(datos.startsWith("%PDF")) << f.toStdString();
         EXPECT_GT(paginasPdf(datos), 0) << f.toStdString();
     }
-    EXPECT_EQ(dm_->UltimaEmision().impresos, 2);
+    EXPECT_EQ(dm_->UltimoResumen().impresos, 2);
 }
 
 // A print to files belongs to the book and the run it was chosen for: another book's vouchers
@@ -515,7 +515,7 @@ TEST_F(Emision, APrintToFilesChoiceServesOnlyItsBookAndRun)
     const int conArchivo = t.valor(0, "Talonario").toInt();
     ASSERT_TRUE(dm_->EmitirSeleccionados());
     ASSERT_EQ(impresos().size(), 1);
-    const store::ResumenEmision& r = dm_->UltimaEmision();
+    const store::ResumenCorrida& r = dm_->UltimoResumen();
     EXPECT_EQ(std::tuple(r.impresos, r.fallasImpresion), std::tuple(1, 1));
     ASSERT_EQ(r.atencion.size(), 1);
     EXPECT_TRUE(r.atencion[0].contains("no está instalada")) << r.atencion[0].toStdString();
@@ -530,7 +530,7 @@ TEST_F(Emision, APrintToFilesChoiceServesOnlyItsBookAndRun)
     dm_->CargarTalonario(true);
     ASSERT_TRUE(dm_->EmitirSeleccionados());
     EXPECT_EQ(impresos().size(), 1);
-    EXPECT_EQ(dm_->UltimaEmision().impresos, 0);
+    EXPECT_EQ(dm_->UltimoResumen().impresos, 0);
 }
 
 // The mail went out but its counter cannot be written: told as such, never as not sent.
@@ -583,7 +583,7 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
     EXPECT_EQ(dm_->UltimoResultado().autorizados, rango.size()) << mensaje.toStdString();
     EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
     // The range takes the books as stored: their printer is not installed here.
-    const store::ResumenEmision& r = dm_->UltimaEmision();
+    const store::ResumenCorrida& r = dm_->UltimoResumen();
     EXPECT_EQ(r.fallasImpresion, rango.size());
     EXPECT_EQ(r.enviados + r.fallasCorreo, rango.size());
     EXPECT_GE(r.fallasCorreo, rango.size() - 1);

@@ -476,8 +476,10 @@ TEST_F(CaeSqlite, ReadsAnAnswerWithADeclarationAndEntities)
     // The answer's lot number is the one stored.
     EXPECT_EQ(g.lote, 46371433999);
     EXPECT_EQ(g.vencimiento, QDate(2024, 3, 1));
-    EXPECT_EQ(mensaje, "Comprobante FAC A000100000004 no autorizado.\r\n(Importe < 0 & neto > total)\r\nUna vez "
-                       "solucionado el inconveniente ejecute el proceso: Administración de comprobantes electrónicos.");
+    EXPECT_TRUE(mensaje.startsWith(
+        "Comprobante FAC A000100000004 no autorizado.\r\n(Importe < 0 & neto > total)\r\nUna vez solucionado el "
+        "inconveniente ejecute el proceso: Administración de comprobantes electrónicos.\r\n"))
+        << mensaje.toStdString();
 }
 
 TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
@@ -495,7 +497,12 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
 
     // The type and number as the filter takes them, in any case.
     EXPECT_TRUE(dm_->ObtenerCAEComprobante("fac", "a000100000004", mensaje));
-    EXPECT_EQ(mensaje, "Comprobante fac a000100000004 autorizado.\r\nC.A.E. obtenido 74000000000007");
+    // The run's summary follows the outcome.
+    EXPECT_EQ(mensaje, "Comprobante fac a000100000004 autorizado.\r\nC.A.E. obtenido 74000000000007\r\n" +
+                           dm_->UltimoResumen().Texto());
+    EXPECT_TRUE(
+        dm_->UltimoResumen().Texto().startsWith("Autorizados: 1. Rechazados por la A.F.I.P.: 0. No enviados: 0."))
+        << dm_->UltimoResumen().Texto().toStdString();
     EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
     EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
     // The books' own flags decide the emission.
@@ -518,10 +525,10 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
     sinComprobantes.sinComprobantes = true;
     guion_->FEAutRequest(sinComprobantes);
     EXPECT_TRUE(dm_->ObtenerCAEComprobante("FAC", "A000100000005", mensaje));
-    EXPECT_EQ(mensaje,
-              "Comprobante FAC A000100000005 no autorizado.\r\n(la A.F.I.P. no respondió por este comprobante; "
-              "queda pendiente)\r\nUna vez solucionado el inconveniente ejecute el proceso: Administración de "
-              "comprobantes electrónicos.")
+    EXPECT_TRUE(mensaje.startsWith(
+        "Comprobante FAC A000100000005 no autorizado.\r\n(la A.F.I.P. no respondió por este comprobante; queda "
+        "pendiente)\r\nUna vez solucionado el inconveniente ejecute el proceso: Administración de comprobantes "
+        "electrónicos.\r\nAutorizados: 0. Rechazados por la A.F.I.P.: 0. No enviados: 1.\r\n"))
         << mensaje.toStdString();
     EXPECT_FALSE(dm_->UltimoResultado().TodosAutorizados());
 }
@@ -535,8 +542,8 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
     rechazo.resultado = "R";
     const auto armar = [](int a, int r, int p) {
         return QStringLiteral("De los %1 comprobantes desde el número B000100000002 al B000100000004 se autorizaron "
-                              "%2, se rechazaron %3 y quedaron sin enviar %4.\r\nLos motivos se consultan en \"Motivo "
-                              "rechazo\" del proceso: \r\nAdministración de comprobantes electrónicos")
+                              "%2, la A.F.I.P. rechazó %3 y quedaron sin enviar %4.\r\nLos motivos se consultan en "
+                              "\"Motivo rechazo\" del proceso: \r\nAdministración de comprobantes electrónicos")
             .arg(a + r + p)
             .arg(a)
             .arg(r)
@@ -548,7 +555,8 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
         int autorizados, rechazados, sinEnviar;
         QString mensaje;
     } casos[] = {
-        {"ninguna llamada respondió", [](TGuionPrueba& g) { g.FEAutRequestSinRespuesta(); }, 0, 3, 0, armar(0, 3, 0)},
+        // Stored "R" as the suite expects, but they never reached the authority.
+        {"ninguna llamada respondió", [](TGuionPrueba& g) { g.FEAutRequestSinRespuesta(); }, 0, 0, 3, armar(0, 0, 3)},
         {"rechazados", [&](TGuionPrueba& g) { g.FEAutRequest(rechazo); }, 0, 3, 0, armar(0, 3, 0)},
         {"sin respuesta por los comprobantes", [&](TGuionPrueba& g) { g.FEAutRequest(sinComprobantes); }, 0, 0, 3,
          armar(0, 0, 3)},
@@ -576,7 +584,14 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
         c.guion(*guion_);
         QString mensaje;
         EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
-        EXPECT_EQ(mensaje, c.mensaje);
+        // The outcome, then the run's summary with the same counts.
+        EXPECT_EQ(mensaje, c.mensaje + "\r\n" + dm_->UltimoResumen().Texto()) << mensaje.toStdString();
+        EXPECT_TRUE(dm_->UltimoResumen().Texto().startsWith(
+            QStringLiteral("Autorizados: %1. Rechazados por la A.F.I.P.: %2. No enviados: %3.")
+                .arg(c.autorizados)
+                .arg(c.rechazados)
+                .arg(c.sinEnviar)))
+            << dm_->UltimoResumen().Texto().toStdString();
         const store::ResultadoAutorizacion& r = dm_->UltimoResultado();
         EXPECT_EQ(std::make_tuple(r.autorizados, r.rechazados, r.sinEnviar),
                   std::make_tuple(c.autorizados, c.rechazados, c.sinEnviar));
@@ -1083,6 +1098,47 @@ TEST_F(CaeSqlite, LastNumbersOfEveryElectronicBook)
     ejecutar("UPDATE gva43 SET DOC_ELECTR = 0");
     EXPECT_TRUE(dm_->ObtenerUltimosComprobantes());
     EXPECT_EQ(dm_->dxMDUltimosComprobantes().filas(), 0);
+}
+
+// A book whose first pending voucher cannot be authorized because the numbers before it are
+// not: the last numbers and the server status both name them, with their state.
+TEST_F(CaeSqlite, LastNumbersAndServerStatusShowWhatHoldsABookBack)
+{
+    // The authority has FAC A 0002 up to 1; every other book is ahead of the demo's numbers.
+    for (int vuelta = 0; vuelta < 2; ++vuelta)
+        for (int i = 0; i < 12; ++i)
+            guion_->FERecuperaLastCMPRequest(true, i == 6 ? 1 : 1000);
+    guion_->FEDummy(true, "OK app", "OK db", "OK auth");
+    iniciar();
+    const QString hueco = "la A.F.I.P. tiene autorizado hasta el número A000200000001; antes deben autorizarse o "
+                          "corregirse: A000200000002 (sin estado electrónico), A000200000003 (en estado \"X\")";
+    EXPECT_TRUE(dm_->ObtenerUltimosComprobantes());
+    const infra::ModeloDatos& t = dm_->dxMDUltimosComprobantes();
+    ASSERT_EQ(t.filas(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(t.valor(i, "Bloquean").toString(), i == 6 ? hueco : QString()) << i;
+    EXPECT_EQ(t.headerData(t.indice("Bloquean"), Qt::Horizontal).toString(), "Impide avanzar");
+
+    QString texto;
+    EXPECT_TRUE(dm_->EstadoServidorAfip(texto));
+    EXPECT_TRUE(texto.endsWith("\n\rNumeración de Factura A electrónica Suc. 2 (punto de venta 0002): " + hueco + "."))
+        << texto.toStdString();
+    EXPECT_EQ(texto.count("Numeración"), 1);
+}
+
+// Numbers missing from the company database, or beyond what is listed, are named too.
+TEST_F(CaeSqlite, AGapNamesMissingNumbersAndHowManyMore)
+{
+    iniciar();
+    ejecutar("DELETE FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = 'A000200000002'");
+    const int libro = uno("SELECT TALONARIO FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = 'A000200000004'").toInt();
+    EXPECT_EQ(dm_->HuecoNumeracion(libro, "A0002", 1, 4),
+              "la A.F.I.P. tiene autorizado hasta el número A000200000001; antes deben autorizarse o corregirse: "
+              "A000200000002 (no está en la base de datos), A000200000003 (en estado \"X\")");
+    EXPECT_EQ(dm_->HuecoNumeracion(libro, "A0002", 3, 0), QString());
+    // Far behind: ten are listed and the rest counted.
+    EXPECT_TRUE(dm_->HuecoNumeracion(libro, "A0002", 0, 20).endsWith(", y 9 más"))
+        << dm_->HuecoNumeracion(libro, "A0002", 0, 20).toStdString();
 }
 
 // The run's writes and reads on SQL Server as well.

@@ -120,7 +120,8 @@ TEST(SentenciasSqlServer, StateUpdatesAndReads)
               "'A000100000004'");
     EXPECT_EQ(
         kSql.estadosRango("FAC", "A000100000004", "A000100000006"),
-        "select gva12de.estado_de from gva12de where gva12de.T_Comp = 'FAC' and gva12de.N_Comp >= 'A000100000004' "
+        "select gva12de.estado_de, gva12de.mo_rechazo from gva12de where gva12de.T_Comp = 'FAC' and gva12de.N_Comp >= "
+        "'A000100000004' "
         "and gva12de.N_Comp <= 'A000100000006' and gva12de.estado_de is not null");
     EXPECT_EQ(
         kSql.impLiqRni("N/C", "A'000100000004", 5),

@@ -114,17 +114,17 @@ TEST_F(TfrmUltNumComp, ShowsTheLastNumberOfEveryBook)
         const char* titulo;
         int ancho;
     };
-    const Visible esperadas[] = {{"Pto.Vta.", 75}, {"Descripción", 157}, {"Número", 81}};
+    const Visible esperadas[] = {{"Pto.Vta.", 75}, {"Descripción", 157}, {"Número", 81}, {"Impide avanzar", 400}};
     int visibles = 0;
     for (int c = 0; c < modelo->columnCount(); ++c) {
         if (grilla->isColumnHidden(c))
             continue;
-        ASSERT_LT(visibles, 3);
+        ASSERT_LT(visibles, 4);
         EXPECT_EQ(modelo->headerData(c, Qt::Horizontal).toString(), esperadas[visibles].titulo);
         EXPECT_EQ(grilla->columnWidth(c), esperadas[visibles].ancho);
         ++visibles;
     }
-    EXPECT_EQ(visibles, 3);
+    EXPECT_EQ(visibles, 4);
     EXPECT_EQ(dm_->dxMDUltimosComprobantes().valor(11, "Comprobante").toLongLong(), 1012);
 
     QPushButton* aceptar = hijo<QPushButton>(d, "cxbAceptar");

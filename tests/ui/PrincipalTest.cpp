@@ -20,6 +20,7 @@
 #include "store/BloqueoCae.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Biblioteca.h"
+#include "support/CertificadoPrueba.h"
 #include "support/DemoInstalada.h"
 #include "support/Entorno.h"
 #include "support/EntornoTrazas.h"
@@ -29,6 +30,7 @@
 #include "ui/ModeloAgrupado.h"
 #include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"
+#include "ui/frmResumen.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -43,6 +45,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -226,7 +229,8 @@ protected:
     void imprimirEnArchivos(QDialog& d)
     {
         auto* libros = qobject_cast<ui::TfrmDestinosImp*>(&d);
-        ASSERT_TRUE(libros);
+        if (!libros)
+            return;
         const auto anterior =
             ui::TfrmDestinosImp::EstablecerSelectorImpresora([&](QWidget*, emission::DestinoImpresion& destino) {
                 destino = {{}, impresos_};
@@ -247,6 +251,32 @@ protected:
     std::function<int(QDialog&)> respuesta_;
 };
 
+// A certificate about to expire is seen at every start, in the status bar.
+TEST_F(VentanaPrincipal, ACertificateAboutToExpireIsShownAtStart)
+{
+    constexpr long kDia = 24 * 3600;
+    const QString certificado = pki("client.pem"), clave = pki("client.key");
+    QFile c1(certificado), c2(clave);
+    ASSERT_TRUE(c1.open(QIODevice::ReadOnly) && c2.open(QIODevice::ReadOnly));
+    const QByteArray original = c1.readAll(), claveOriginal = c2.readAll();
+    c1.close();
+    c2.close();
+    const auto restaurar = qScopeGuard([&] {
+        QFile a(certificado), b(clave);
+        if (a.open(QIODevice::WriteOnly))
+            a.write(original);
+        if (b.open(QIODevice::WriteOnly))
+            b.write(claveOriginal);
+    });
+    testsupport::escribirCertificado(certificado.toStdString(), clave.toStdString(), -355 * kDia, 10 * kDia);
+    TfrmFacturaElectronicaAR& v = abrir();
+    EXPECT_TRUE(c().lblAvisoCertificado->isVisibleTo(&v));
+    EXPECT_TRUE(c().lblAvisoCertificado->text().startsWith("El certificado de la A.F.I.P. vence el " +
+                                                           QDate::currentDate().addDays(10).toString("dd/MM/yyyy") +
+                                                           " (en 10 días)"))
+        << c().lblAvisoCertificado->text().toStdString();
+}
+
 TEST_F(VentanaPrincipal, FirstShowingFillsThePendingTabGroupedByBook)
 {
     TfrmFacturaElectronicaAR& v = abrir();
@@ -255,6 +285,7 @@ TEST_F(VentanaPrincipal, FirstShowingFillsThePendingTabGroupedByBook)
     EXPECT_EQ(c().pcFE->currentWidget(), c().cxTSPendientes);
     EXPECT_EQ(c().dxStatusBarBottomPanel1->text(), session::Sesion().Logueo().NombreEmpresa());
     EXPECT_EQ(c().dxStatusBarBottomPanel2->text(), session::Sesion().Logueo().NombreUsuario());
+    EXPECT_FALSE(c().lblAvisoCertificado->isVisibleTo(&v));  // the certificate lasts years
     EXPECT_TRUE(framework::TAplicacion::ArchivoAyuda().endsWith("/GV_2.CHM"))
         << framework::TAplicacion::ArchivoAyuda().toStdString();
     EXPECT_EQ(v.ContextoAyuda(), 12900);
@@ -538,7 +569,16 @@ TEST_F(VentanaPrincipal, TheRejectionReasonOpensWithOneClick)
     arbol->scrollTo(celda);
     clic(arbol->viewport(), arbol->visualRect(celda).center());
     EXPECT_EQ(dialogos_, QStringList{"ui::TfrmLogAfip"});
-    EXPECT_EQ(leido.split(QRegularExpression("\r?\n")), QStringList({"Primera línea", "Segunda línea"}));
+    // A reason that is not the authority's: the voucher never reached it.
+    EXPECT_EQ(leido.split(QRegularExpression("\r?\n")),
+              QStringList({"El comprobante no llegó a la A.F.I.P.; no fue rechazado por ella. Una vez resuelto el "
+                           "motivo, vuelva a pedir su C.A.E.:",
+                           "Primera línea", "Segunda línea"}));
+    EXPECT_EQ(arbol->model()
+                  ->index(0, dm_->ADOQPendientes().indice("calc_estado"), arbol->model()->index(0, 0))
+                  .data()
+                  .toString(),
+              "No enviado");
 }
 
 TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
@@ -558,15 +598,21 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     ASSERT_EQ(dm_->ADOQPendientes().filas(), 1);
     const int impresionesAntes = uno("SELECT cant_imp FROM gva12" + donde).toInt();
     Mostradas progreso("ui::TfrmProgress");
+    QString resumen;
     respuesta_ = [&](QDialog& d) {
         if (auto* emitir = d.findChild<QRadioButton*>("cxrbEmitirComp"))
             emitir->setChecked(true);
+        if (auto* r = qobject_cast<ui::TfrmResumen*>(&d))
+            resumen = r->Encabezado() + u'|' + r->Atencion().join(u'|');
         imprimirEnArchivos(d);
         return int(QDialog::Accepted);
     };
     ejecutar(ventana_->ActObtenerCAE);
     EXPECT_EQ(errores_, QStringList());
-    EXPECT_EQ(dialogos_, QStringList{"ui::TfrmDestinosImp"});
+    // The run ends with its summary.
+    EXPECT_EQ(dialogos_, QStringList({"ui::TfrmDestinosImp", "ui::TfrmResumen"}));
+    EXPECT_EQ(resumen, "Autorizados: 1. Rechazados por la A.F.I.P.: 0. No enviados: 0.\nImpresos: 1. Enviados por "
+                       "correo: 1. No se pudieron imprimir: 0. No se pudieron enviar por correo: 0.|");
     EXPECT_EQ(progreso.veces, 1);
     EXPECT_FALSE(dm_->OnProgreso);
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -672,7 +718,8 @@ TEST_F(VentanaPrincipal, NothingStartsWhileARunOrAnEmissionGoesOn)
 
     EXPECT_EQ(modales, QStringList({"ui::TfrmProgress", "ui::TfrmProgress"}));
     // One books dialog for each run: none opened from inside it.
-    EXPECT_EQ(dialogos_, QStringList({"ui::TfrmDestinosImp", "ui::TfrmDestinosImp"}));
+    EXPECT_EQ(dialogos_,
+              QStringList({"ui::TfrmDestinosImp", "ui::TfrmResumen", "ui::TfrmDestinosImp", "ui::TfrmResumen"}));
     EXPECT_EQ(reinicios, 0);
     EXPECT_EQ(errores_, QStringList());
 }
@@ -709,13 +756,14 @@ TEST_F(VentanaPrincipal, SendingTheSelectedVouchersPrintsThem)
     Mostradas progreso("ui::TfrmProgress");
     QString caption;
     respuesta_ = [&](QDialog& d) {
-        caption = d.windowTitle();
+        if (qobject_cast<ui::TfrmDestinosImp*>(&d))
+            caption = d.windowTitle();
         imprimirEnArchivos(d);
         return int(QDialog::Accepted);
     };
     ejecutar(ventana_->actImprimirCompProcesados);
     EXPECT_EQ(errores_, QStringList());
-    EXPECT_EQ(dialogos_, QStringList{"ui::TfrmDestinosImp"});
+    EXPECT_EQ(dialogos_, QStringList({"ui::TfrmDestinosImp", "ui::TfrmResumen"}));
     EXPECT_EQ(caption, "Enviar a");
     EXPECT_EQ(progreso.veces, 1);
     EXPECT_FALSE(dm_->OnProgreso);
