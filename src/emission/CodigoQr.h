@@ -9,7 +9,7 @@ class QPainter;
 namespace emission {
 
 // Where a book's vouchers carry the authority's QR, in millimetres from the corner where
-// their text starts (the printable area on a printer, the sheet in a PDF). The default sits
+// their text starts (the printer's printable area, which the PDF keeps too). The default sits
 // right of the barcode, below the frame and the observation lines of the demo layouts with
 // the most totals lines (letter A with a perception), clear of every field of them.
 struct UbicacionQr {

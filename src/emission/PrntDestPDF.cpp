@@ -2,6 +2,8 @@
 
 #include "emission/ErroresImpresion.h"
 #include "emission/ImagenArchivo.h"
+#include "emission/Impresoras.h"
+#include "emission/PrntDestPrnt.h"
 #include "infra/Excepciones.h"
 
 #include <QDateTime>
@@ -10,12 +12,14 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPdfWriter>
+#include <QPrinter>
 
 namespace emission {
 
 namespace {
 
-constexpr int kUnidadesPorPulgada = 96;
+// What Qt's PDF printer has, for a printer that reports no resolution.
+constexpr int kResolucionSinDato = 1200;
 
 // Any format Qt reads (JPEG, PNG, BMP...): the content decides, not the extension.
 // A book's picture serves every voucher of a run, so the last one read is kept until
@@ -38,7 +42,17 @@ QImage imagenFondo(const QString& archivo)
 
 }  // namespace
 
-TPrntDestPDF::TPrntDestPDF() = default;
+TPrntDestPDF::TPrntDestPDF(const QPrinter* impresora)
+{
+    const QPrinter& p = impresora ? *impresora : ImpresoraSistema();
+    // The printer's units: character cells and line heights are whole units, and rounding them
+    // at another resolution (a cell of 9.6 units at 96 per inch becomes 10) moves every column
+    // and line of the sheet.
+    resolucion_ = p.resolution() > 0 ? p.resolution() : kResolucionSinDato;
+    origen_ =
+        p.pageRect(QPrinter::DevicePixel).toRect().topLeft() - p.paperRect(QPrinter::DevicePixel).toRect().topLeft();
+    topOffset_ = DesplazamientoSuperior(p);
+}
 
 TPrntDestPDF::~TPrntDestPDF()
 {
@@ -54,7 +68,7 @@ void TPrntDestPDF::BeginDoc()
         throw EPdf(QStringLiteral("Error en la creación del componente de generación de PDF (") + infra::MensajeDe(e) +
                    QLatin1Char(')'));
     }
-    writer_->setResolution(kUnidadesPorPulgada);
+    writer_->setResolution(resolucion_);
     writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     writer_->setCreator(QStringLiteral("Administración de comprobantes electrónicos"));
     if (!painter_.begin(writer_.get())) {
@@ -64,16 +78,19 @@ void TPrntDestPDF::BeginDoc()
         throw EPdf(QStringLiteral("Error en la inicialización del componente de generación de PDF (") + motivo +
                    QLatin1Char(')'));
     }
-    QFont f = painter_.font();
-    f.setFamily(QStringLiteral("Courier New"));
-    painter_.setFont(f);
-    MoveTo(QPoint(0, 0));
-    PenPos = Pen();
+    empezarPagina();
 }
 
 void TPrntDestPDF::NewPage()
 {
     writer_->newPage();
+    empezarPagina();
+}
+
+void TPrntDestPDF::empezarPagina()
+{
+    painter_.resetTransform();
+    painter_.translate(origen_);
     QFont f = painter_.font();
     f.setFamily(QStringLiteral("Courier New"));
     painter_.setFont(f);
@@ -97,7 +114,7 @@ void TPrntDestPDF::DrawPicture(const QString& archivo, const QRect& rect)
     const QImage fondo = imagenFondo(archivo);
     if (fondo.isNull())
         return;
-    painter_.drawImage(QRect(0, 0, writer_->width(), writer_->height()), fondo);
+    painter_.drawImage(QRect(-origen_, QSize(writer_->width(), writer_->height())), fondo);
 }
 
 }  // namespace emission

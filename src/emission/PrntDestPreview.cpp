@@ -6,11 +6,13 @@
 
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QRawFont>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -47,6 +49,14 @@ auto enCourier(QPainter* p, F medir)
 }
 
 bool esCourier(QPainter* p) { return p->font().family() == kCourier; }
+
+int ppiPantalla(bool horizontal)
+{
+    const QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return 96;
+    return qRound(horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
+}
 
 bool esCaja(QChar c)
 {
@@ -313,7 +323,10 @@ void TPrntDestPreview::DrawPicture(const QString& archivo, const QRect& rect)
     const QImage imagen = LeerImagen(archivo);
     if (imagen.isNull())
         return;
-    GetCanvas()->drawImage(rect.topLeft(), imagen.convertToFormat(QImage::Format_RGB888));
+    QPainter* p = GetCanvas();
+    const int ancho = qRound(imagen.width() * double(p->device()->logicalDpiX()) / ppiPantalla(true));
+    const int alto = qRound(imagen.height() * double(p->device()->logicalDpiY()) / ppiPantalla(false));
+    p->drawImage(QRect(rect.left(), rect.top(), ancho, alto), imagen.convertToFormat(QImage::Format_RGB888));
 }
 
 }  // namespace emission

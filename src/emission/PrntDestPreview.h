@@ -58,6 +58,7 @@ public:
     virtual void NewPage() = 0;
     virtual void EndDoc() = 0;
     virtual void PrintText(int x, int y, const QString& text);
+    // Scaled from screen to device resolution, so the picture keeps its size in inches.
     virtual void DrawPicture(const QString& archivo, const QRect& rect);
 
     // The pen as the character-cell layout moves it.

@@ -1,37 +1,23 @@
 #include "emission/PrntDestPrnt.h"
 
 #include "emission/ErroresImpresion.h"
-#include "emission/ImagenArchivo.h"
 #include "emission/Impresoras.h"
 
-#include <QGuiApplication>
-#include <QImage>
 #include <QPrinter>
-#include <QScreen>
-
-#include <cmath>
 
 namespace emission {
 
-namespace {
-
-int ppiPantalla(bool horizontal)
+int DesplazamientoSuperior(const QPrinter& impresora)
 {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    if (!s)
-        return 96;
-    return qRound(horizontal ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY());
+    const QRect papel = impresora.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect pagina = impresora.pageRect(QPrinter::DevicePixel).toRect();
+    const int ppi = impresora.resolution();
+    return ppi > 0 ? qRound(double(pagina.top() - papel.top()) / ppi * 254) : 0;
 }
 
-}  // namespace
-
-TPrntDestPrnt::TPrntDestPrnt(QPrinter* impresora) : impresora_(impresora ? impresora : &ImpresoraSistema())
-{
-    const QRect papel = impresora_->paperRect(QPrinter::DevicePixel).toRect();
-    const QRect pagina = impresora_->pageRect(QPrinter::DevicePixel).toRect();
-    const int ppi = impresora_->resolution();
-    topOffset_ = ppi > 0 ? qRound(double(pagina.top() - papel.top()) / ppi * 254) : 0;
-}
+TPrntDestPrnt::TPrntDestPrnt(QPrinter* impresora)
+    : impresora_(impresora ? impresora : &ImpresoraSistema()), topOffset_(DesplazamientoSuperior(*impresora_))
+{}
 
 TPrntDestPrnt::~TPrntDestPrnt()
 {
@@ -73,16 +59,6 @@ void TPrntDestPrnt::EndDoc()
 {
     if (!painter_.end())
         throw EImpresion(QStringLiteral("No se pudo terminar la impresión"));
-}
-
-void TPrntDestPrnt::DrawPicture(const QString& archivo, const QRect& rect)
-{
-    const QImage imagen = LeerImagen(archivo);
-    if (imagen.isNull())
-        return;
-    const int ancho = qRound(imagen.width() * double(impresora_->logicalDpiX()) / ppiPantalla(true));
-    const int alto = qRound(imagen.height() * double(impresora_->logicalDpiY()) / ppiPantalla(false));
-    painter_.drawImage(QRect(rect.left(), rect.top(), ancho, alto), imagen.convertToFormat(QImage::Format_RGB888));
 }
 
 }  // namespace emission

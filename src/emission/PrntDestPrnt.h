@@ -8,6 +8,10 @@ class QPrinter;
 
 namespace emission {
 
+// The first line's distance below the top of `impresora`'s printable area, in its device units:
+// the top margin in tenths of a millimetre, as the printed copies have always had it.
+int DesplazamientoSuperior(const QPrinter& impresora);
+
 // Prints on a QPrinter: by default the process's printer (ImpresoraSistema), on
 // whatever queue is selected in it when the destination is created.
 class TPrntDestPrnt : public TPrntDestPreview {
@@ -24,8 +28,6 @@ public:
     void BeginDoc() override;
     void NewPage() override;
     void EndDoc() override;
-    // Scaled from screen to printer resolution, so the picture keeps its size in inches.
-    void DrawPicture(const QString& archivo, const QRect& rect) override;
 
     QPrinter& Impresora() { return *impresora_; }
 

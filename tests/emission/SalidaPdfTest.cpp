@@ -1,5 +1,6 @@
 #include "DemoDb.h"
 #include "emission/ErroresImpresion.h"
+#include "emission/Impresoras.h"
 #include "emission/PrntDestPDF.h"
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -256,8 +259,13 @@ TEST_F(SalidaPdf, TextoCourierEnCeldasFijas)
     const QString salida = dir.filePath(QStringLiteral("celdas.pdf"));
     const QString fila[] = {QStringLiteral("AB CDE"), QStringLiteral("SUB RAYA"), QStringLiteral("X\u4E2D YZ")};
     int w = 0;
+    // At 96 units per inch, where a Courier cell is not a whole number of units.
+    QPrinter impresora;
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setResolution(96);
+    impresora.setFullPage(true);
     {
-        TPrntDestPDF pdf;
+        TPrntDestPDF pdf(&impresora);
         pdf.FileName = salida;
         pdf.BeginDoc();
         QFont f = pdf.GetCanvas()->font();
@@ -482,6 +490,57 @@ TEST_F(SalidaPdf, SinFondoOFondoInexistente)
     }
 }
 
+// A picture field has on the mailed PDF the size and place it has on paper: the printer scales it
+// from the screen to its resolution, and the PDF is laid out in the printer's units.
+TEST_F(SalidaPdf, CampoDeImagenComoEnElPapel)
+{
+    const QString logo = dir.filePath(QStringLiteral("logo.png"));
+    QImage dibujo(96, 48, QImage::Format_RGB32);
+    dibujo.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(dibujo.save(logo, "PNG"));
+    const QString conCampo =
+        QStringLiteral("<XML>\r\n<PAGINA NUMERO=\"1\">\r\n<COPIA NUMERO=\"1\">\r\n<LINEA>\r\n</LINEA>\r\n<LINEA>\r\n"
+                       "<CAMPO NOMBRE=\"@X1\" POS=\"20\">%1</CAMPO>\r\n</LINEA>\r\n</COPIA>\r\n</PAGINA>\r\n</XML>")
+            .arg(logo);
+    QPrinter impresora(QPrinter::HighResolution);
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setPageSize(QPageSize(QPageSize::A4));
+    const QString impreso = dir.filePath(QStringLiteral("impreso.pdf"));
+    impresora.setOutputFileName(impreso);
+    {
+        TPrntDestPrnt destino(&impresora);
+        TRC_Preview rc;
+        rc.Destino = &destino;
+        ASSERT_TRUE(rc.Imprimir(conCampo, QString()));
+    }
+    const QString correo = dir.filePath(QStringLiteral("correo.pdf"));
+    {
+        TPrntDestPDF pdf(&impresora);
+        pdf.FileName = correo;
+        TRC_Preview rc;
+        rc.Destino = &pdf;
+        ASSERT_TRUE(rc.Imprimir(conCampo, QString()));
+    }
+    const int dpi = 100;
+    const auto rojo = [&](const QString& pdf, const QString& prefijo) {
+        const QImage pagina(RasterizarPdf(pdf, dpi, dir.filePath(prefijo)).value(0));
+        QRect r;
+        for (int y = 0; y < pagina.height(); ++y)
+            for (int x = 0; x < pagina.width(); ++x)
+                if (const QColor c = pagina.pixelColor(x, y); c.red() > 150 && c.green() < 100)
+                    r |= QRect(x, y, 1, 1);
+        return r;
+    };
+    const QRect enPapel = rojo(impreso, QStringLiteral("i"));
+    const QRect enCorreo = rojo(correo, QStringLiteral("c"));
+    ASSERT_GT(enPapel.width(), dpi / 2);
+    const int mm = dpi / 25;  // the tolerance, 1 mm, in pixels
+    EXPECT_NEAR(enCorreo.left(), enPapel.left(), mm);
+    EXPECT_NEAR(enCorreo.top(), enPapel.top(), mm);
+    EXPECT_NEAR(enCorreo.width(), enPapel.width(), mm);
+    EXPECT_NEAR(enCorreo.height(), enPapel.height(), mm);
+}
+
 TEST_F(SalidaPdf, CarpetaInexistenteDaElErrorDeInicializacion)
 {
     TPrntDestPDF pdf;
@@ -597,5 +656,268 @@ INSTANTIATE_TEST_SUITE_P(
                                                   : QString();
                                    }}),
     testsupport::NombrePorCampo<&CasoNoImagen::nombre>());
+
+// A word as pdftotext places it, in points from the page's top left corner.
+struct Palabra {
+    QString texto;
+    QRectF caja;
+};
+
+struct PaginaPdf {
+    QSizeF tamanio;
+    QList<Palabra> palabras;
+};
+
+QList<PaginaPdf> palabrasPdf(const QString& pdf)
+{
+    static const QRegularExpression pagina(QStringLiteral("<page width=\"([-0-9.]+)\" height=\"([-0-9.]+)\">"));
+    static const QRegularExpression palabra(QStringLiteral(
+        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
+    QList<PaginaPdf> paginas;
+    const QString xml = Ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (const QString& linea : xml.split(u'\n')) {
+        if (const auto m = pagina.match(linea); m.hasMatch()) {
+            paginas.append({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
+        } else if (const auto w = palabra.match(linea); w.hasMatch() && !paginas.isEmpty()) {
+            QString texto = w.captured(5);
+            texto.replace(QLatin1String("&lt;"), QLatin1String("<"))
+                .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                .replace(QLatin1String("&apos;"), QLatin1String("'"))
+                .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            const QPointF desde(w.captured(1).toDouble(), w.captured(2).toDouble());
+            const QPointF hasta(w.captured(3).toDouble(), w.captured(4).toDouble());
+            paginas.last().palabras.append({texto, QRectF(desde, hasta)});
+        }
+    }
+    return paginas;
+}
+
+// The words of a page that share their top, from top to bottom: a line of the voucher.
+struct Renglon {
+    QString texto;
+    double arriba = 0;
+    double abajo = 0;
+};
+
+QList<Renglon> renglones(const QList<Palabra>& palabras)
+{
+    QList<Palabra> ordenadas = palabras;
+    std::stable_sort(ordenadas.begin(), ordenadas.end(), [](const Palabra& a, const Palabra& b) {
+        return a.caja.top() < b.caja.top() - 0.5 ||
+               (std::abs(a.caja.top() - b.caja.top()) <= 0.5 && a.caja.left() < b.caja.left());
+    });
+    QList<Renglon> r;
+    for (const Palabra& p : std::as_const(ordenadas)) {
+        if (r.isEmpty() || std::abs(p.caja.top() - r.last().arriba) > 0.5) {
+            r.append({p.texto, p.caja.top(), p.caja.bottom()});
+        } else {
+            r.last().texto += u' ' + p.texto;
+            r.last().abajo = std::max(r.last().abajo, p.caja.bottom());
+        }
+    }
+    return r;
+}
+
+constexpr double kPuntosPorMm = 72 / 25.4;
+
+QString describir(const QRectF& c)
+{
+    return QStringLiteral("(%1, %2)-(%3, %4) mm")
+        .arg(c.left() / kPuntosPorMm, 0, 'f', 1)
+        .arg(c.top() / kPuntosPorMm, 0, 'f', 1)
+        .arg(c.right() / kPuntosPorMm, 0, 'f', 1)
+        .arg(c.bottom() / kPuntosPorMm, 0, 'f', 1);
+}
+
+QString primeras(const QStringList& fallas)
+{
+    return QStringLiteral("%1 fallas:\n").arg(fallas.size()) + fallas.mid(0, 12).join(u'\n');
+}
+
+// The mailed PDF of a voucher against its printed copy: one demo voucher of each layout, printed
+// on the process's printer (an A4 PDF printer, each case with a resolution and printable area of
+// its own) and written as the mail's PDF with its book's background. The PDF's words are where the
+// printed ones are, inside the A4 sheet, 5 mm from its edges or, where the printed copy comes
+// closer to one, no closer than it; no two lines come over each other unless they do on paper.
+struct CasoDisenio {
+    const char* nombre;
+    const char* tComp;
+    const char* nComp;
+    bool conFondo;  // its book has a background picture
+    int ppp;        // the printer's resolution
+    double margen;  // the printer's margins, mm
+};
+
+void PrintTo(const CasoDisenio& c, std::ostream* os) { *os << c.nombre; }
+
+class PdfComoImpreso : public SalidaPdf, public ::testing::WithParamInterface<CasoDisenio> {
+protected:
+    void SetUp() override
+    {
+        SalidaPdf::SetUp();
+        QPrinter& impresora = ImpresoraSistema();
+        disposicion_ = impresora.pageLayout();
+        resolucion_ = impresora.resolution();
+        formato_ = impresora.outputFormat();
+        archivoSalida_ = impresora.outputFileName();
+    }
+
+    void TearDown() override
+    {
+        QPrinter& impresora = ImpresoraSistema();
+        impresora.setOutputFormat(formato_);
+        impresora.setOutputFileName(archivoSalida_);
+        impresora.setResolution(resolucion_);
+        impresora.setPageLayout(disposicion_);
+        SalidaPdf::TearDown();
+    }
+
+private:
+    QPageLayout disposicion_;
+    int resolucion_ = 0;
+    QPrinter::OutputFormat formato_ = QPrinter::PdfFormat;
+    QString archivoSalida_;
+};
+
+TEST_P(PdfComoImpreso, MismosLugaresDentroDeA4SinRenglonesEncimados)
+{
+    const CasoDisenio& c = GetParam();
+    conexion.ejecutar(QStringLiteral("update gva12 set caicae = '74182736499994', caicae_vto = '2024-03-25 00:00:00' "
+                                     "where t_comp = '%1' and n_comp = '%2' and coalesce(caicae, '') = ''")
+                          .arg(QLatin1String(c.tComp), QLatin1String(c.nComp)));
+    QSqlQuery q = conexion.consultar(
+        QStringLiteral("select g.id_gva12, d.img_typ, t.di_img_typ from gva12 g join gva12de d on g.t_comp = d.t_comp "
+                       "and g.n_comp = d.n_comp join gva43 t on t.talonario = g.talonario where g.t_comp = '%1' and "
+                       "g.n_comp = '%2'")
+            .arg(QLatin1String(c.tComp), QLatin1String(c.nComp)));
+    ASSERT_TRUE(q.next());
+    QStringList vars;
+    ArmarVariables(conexion, q.value(0).toLongLong(), true, vars);
+    const QString imagen = ExtraerPrimeraCopia(q.value(1).toString());
+    const QString fondo = q.value(2).toString().trimmed();
+    ASSERT_EQ(!fondo.isEmpty(), c.conFondo) << fondo.toStdString();
+    ASSERT_TRUE(fondo.isEmpty() || QFile::exists(fondo)) << fondo.toStdString();
+
+    QPrinter& impresora = ImpresoraSistema();
+    impresora.setOutputFormat(QPrinter::PdfFormat);
+    impresora.setResolution(c.ppp);
+    impresora.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                        QMarginsF(c.margen, c.margen, c.margen, c.margen), QPageLayout::Millimeter));
+    const QString impreso = dir.filePath(QStringLiteral("impreso.pdf"));
+    impresora.setOutputFileName(impreso);
+    {
+        TPrntDestPrnt destino;
+        TRC_Preview rc;
+        rc.Destino = &destino;
+        ASSERT_TRUE(rc.Imprimir(imagen, vars.join(QStringLiteral("\r\n")))) << rc.Error.toStdString();
+    }
+    const QString correo = dir.filePath(QStringLiteral("correo.pdf"));
+    {
+        TPrntDestPDF pdf;
+        pdf.FileName = correo;
+        pdf.DocumentFlag = false;
+        TRC_Preview rc;
+        rc.Destino = &pdf;
+        rc.ImagenFondo = fondo;
+        ASSERT_TRUE(rc.Imprimir(imagen, vars.join(QStringLiteral("\r\n")))) << rc.Error.toStdString();
+    }
+
+    const QList<PaginaPdf> enPapel = palabrasPdf(impreso);
+    const QList<PaginaPdf> enCorreo = palabrasPdf(correo);
+    ASSERT_EQ(enCorreo.size(), int(imagen.count(QStringLiteral("<PAGINA"))));
+    ASSERT_EQ(enCorreo.size(), enPapel.size());
+    const double tolerancia = 1 * kPuntosPorMm;
+    const double margen = 5 * kPuntosPorMm;
+    for (qsizetype n = 0; n < enCorreo.size(); ++n) {
+        SCOPED_TRACE(QStringLiteral("hoja %1").arg(n + 1).toStdString());
+        const PaginaPdf& papel = enPapel[n];
+        const PaginaPdf& pdf = enCorreo[n];
+        const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        EXPECT_NEAR(pdf.tamanio.width(), a4.width(), 1);
+        EXPECT_NEAR(pdf.tamanio.height(), a4.height(), 1);
+
+        // The same words; the k-th of each text in one is the k-th in the other.
+        QStringList textosPapel, textosPdf;
+        for (const Palabra& p : papel.palabras)
+            textosPapel << p.texto;
+        for (const Palabra& p : pdf.palabras)
+            textosPdf << p.texto;
+        ASSERT_GT(textosPapel.size(), 40);
+        QStringList ordenPapel = textosPapel, ordenPdf = textosPdf;
+        ordenPapel.sort();
+        ordenPdf.sort();
+        ASSERT_EQ(ordenPdf, ordenPapel);
+        QStringList lejos, fuera;
+        QHash<QString, int> vistas;
+        for (const Palabra& p : pdf.palabras) {
+            const int k = vistas[p.texto]++;
+            int i = -1;
+            for (int j = 0, m = 0; j < papel.palabras.size(); ++j)
+                if (papel.palabras[j].texto == p.texto && m++ == k) {
+                    i = j;
+                    break;
+                }
+            ASSERT_GE(i, 0);
+            const QRectF& esperada = papel.palabras[i].caja;
+            if (std::abs(p.caja.left() - esperada.left()) > tolerancia ||
+                std::abs(p.caja.top() - esperada.top()) > tolerancia ||
+                std::abs(p.caja.right() - esperada.right()) > tolerancia ||
+                std::abs(p.caja.bottom() - esperada.bottom()) > tolerancia)
+                lejos
+                    << QStringLiteral("«%1» en %2, impresa en %3").arg(p.texto, describir(p.caja), describir(esperada));
+            const auto bordes = [&](const QRectF& r) {
+                return std::array{r.left(), r.top(), pdf.tamanio.width() - r.right(),
+                                  pdf.tamanio.height() - r.bottom()};
+            };
+            const auto enPdf = bordes(p.caja);
+            const auto impresa = bordes(esperada);
+            for (size_t b = 0; b < enPdf.size(); ++b)
+                if (enPdf[b] < std::max(0.0, std::min(margen, impresa[b])) - 0.05) {
+                    fuera << QStringLiteral("«%1» en %2, impresa en %3")
+                                 .arg(p.texto, describir(p.caja), describir(esperada));
+                    break;
+                }
+        }
+        EXPECT_TRUE(lejos.isEmpty()) << primeras(lejos).toStdString();
+        EXPECT_TRUE(fuera.isEmpty()) << primeras(fuera).toStdString();
+
+        // Lines that overlap in the PDF overlap on paper as well.
+        const QList<Renglon> rPapel = renglones(papel.palabras);
+        const QList<Renglon> rPdf = renglones(pdf.palabras);
+        QStringList lineasPapel, lineasPdf;
+        for (const Renglon& r : rPapel)
+            lineasPapel << r.texto;
+        for (const Renglon& r : rPdf)
+            lineasPdf << r.texto;
+        ASSERT_EQ(lineasPdf, lineasPapel);
+        const auto encima = [](const Renglon& a, const Renglon& b) {
+            return std::min(a.abajo, b.abajo) - std::max(a.arriba, b.arriba) > 0.1;
+        };
+        QStringList encimados;
+        for (qsizetype i = 0; i < rPdf.size(); ++i)
+            for (qsizetype j = i + 1; j < rPdf.size(); ++j)
+                if (encima(rPdf[i], rPdf[j]) && !encima(rPapel[i], rPapel[j]))
+                    encimados << QStringLiteral("«%1» sobre «%2»").arg(rPdf[i].texto, rPdf[j].texto);
+        EXPECT_TRUE(encimados.isEmpty()) << primeras(encimados).toStdString();
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Disenios, PdfComoImpreso,
+    ::testing::Values(
+        // 3.53 mm (10 pt) is what Qt's PDF printer leaves. The layouts' text, 79 columns of
+        // 2.54 mm, fits the printable area of an A4 printer with margins of up to 4.67 mm.
+        //          nombre                    tComp  nComp            fondo  ppp   margen
+        CasoDisenio{"FacturaA",               "FAC", "A000100000001", true,  1200, 3.53},
+        CasoDisenio{"FacturaAConPercepcion",  "FAC", "A000100000004", true,  600,  4.23},
+        CasoDisenio{"FacturaAConObservacion", "FAC", "A000100000005", true,  300,  3.53},
+        CasoDisenio{"FacturaAEnDosHojas",     "FAC", "A000100000006", true,  1200, 4.23},
+        CasoDisenio{"FacturaB",               "FAC", "B000100000001", false, 360,  3},
+        CasoDisenio{"NotaDeDebitoA",          "N/D", "A000100000001", false, 600,  3.53},
+        CasoDisenio{"NotaDeCreditoA",         "N/C", "A000100000001", false, 1200, 3.53}),
+    testsupport::PorNombre());
+// clang-format on
 
 }  // namespace
