@@ -51,6 +51,21 @@ QString reservarArchivo(const QString& carpeta, const QString& nombre, QString& 
     return {};
 }
 
+std::unique_ptr<QPrinter> hojaA4()
+{
+    auto impresora = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    impresora->setOutputFormat(QPrinter::PdfFormat);
+    impresora->setPageSize(QPageSize(QPageSize::A4));
+    impresora->setPageOrientation(QPageLayout::Portrait);
+    return impresora;
+}
+
+QPrinterInfo colaInstalada(const QString& destino)
+{
+    const QString cola = ImpresoraDeDestino(destino);
+    return cola.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(cola);
+}
+
 }  // namespace
 
 QString ImpresoraDeDestino(const QString& destino)
@@ -65,6 +80,12 @@ QString ImpresoraDeDestino(const QString& destino)
     return propia.isEmpty() ? listada(impresoras, FindPrinterByPort(destino, colas)) : propia;
 }
 
+std::unique_ptr<QPrinter> ImpresoraDeReferencia(const DestinoImpresion& destino)
+{
+    const QPrinterInfo info = destino.carpeta.isEmpty() ? colaInstalada(destino.impresora) : QPrinterInfo();
+    return info.isNull() ? hojaA4() : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
 std::unique_ptr<QPrinter> ImpresoraParaTrabajo(const DestinoImpresion& destino, const QString& nombreArchivo,
                                                QString& error)
 {
@@ -72,14 +93,11 @@ std::unique_ptr<QPrinter> ImpresoraParaTrabajo(const DestinoImpresion& destino, 
         const QString archivo = reservarArchivo(destino.carpeta, nombreArchivo, error);
         if (archivo.isEmpty())
             return nullptr;
-        auto impresora = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        impresora->setOutputFormat(QPrinter::PdfFormat);
-        impresora->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        auto impresora = hojaA4();
         impresora->setOutputFileName(archivo);
         return impresora;
     }
-    const QString cola = ImpresoraDeDestino(destino.impresora);
-    const QPrinterInfo info = cola.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(cola);
+    const QPrinterInfo info = colaInstalada(destino.impresora);
     if (info.isNull()) {
         error = QStringLiteral("la impresora \"%1\" no está instalada en este equipo; elija una impresora instalada "
                                "con el botón \"...\" de la columna \"Impresora\", o pida que se instale con ese nombre")

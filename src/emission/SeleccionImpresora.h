@@ -21,6 +21,11 @@ struct DestinoImpresion {
 // empty when neither matches.
 QString ImpresoraDeDestino(const QString& destino);
 
+// The sheet a book's vouchers are laid out on, so that the mailed PDF matches the printed copy:
+// its queue's when installed, else a plain A4 sheet with the usual margins, the one a print to
+// files uses.
+std::unique_ptr<QPrinter> ImpresoraDeReferencia(const DestinoImpresion& destino);
+
 // A printer for one voucher's job on `destino`, or null with `error` saying why and what to do:
 // a queue this computer does not have is never replaced by another printer, and a print to
 // files never writes over a file (`nombreArchivo` becomes "name (2).pdf" and so on; the file

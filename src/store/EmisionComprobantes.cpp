@@ -215,7 +215,8 @@ bool TdmFacturaElectronicaAR::EmitirComprobante(int tipo, const QString& archivo
             archivoImpreso = impresora->outputFileName();
             salida = std::make_unique<emission::TPrntDestPrnt>(impresora.get());
         } else {
-            auto pdf = std::make_unique<emission::TPrntDestPDF>();
+            impresora = emission::ImpresoraDeReferencia(destino);
+            auto pdf = std::make_unique<emission::TPrntDestPDF>(impresora.get());
             pdf->FileName = archivo;
             pdf->DocumentFlag = false;
             renderer.ImagenFondo = imagenTalonario;

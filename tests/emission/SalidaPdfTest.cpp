@@ -34,6 +34,9 @@
 
 using namespace emission;
 using testsupport::Ejecutar;
+using testsupport::PaginaPdf;
+using testsupport::Palabra;
+using testsupport::palabrasPdf;
 using testsupport::RasterizarPdf;
 
 namespace {
@@ -656,42 +659,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                   : QString();
                                    }}),
     testsupport::NombrePorCampo<&CasoNoImagen::nombre>());
-
-// A word as pdftotext places it, in points from the page's top left corner.
-struct Palabra {
-    QString texto;
-    QRectF caja;
-};
-
-struct PaginaPdf {
-    QSizeF tamanio;
-    QList<Palabra> palabras;
-};
-
-QList<PaginaPdf> palabrasPdf(const QString& pdf)
-{
-    static const QRegularExpression pagina(QStringLiteral("<page width=\"([-0-9.]+)\" height=\"([-0-9.]+)\">"));
-    static const QRegularExpression palabra(QStringLiteral(
-        "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>"));
-    QList<PaginaPdf> paginas;
-    const QString xml = Ejecutar(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    for (const QString& linea : xml.split(u'\n')) {
-        if (const auto m = pagina.match(linea); m.hasMatch()) {
-            paginas.append({QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}});
-        } else if (const auto w = palabra.match(linea); w.hasMatch() && !paginas.isEmpty()) {
-            QString texto = w.captured(5);
-            texto.replace(QLatin1String("&lt;"), QLatin1String("<"))
-                .replace(QLatin1String("&gt;"), QLatin1String(">"))
-                .replace(QLatin1String("&quot;"), QLatin1String("\""))
-                .replace(QLatin1String("&apos;"), QLatin1String("'"))
-                .replace(QLatin1String("&amp;"), QLatin1String("&"));
-            const QPointF desde(w.captured(1).toDouble(), w.captured(2).toDouble());
-            const QPointF hasta(w.captured(3).toDouble(), w.captured(4).toDouble());
-            paginas.last().palabras.append({texto, QRectF(desde, hasta)});
-        }
-    }
-    return paginas;
-}
 
 // The words of a page that share their top, from top to bottom: a line of the voucher.
 struct Renglon {

@@ -200,6 +200,37 @@ TEST_F(Emision, AnAuthorizedVoucherIsPrintedWholeAndMailedWithCopyOneOnly)
     EXPECT_EQ(forzados().filter("#EXCEP"), QStringList());
 }
 
+// What the customer receives by mail is the printed copy: every word of copy 1 where the print
+// to file puts it, within a millimetre.
+TEST_F(Emision, TheMailedPdfIsThePrintedCopy)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    autorizar(nComp);
+    int rechazados = -1;
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    ASSERT_EQ(impresos().size(), 1);
+    ASSERT_EQ(smtp_->mensajes().size(), 1);
+    const QString correo = entorno_.raiz() + QStringLiteral("/correo.pdf");
+    QFile f(correo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(smtp_->mensajes()[0].adjuntos.value(1).datos);
+    f.close();
+    const QList<testsupport::PaginaPdf> papel = testsupport::palabrasPdf(impresos()[0]);
+    const QList<testsupport::PaginaPdf> enviado = testsupport::palabrasPdf(correo);
+    ASSERT_FALSE(papel.isEmpty());
+    ASSERT_FALSE(enviado.isEmpty());
+    const QList<testsupport::Palabra>& a = papel[0].palabras;
+    const QList<testsupport::Palabra>& b = enviado[0].palabras;
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 20);
+    constexpr double kMilimetro = 72 / 25.4;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].texto, b[i].texto) << i;
+        EXPECT_NEAR(a[i].caja.left(), b[i].caja.left(), kMilimetro) << a[i].texto.toStdString();
+        EXPECT_NEAR(a[i].caja.top(), b[i].caja.top(), kMilimetro) << a[i].texto.toStdString();
+    }
+}
+
 struct CasoLibro {
     const char* nombre;
     bool imprime;
