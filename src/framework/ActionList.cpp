@@ -7,6 +7,26 @@
 
 namespace framework {
 
+namespace {
+
+// The key of an action in its tool tip, as menus show it beside the caption: kept current when
+// the user reassigns it.
+void MostrarAtajo(QAction* accion)
+{
+    const QString atajo = accion->shortcut().toString(QKeySequence::NativeText);
+    const QVariant mostrado = accion->property("AtajoMostrado");
+    if (mostrado.isValid() && mostrado.toString() == atajo)
+        return;
+    QString ayuda = accion->toolTip();
+    const QString anterior = QStringLiteral(" (%1)").arg(mostrado.toString());
+    if (!mostrado.toString().isEmpty() && ayuda.endsWith(anterior))
+        ayuda.chop(anterior.size());
+    accion->setProperty("AtajoMostrado", atajo);
+    accion->setToolTip(atajo.isEmpty() ? ayuda : QStringLiteral("%1 (%2)").arg(ayuda, atajo));
+}
+
+}  // namespace
+
 TActionList::TActionList(QWidget* ventana, const QString& nombre) : QObject(ventana) { setObjectName(nombre); }
 
 QAction* TActionList::Agregar(const QString& nombre, const QString& caption, const QString& hint,
@@ -17,6 +37,8 @@ QAction* TActionList::Agregar(const QString& nombre, const QString& caption, con
     accion->setToolTip(hint.isEmpty() ? caption : hint);
     accion->setStatusTip(hint);
     accion->setShortcut(atajo);
+    MostrarAtajo(accion);
+    connect(accion, &QAction::changed, accion, [accion] { MostrarAtajo(accion); });
     accion->setProperty("Tag", tag);
     ReglasDe(accion);
     if (auto* ventana = qobject_cast<QWidget*>(parent()))

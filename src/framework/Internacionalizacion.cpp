@@ -9,13 +9,56 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QSet>
 #include <QTabWidget>
+#include <QTranslator>
 
+#include <memory>
 #include <utility>
 
 namespace framework {
+
+namespace {
+
+// The few texts of the print dialog that Qt's own Spanish catalogue leaves in English.
+class TextosFaltantesQt : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* texto, const char*, int) const override
+    {
+        static const std::pair<const char*, const char*> kTextos[] = {
+            {"Pages", "Páginas"},
+            {"Off", "Ninguna"},
+            {"Long side binding", "Borde largo"},
+            {"Short side binding", "Borde corto"},
+        };
+        for (const auto& [ingles, castellano] : kTextos)
+            if (qstrcmp(texto, ingles) == 0)
+                return QString::fromUtf8(castellano);
+        return {};
+    }
+};
+
+}  // namespace
+
+bool InstalarTraduccionesQt()
+{
+    // One per process, living as long as the application.
+    static QTranslator* qt = nullptr;
+    if (qt)
+        return true;
+    auto traductor = std::make_unique<QTranslator>();
+    if (!traductor->load(QLocale(QLocale::Spanish, QLocale::Argentina), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(traductor.get()))
+        return false;
+    qt = traductor.release();
+    // Installed last, asked first.
+    QCoreApplication::installTranslator(new TextosFaltantesQt);
+    return true;
+}
 
 namespace {
 

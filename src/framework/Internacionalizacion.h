@@ -10,6 +10,10 @@ class QObject;
 
 namespace framework {
 
+// Loads Qt's own Spanish texts (standard buttons, the print and file dialogs) into the
+// application; false when the system lacks them, and the program then goes on in English there.
+bool InstalarTraduccionesQt();
+
 // Country codes of the installation.
 constexpr int kPaisArgentina = 0;
 constexpr int kPaisChile = 1;

@@ -55,7 +55,11 @@ QString Hint(const QAction* accion)
 {
     if (!accion->statusTip().isEmpty())
         return accion->statusTip();
-    const QString tip = accion->toolTip();
+    QString tip = accion->toolTip();
+    // The key the action list adds to the tool tip is not part of the hint.
+    const QString atajo = QStringLiteral(" (%1)").arg(accion->property("AtajoMostrado").toString());
+    if (atajo.size() > 3 && tip.endsWith(atajo))
+        tip.chop(atajo.size());
     return tip == accion->text() || tip == CaptionSinMarcas(accion->text()) ? QString() : tip;
 }
 

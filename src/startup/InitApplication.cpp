@@ -3,6 +3,7 @@
 #include "config/NvSysInfoGW.h"
 #include "framework/Aplicacion.h"
 #include "framework/FrmAncestroInicial.h"
+#include "framework/Internacionalizacion.h"
 #include "framework/Mensajes.h"
 #include "infra/CB4TableBR.h"
 #include "infra/Excepciones.h"
@@ -396,6 +397,7 @@ int Ejecutar(int argc, char** argv)
     QApplication aplicacion(argc, argv);
     if (sinVentanas)
         sinventanas::Activar();
+    framework::InstalarTraduccionesQt();
     session::CrearSesion();
     config::TNvSysInfo::LeerTiemposServicio();
 

@@ -22,6 +22,9 @@ struct FiltroProcesadas {
     bool soloSinCorreo = false;
 };
 
+// The customer code of the occasional customer, whose data each voucher keeps in gva38.
+inline constexpr char kClienteOcasional[] = "000000";
+
 // Every statement of the voucher store, in the dialect of a connection. The SQL Server
 // texts are the suite's own; the SQLite ones compare states and filter texts ignoring
 // case and trailing blanks, as SQL Server's default collation does.

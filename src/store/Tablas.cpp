@@ -147,6 +147,18 @@ std::vector<Columna> columnasLookupTipoComp()
     return {texto("ident_comp", "Tipo"), texto("descripcio", "Descripción")};
 }
 
+infra::Importe ImporteEnPesos(const infra::ModeloDatos& comprobantes, int fila)
+{
+    const auto importe = [&](const char* campo) {
+        return infra::Importe::Leer(infra::TextoDecimal(comprobantes.valor(fila, QLatin1String(campo))))
+            .value_or(infra::Importe());
+    };
+    const infra::Importe enSuMoneda = importe("Importe");
+    if (comprobantes.valor(fila, QStringLiteral("mon_cte")).toString() == u"Local")
+        return enSuMoneda;
+    return enSuMoneda.PorTasa(infra::Tasa{importe("cotiz").diezmilesimos()}, 2, infra::Importe::Redondeo::MitadAfuera);
+}
+
 std::vector<Columna> columnasLookupTalonario() { return {entero("Talonario"), texto("Descrip"), texto("Sucursal")}; }
 
 }  // namespace store

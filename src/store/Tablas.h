@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/Importe.h"
 #include "infra/ModeloDatos.h"
 
 #include <vector>
@@ -16,5 +17,9 @@ std::vector<infra::Columna> columnasLookupCliente();
 std::vector<infra::Columna> columnasLookupVendedor();
 std::vector<infra::Columna> columnasLookupTipoComp();
 std::vector<infra::Columna> columnasLookupTalonario();
+
+// The amount of row `fila` of the pending or authorized vouchers in pesos: a voucher in the
+// foreign currency (mon_cte other than "Local") at its own rate (cotiz), to the cent.
+infra::Importe ImporteEnPesos(const infra::ModeloDatos& comprobantes, int fila);
 
 }  // namespace store

@@ -493,9 +493,16 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
     if (const std::optional<int> id = condiciones_.Afip(condicion)) {
         p.set_cond_iva_receptor(*id);
     } else {
+        // The occasional customer is the voucher's own: its name, or where its data is missing.
+        const QString codigo = v("cod_client").toString().trimmed();
         const QString razonSocial = v("razon_soci").toString().trimmed();
-        const QString cliente = v("cod_client").toString().trimmed() +
-                                (razonSocial.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(razonSocial));
+        const bool ocasional = codigo == QLatin1String(kClienteOcasional);
+        const QString cliente =
+            (ocasional ? QStringLiteral("ocasional ") : QString()) + codigo +
+            (!razonSocial.isEmpty() ? QStringLiteral(" (%1)").arg(razonSocial)
+             : ocasional ? QStringLiteral(" (el comprobante %1 %2 no tiene cargados los datos del cliente ocasional)")
+                               .arg(tComp, nComp)
+                         : QString());
         motivos << (condicion.isEmpty()
                         ? QStringLiteral("El cliente %1 no tiene cargada su condición frente al IVA, que la A.F.I.P. "
                                          "exige en cada comprobante (R.G. 5616).")

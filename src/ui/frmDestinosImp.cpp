@@ -1,6 +1,7 @@
 #include "ui/frmDestinosImp.h"
 
 #include "emission/SeleccionImpresora.h"
+#include "framework/GeometriaVentana.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui_frmDestinosImp.h"
 
@@ -151,7 +152,9 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
       ui_(std::make_unique<Ui::TfrmDestinosImp>())
 {
     ui_->setupUi(this);
-    setFixedSize(size());
+    setSizeGripEnabled(true);
+    setMinimumSize(457, 238);
+    framework::RecordarGeometria(this, QStringLiteral("TfrmDestinosImp"));
 
     infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     QTableView* grilla = ui_->cxGDestinos;
@@ -169,6 +172,9 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
         encabezado->moveSection(encabezado->visualIndex(c), visual++);
     }
     encabezado->setSectionsMovable(false);
+    // The grid grows with the dialog; Tab leaves it for the next control.
+    encabezado->setStretchLastSection(true);
+    grilla->setTabKeyNavigation(false);
     const int destino = talonarios.indice(kDestino);
     if (destino >= 0)
         grilla->setItemDelegateForColumn(destino,
@@ -191,8 +197,9 @@ void TfrmDestinosImp::PrepararReenvio()
 {
     dm_.CargarTalonario(true);
     ui_->cxgbAccion->hide();
-    setFixedSize(width(), height() - 80);
+    resize(width(), height() - 80);
     setWindowTitle(QStringLiteral("Enviar a"));
+    framework::RecordarGeometria(this, QStringLiteral("TfrmDestinosImpEnviar"));
 }
 
 bool TfrmDestinosImp::EmitirComprobantes() const { return !ui_->cxrbObtenerCae->isChecked(); }

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/Tablas.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/AnchosColumnas.h"
 #include "ui/ModeloAgrupado.h"
@@ -31,11 +32,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -46,6 +50,8 @@ const QString kArchivoAyuda = QStringLiteral("GV_2.CHM");
 constexpr int kContextoAyuda = 12900;
 // The window's settings values with the user's column widths of each grid.
 const QString kAnchosPendientes = QStringLiteral("cxGPendientesAnchos");
+// Size and position of the window, as the user left them.
+const QString kGeometria = QStringLiteral("Geometria");
 const QString kAnchosProcesados = QStringLiteral("cxGrid1Anchos");
 
 struct ColumnaGrilla {
@@ -322,12 +328,19 @@ void TfrmFacturaElectronicaAR::ConfigurarAnchos()
             if (cabecera.isSectionHidden(c))
                 continue;
             const infra::CampoDatos& campo = modelo.columnas()[c].campo;
+            // No title is cut: a column is at least as wide as its caption.
+            const int titulo =
+                cabecera.fontMetrics().horizontalAdvance(modelo.headerData(c, Qt::Horizontal).toString()) +
+                cabecera.fontMetrics().averageCharWidth();
             if (campo.nombre.compare(QLatin1String("N_Comp"), Qt::CaseInsensitive) == 0)
-                anchos->setMinimo(c, AnchoNumeroComprobante(metricas));
+                anchos->setMinimo(c, std::max(titulo, AnchoNumeroComprobante(metricas)));
             else if (const int ancho = AnchoFormato(campo, metricas))
-                anchos->setMinimo(c, ancho);
-            else if (campo.tipo == infra::CampoDatos::Tipo::Texto)
-                anchos->setAlContenido(c);
+                anchos->setMinimo(c, std::max(titulo, ancho));
+            else {
+                anchos->setMinimo(c, titulo);
+                if (campo.tipo == infra::CampoDatos::Tipo::Texto)
+                    anchos->setAlContenido(c);
+            }
         }
         return anchos;
     };
@@ -349,18 +362,35 @@ void TfrmFacturaElectronicaAR::LeerDeRegistro(platform::SettingsStore& registro,
 {
     anchosPendientes_->Restaurar(registro.readString(platform::Raiz::Usuario, clave, kAnchosPendientes));
     anchosProcesados_->Restaurar(registro.readString(platform::Raiz::Usuario, clave, kAnchosProcesados));
+    const QString geometria = registro.readString(platform::Raiz::Usuario, clave, kGeometria);
+    if (!geometria.isEmpty())
+        restoreGeometry(QByteArray::fromBase64(geometria.toLatin1()));
 }
 
 void TfrmFacturaElectronicaAR::GrabarEnRegistro(platform::SettingsStore& registro, const QString& clave)
 {
     registro.writeString(platform::Raiz::Usuario, clave, kAnchosPendientes, anchosPendientes_->Guardar());
     registro.writeString(platform::Raiz::Usuario, clave, kAnchosProcesados, anchosProcesados_->Guardar());
+    registro.writeString(platform::Raiz::Usuario, clave, kGeometria, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void TfrmFacturaElectronicaAR::FormCreate()
 {
     TfrmAncestroConsultas::FormCreate();
     setWindowTitle(kTitulo);
+    // Tab leaves a grid for the next control; Ctrl+Tab and Ctrl+PgDn go through the tabs.
+    ui_->cxGPendientes->setTabKeyNavigation(false);
+    ui_->cxGrid1->setTabKeyNavigation(false);
+    const auto pasarPestana = [this](int paso) {
+        const int n = ui_->pcFE->count();
+        ui_->pcFE->setCurrentIndex((ui_->pcFE->currentIndex() + paso + n) % n);
+    };
+    for (const QKeySequence& tecla : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(tecla, this), &QShortcut::activated, this, [pasarPestana] { pasarPestana(1); });
+    for (const QKeySequence& tecla :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(tecla, this), &QShortcut::activated, this, [pasarPestana] { pasarPestana(-1); });
     // Dates shown and typed as the session fixes them.
     const QString formato = session::TInicializacion::FormatoFechaCorta();
     ui_->cxdeEmisDesde->setDisplayFormat(formato);
@@ -377,9 +407,10 @@ void TfrmFacturaElectronicaAR::FormShow()
 
     dm_.IniciarSesion(sesion);
     actActualizarExecute();
+    // 800 by 600 the first time; then where and as large as the user left it.
+    resize(800, 600);
     LeerConfiguracion();
 
-    resize(800, 600);
     ui_->dxStatusBarBottomPanel1->setText(sesion.Logueo().NombreEmpresa());
     ui_->dxStatusBarBottomPanel2->setText(sesion.Logueo().NombreUsuario());
     // Seen at every start while it lasts, not only in the log and the server status.
@@ -614,13 +645,29 @@ void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 
 void TfrmFacturaElectronicaAR::ActualizarTotales()
 {
+    const QString importes = mascaraImportes_.isEmpty() ? QStringLiteral("0.00") : mascaraImportes_;
     const auto mostrar = [](const infra::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
         return infra::FormatearNumero(Suma(modelo, campo), mascara.isEmpty() ? QStringLiteral("0.00") : mascara);
     };
-    ui_->lblTotalImportePendientes->setText(mostrar(dm_.ADOQPendientes(), QStringLiteral("Importe"), mascaraImportes_));
+    // In pesos, each voucher at its own rate; the ones waiting apart from the ones that failed.
+    infra::Importe pendientes, conProblemas;
+    const store::ModeloPendientes& p = dm_.ADOQPendientes();
+    for (int i = 0; i < p.filas(); ++i)
+        (p.valor(i, QStringLiteral("calc_estado")).toString() == u"Pendiente" ? pendientes : conProblemas) +=
+            store::ImporteEnPesos(p, i);
+    infra::Importe autorizados;
+    for (int i = 0; i < dm_.dxMDProcesados().filas(); ++i)
+        autorizados += store::ImporteEnPesos(dm_.dxMDProcesados(), i);
+    ui_->lblTotalImportePendientes->setText(
+        QStringLiteral("Pendientes: $ %1   Rechazados o no enviados: $ %2")
+            .arg(infra::FormatearNumero(pendientes, importes), infra::FormatearNumero(conProblemas, importes)));
+    ui_->lblTotalImportePendientes->setToolTip(
+        QStringLiteral("Importes en pesos: los comprobantes en moneda extranjera, a su cotización."));
     ui_->lblTotalUnidadesPendientes->setText(
         mostrar(dm_.ADOQPendientes(), QStringLiteral("unidades"), mascaraUnidades_));
-    ui_->lblTotalImporteProcesados->setText(mostrar(dm_.dxMDProcesados(), QStringLiteral("Importe"), mascaraImportes_));
+    ui_->lblTotalImporteProcesados->setText(
+        QStringLiteral("Total en pesos: $ %1").arg(infra::FormatearNumero(autorizados, importes)));
+    ui_->lblTotalImporteProcesados->setToolTip(ui_->lblTotalImportePendientes->toolTip());
     ui_->lblTotalUnidadesProcesados->setText(
         mostrar(dm_.dxMDProcesados(), QStringLiteral("unidades"), mascaraUnidades_));
 }

@@ -10,6 +10,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -202,6 +205,32 @@ TEST_F(InternacionalizacionTest, LaVentanaLiberadaNoSeUsa)
         inter_.AplicarLocalizacion(&ventana, kPaisArgentina);
     }
     EXPECT_EQ(inter_.localizacion()->ventana(), nullptr);
+}
+
+// Qt's own dialogs and buttons speak the program's language: no "OK" beside "Aceptar".
+TEST(TraduccionesQt, StandardButtonsAndThePrintDialogAreInSpanish)
+{
+    ASSERT_TRUE(framework::InstalarTraduccionesQt());
+    QMessageBox caja(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
+                     QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::Close);
+    const auto texto = [&](QMessageBox::StandardButton b) { return caja.button(b)->text().remove(u'&'); };
+    EXPECT_EQ(texto(QMessageBox::Ok), "Aceptar");
+    EXPECT_EQ(texto(QMessageBox::Cancel), "Cancelar");
+    EXPECT_EQ(texto(QMessageBox::Yes), "Sí");
+    EXPECT_EQ(texto(QMessageBox::Close), "Cerrar");
+
+    QPrinter impresora;
+    QPrintDialog dialogo(&impresora);
+    QStringList textos{dialogo.windowTitle()};
+    for (const QAbstractButton* b : dialogo.findChildren<QAbstractButton*>())
+        textos << b->text().remove(u'&');
+    for (const QLabel* l : dialogo.findChildren<QLabel*>())
+        textos << l->text().remove(u'&');
+    const QString todo = textos.join(u'|');
+    EXPECT_TRUE(todo.contains(QStringLiteral("Imprimir"))) << todo.toStdString();
+    EXPECT_TRUE(todo.contains(QStringLiteral("Cancelar"))) << todo.toStdString();
+    for (const char* ingles : {"Print", "Cancel", "Properties", "Copies", "Pages"})
+        EXPECT_FALSE(textos.contains(QString::fromLatin1(ingles))) << ingles << " in " << todo.toStdString();
 }
 
 #include "InternacionalizacionTest.moc"

@@ -94,6 +94,8 @@ protected:
         testsupport::InstalarDemo(o);
         QString mensaje;
         ASSERT_TRUE(testsupport::IngresarDemo(mensaje)) << mensaje.toStdString();
+        // "Parámetros" with only a default key: the table's row that the user emptied.
+        Ejecutar(QStringLiteral("UPDATE TRA71 SET TECLAS = '' WHERE ACCION = 'actParametros'"));
         TAplicacion::OnException = [this](const std::exception& e) { errores_.append(QString::fromUtf8(e.what())); };
     }
 

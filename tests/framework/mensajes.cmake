@@ -10,6 +10,6 @@ fear_test(framework framework_mensajes_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/InternacionalizacionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MensajesTest.cpp
-  LIBS fear_framework)
+  LIBS fear_framework Qt6::PrintSupport)
 add_dependencies(framework_mensajes_tests bmsg_prueba)
 target_compile_definitions(framework_mensajes_tests PRIVATE BMSG_PRUEBA="$<TARGET_FILE:bmsg_prueba>")

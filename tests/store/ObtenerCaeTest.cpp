@@ -140,7 +140,8 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
     }
     const Guardado g = guardado("FAC", "B000100000004");
     EXPECT_EQ(g.estado, "R");
-    EXPECT_EQ(g.motivo, "El cliente 000000 no tiene cargada su condición frente al IVA, que la A.F.I.P. exige en cada "
+    EXPECT_EQ(g.motivo, "El cliente ocasional 000000 (el comprobante FAC B000100000004 no tiene cargados los datos del "
+                        "cliente ocasional) no tiene cargada su condición frente al IVA, que la A.F.I.P. exige en cada "
                         "comprobante (R.G. 5616). El comprobante no se envió a la A.F.I.P.");
     EXPECT_EQ(g.cae, "");
     // A voucher sent before keeps its lot; a new one takes the clock's.
@@ -774,7 +775,14 @@ TEST_F(CaeSqlite, TheReceiverVatConditionGoesInTheLotOrTheVoucherIsNotSent)
         {"desconocida", "N/C", "B000100000001", "UPDATE gva14 SET COND_IVA = 'XX' WHERE COD_CLIENT = '000003'", 0,
          "La condición frente al IVA \"XX\" del cliente 000003 (Martínez, Juan Carlos) no figura en CondicionesIvaAfip "
          "de la instalación. El comprobante no se envió a la A.F.I.P."},
-        {"cliente ocasional sin datos propios", "FAC", "B000100000004", "", 0, sinCondicion.arg("000000")},
+        // The occasional customer by the voucher's own name, or saying that the voucher lacks it.
+        {"cliente ocasional sin datos propios", "FAC", "B000100000004", "", 0,
+         sinCondicion.arg("ocasional 000000 (el comprobante FAC B000100000004 no tiene cargados los datos del cliente "
+                          "ocasional)")},
+        {"cliente ocasional sin condición", "FAC", "B000100000004",
+         "INSERT INTO gva38 (T_COMP, N_COMP, RAZON_SOCI, TIPO_DOC, N_CUIT, COND_IVA) VALUES ('FAC', 'B000100000004', "
+         "'Pérez, Ana', 96, '20111222', '')",
+         0, sinCondicion.arg("ocasional 000000 (Pérez, Ana)")},
     };
     iniciar();
     for (const auto& c : casos) {

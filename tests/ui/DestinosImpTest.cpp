@@ -81,7 +81,9 @@ TEST_F(TfrmDestinosImp, TheGridEditsTheBookTable)
 {
     ui::TfrmDestinosImp d(*dm_);
     EXPECT_EQ(d.windowTitle(), "Obtener C.A.E.");
-    EXPECT_EQ(d.size(), QSize(457, 318));
+    // Large enough for the books and every column; the clerk may make it larger.
+    EXPECT_EQ(d.size(), QSize(640, 420));
+    EXPECT_LT(d.minimumSize().height(), d.maximumSize().height());
     EXPECT_EQ(hijo<QGroupBox>(d, "cxgbAccion")->title(), " ¿Qué acción desea realizar? ");
     QRadioButton* obtener = hijo<QRadioButton>(d, "cxrbObtenerCae");
     QRadioButton* emitir = hijo<QRadioButton>(d, "cxrbEmitirComp");
@@ -256,10 +258,33 @@ TEST_F(TfrmDestinosImp, ReEmissionShowsTheBooksOfTheSelectedVouchersOnly)
     d.PrepararReenvio();
     EXPECT_EQ(d.windowTitle(), "Enviar a");
     EXPECT_FALSE(hijo<QGroupBox>(d, "cxgbAccion")->isVisible());
-    EXPECT_EQ(d.height(), 318 - 80);
+    EXPECT_EQ(d.height(), 420 - 80);
     EXPECT_EQ(columna("Talonario"), QStringList{"1"});
     EXPECT_EQ(grilla(d)->model()->rowCount(), 1);
     EXPECT_TRUE(grilla(d)->isVisible());
+}
+
+// The clerk may make the dialog larger; it opens again at that size and place, in each of its
+// two uses apart.
+TEST_F(TfrmDestinosImp, TheDialogKeepsItsSizePerUse)
+{
+    {
+        ui::TfrmDestinosImp d(*dm_);
+        d.show();
+        d.resize(900, 560);
+        d.move(20, 30);
+        d.hide();
+    }
+    ui::TfrmDestinosImp d(*dm_);
+    d.show();
+    EXPECT_EQ(d.size(), QSize(900, 560));
+    d.hide();
+    dm_->ObtenerProcesadas({});
+    dm_->SeleccionarTodos(true);
+    ui::TfrmDestinosImp enviar(*dm_);
+    enviar.PrepararReenvio();
+    enviar.show();
+    EXPECT_EQ(enviar.size(), QSize(640, 340));
 }
 
 // "Print to File (PDF)" in the printer choice: the cell shows the folder, the run gets it for

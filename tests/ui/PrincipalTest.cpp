@@ -54,9 +54,12 @@
 #include <QWindow>
 
 #include <QKeySequence>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <memory>
 
@@ -251,6 +254,108 @@ protected:
     std::function<int(QDialog&)> respuesta_;
 };
 
+// The window reopens where and as large as the user left it.
+TEST_F(VentanaPrincipal, TheWindowReopensWhereAndAsLargeAsTheUserLeftIt)
+{
+    EXPECT_EQ(abrir().size(), QSize(800, 600));  // the first time
+    ventana_->resize(1010, 690);
+    ventana_->move(37, 41);
+    QCoreApplication::processEvents();
+    const QRect dejada = ventana_->geometry();
+    delete ventana_.data();
+    EXPECT_EQ(abrir().geometry(), dejada);
+}
+
+// Tab leaves a grid for the next control; Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp go
+// through the tabs; every action of the bar has a key, shown in its tool tip and menu item.
+TEST_F(VentanaPrincipal, TheKeyboardMovesBetweenControlsAndTabs)
+{
+    TfrmFacturaElectronicaAR& v = abrir();
+    v.activateWindow();
+    QApplication::setActiveWindow(&v);
+    QTreeView* grilla = c().cxGPendientes;
+    grilla->setFocus();
+    ASSERT_TRUE(grilla->hasFocus());
+    QTest::keyClick(grilla, Qt::Key_Tab);
+    EXPECT_FALSE(grilla->hasFocus());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+
+    const struct {
+        Qt::Key tecla;
+        Qt::KeyboardModifiers modificadores;
+        QWidget* pestana;
+    } pasos[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, c().cxTSprocesadas},
+        {Qt::Key_Tab, Qt::ControlModifier, c().cxTSPendientes},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, c().cxTSprocesadas},
+        {Qt::Key_PageUp, Qt::ControlModifier, c().cxTSPendientes},
+        {Qt::Key_PageDown, Qt::ControlModifier, c().cxTSprocesadas},
+    };
+    for (const auto& paso : pasos) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &v, paso.tecla, paso.modificadores);
+        EXPECT_EQ(c().pcFE->currentWidget(), paso.pestana)
+            << QKeySequence(paso.tecla | paso.modificadores).toString().toStdString();
+    }
+
+    // Every action of the bar and of the window's buttons has a key, in its tool tip too.
+    QList<QAction*> acciones = {v.ActObtenerCAE, v.actObtenerProcesados, v.actSeleccionar, v.actImprimirCompProcesados};
+    for (const QToolBar* barra : v.findChildren<QToolBar*>())
+        for (QAction* accion : barra->actions())
+            if (accion->isVisible() && !accion->isSeparator() && !accion->menu() && !accion->text().isEmpty())
+                acciones << accion;
+    ASSERT_GT(acciones.size(), 6);
+    for (QAction* accion : acciones) {
+        SCOPED_TRACE(accion->objectName().toStdString());
+        ASSERT_FALSE(accion->shortcut().isEmpty());
+        EXPECT_TRUE(accion->toolTip().endsWith(" (" + accion->shortcut().toString(QKeySequence::NativeText) + ")"))
+            << accion->toolTip().toStdString();
+    }
+    // "Parámetros" by its key.
+    QString abierto;
+    respuesta_ = [&](QDialog& d) {
+        abierto = QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(&v, Qt::Key_F2);
+    EXPECT_EQ(abierto, "ui::TfrmConfigureAppFE");
+}
+
+// At the demo's data on a 1366 by 768 screen no caption is cut.
+TEST_F(VentanaPrincipal, NoCaptionIsCut)
+{
+    TfrmFacturaElectronicaAR& v = abrir();
+    listarAutorizados();
+    ASSERT_LE(v.frameGeometry().width(), 1366);
+    ASSERT_LE(v.frameGeometry().height(), 768);
+    for (QWidget* pestana : {c().cxTSPendientes, c().cxTSprocesadas}) {
+        c().pcFE->setCurrentWidget(pestana);
+        QCoreApplication::processEvents();
+        for (const QLabel* l : v.findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->wordWrap() || l->text().isEmpty())
+                continue;
+            EXPECT_GE(l->width(), l->sizeHint().width())
+                << l->objectName().toStdString() << ": " << l->text().toStdString();
+        }
+        for (const QAbstractButton* b : v.findChildren<QAbstractButton*>()) {
+            // The auxiliary button that takes the focus is hidden by having no size.
+            if (!b->isVisible() || b->text().isEmpty() || b->objectName() == "BtnAuxiliar")
+                continue;
+            EXPECT_GE(b->width(), b->sizeHint().width())
+                << b->objectName().toStdString() << ": " << b->text().toStdString();
+        }
+        for (const QHeaderView* h : v.findChildren<QHeaderView*>()) {
+            if (!h->isVisible() || h->orientation() != Qt::Horizontal)
+                continue;
+            for (int i = 0; i < h->count(); ++i) {
+                const QString titulo = h->model()->headerData(i, Qt::Horizontal).toString();
+                if (h->isSectionHidden(i) || titulo.isEmpty())
+                    continue;
+                EXPECT_GE(h->sectionSize(i), h->fontMetrics().horizontalAdvance(titulo)) << titulo.toStdString();
+            }
+        }
+    }
+}
+
 // A certificate about to expire is seen at every start, in the status bar.
 TEST_F(VentanaPrincipal, ACertificateAboutToExpireIsShownAtStart)
 {
@@ -322,13 +427,32 @@ TEST_F(VentanaPrincipal, FirstShowingFillsThePendingTabGroupedByBook)
             visibles << pendientes.columnas()[cabecera->logicalIndex(p)].campo.nombre;
     EXPECT_EQ(visibles, QStringList({"calc_estado", "calc_consulta", "T_Comp", "N_Comp", "Fecha_Emis", "cod_client",
                                      "razon_soci", "mon_cte", "Importe", "unidades", "cotiz"}));
-    EXPECT_EQ(cabecera->sectionSize(pendientes.indice("calc_consulta")), 83);
+    // Every column at least as wide as its title.
+    for (int p = 0; p < cabecera->count(); ++p) {
+        const int c = cabecera->logicalIndex(p);
+        if (cabecera->isSectionHidden(c))
+            continue;
+        const QString titulo = pendientes.headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(cabecera->sectionSize(c), cabecera->fontMetrics().horizontalAdvance(titulo)) << titulo.toStdString();
+    }
 
-    // The footer sums the amounts with the company's mask.
-    double total = 0;
-    for (int i = 0; i < pendientes.filas(); ++i)
-        total += pendientes.valor(i, "Importe").toDouble();
-    EXPECT_EQ(v.TotalImportePendientes(), infra::FormatearNumero(total, session::Sesion().Formatos().Importes()));
+    // The footer sums in pesos, each voucher at its own rate, the waiting ones apart from the
+    // ones rejected or not sent, with the company's mask.
+    double esperando = 0, conProblemas = 0;
+    int extranjeros = 0;
+    for (int i = 0; i < pendientes.filas(); ++i) {
+        const bool local = pendientes.valor(i, "mon_cte").toString() == "Local";
+        extranjeros += !local;
+        const double pesos = std::round(pendientes.valor(i, "Importe").toDouble() *
+                                        (local ? 1 : pendientes.valor(i, "cotiz").toDouble()) * 100) /
+                             100;
+        (pendientes.valor(i, "estado_de").toString().startsWith('R') ? conProblemas : esperando) += pesos;
+    }
+    ASSERT_GT(extranjeros, 0);
+    const QString mascara = session::Sesion().Formatos().Importes();
+    EXPECT_EQ(v.TotalImportePendientes(), "Pendientes: $ " + infra::FormatearNumero(esperando, mascara) +
+                                              "   Rechazados o no enviados: $ " +
+                                              infra::FormatearNumero(conProblemas, mascara));
 
     // Menus and bar: "&Archivo" first, the three new items in the configuration menu.
     ASSERT_FALSE(v.menuBar()->actions().isEmpty());

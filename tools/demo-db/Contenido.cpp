@@ -310,7 +310,12 @@ QList<Fila> filasReferencia(const QString& imagenFondo)
         {"actObtenerProcesados", "2", "F5", "F5"},
         {"actImprimirCompProcesados", "3", "Ctrl+E", "Ctrl+E"},
         {"actSeleccionar", "4", "Ctrl+T", "Ctrl+T"},
-        {"actParametros", "0", "", "F2"},
+        {"actParametros", "0", "F2", "F2"},
+        {"actObtenerUltNumComp", "0", "Ctrl+U", "Ctrl+U"},
+        {"actEstadoAfip", "0", "Ctrl+Shift+E", "Ctrl+Shift+E"},
+        {"actConfigurarTeclas", "0", "Ctrl+F1", "Ctrl+F1"},
+        {"actAyuda", "0", "F1", "F1"},
+        {"ActPerfil", "0", "", "Ctrl+P"},  // hidden here: a row with only a default key
         {"actSalir", "0", "Ctrl+F4", "Ctrl+F4"},
     };
     qint64 idTecla = 1;
