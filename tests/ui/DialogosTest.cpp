@@ -3,11 +3,15 @@
 #include "DialogosPrueba.h"
 
 #include "infra/Excepciones.h"
+#include "store/ResumenCorrida.h"
 #include "ui/frmConfigureAppFE.h"
+#include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"
 #include "ui/frmProgress.h"
+#include "ui/frmResumen.h"
 #include "ui/frmUltNumComp.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -399,6 +403,72 @@ TEST(TfrmLogAfip, TheReasonIsShownLineByLineAndCannotBeEdited)
     hijo<QPushButton>(d, "cxbAceptar")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_FALSE(d.isVisible());
+}
+
+// --- Captions
+
+// No title, label or button of a dialog is cut at its size: its title fits beside the title
+// bar's buttons, its texts fit their controls.
+class CaptionsCompletos : public DialogosPrueba {
+protected:
+    static void revisar(QWidget& d)
+    {
+        d.show();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(d.metaObject()->className());
+        constexpr int kBotonesDeTitulo = 120;
+        EXPECT_GE(d.width(), d.fontMetrics().horizontalAdvance(d.windowTitle()) + kBotonesDeTitulo)
+            << d.windowTitle().toStdString();
+        for (const QLabel* l : d.findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->wordWrap() || l->text().isEmpty())
+                continue;
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        }
+        for (const QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || b->text().isEmpty())
+                continue;
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+        d.hide();
+    }
+};
+
+TEST_F(CaptionsCompletos, EveryDialogShowsItsTextsWhole)
+{
+    iniciar();
+    dm_->AbrirPendientes();
+    dm_->CargarTalonario(false);
+    {
+        ui::TfrmProgress d;
+        revisar(d);
+    }
+    {
+        ui::TfrmLogAfip d;
+        d.setTexto(
+            QStringLiteral("10016: El numero o fecha del comprobante no se corresponde con el proximo a autorizar"));
+        revisar(d);
+    }
+    {
+        ui::TfrmConfigureAppFE d;
+        revisar(d);
+    }
+    {
+        ui::TfrmDestinosImp d(*dm_);
+        revisar(d);
+    }
+    {
+        for (int i = 1; i <= 12; ++i)
+            guion_->FERecuperaLastCMPRequest(true, 1000 + i);
+        ui::TfrmUltNumComp d(*dm_);
+        revisar(d);
+    }
+    {
+        store::ResumenCorrida r(true);
+        r.AnotarCae(QStringLiteral("FAC A000100000004"), QStringLiteral("R"), QStringLiteral("10015: DocNro invalido"));
+        r.Cerrar();
+        ui::TfrmResumen d(r);
+        revisar(d);
+    }
 }
 
 }  // namespace
