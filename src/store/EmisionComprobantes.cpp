@@ -181,7 +181,7 @@ ResultadoEmision TdmFacturaElectronicaAR::EmitirComprobanteConCae(int talonario,
                                   .arg(tComp, nComp));
             fallo(r.correo, QStringLiteral("no se envió por correo porque no se pudo generar su PDF (%1)").arg(error));
         } else if (!EnviarCorreo(eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte, &error)) {
-            fallo(r.correo, QStringLiteral("no se envió por correo a %1 (%2)").arg(eMail, error));
+            fallo(r.correo, QStringLiteral("no se envió por correo (%1)").arg(error));
         } else {
             r.correo = Paso::Hecho;
             contar(QStringLiteral("se envió por correo a ") + eMail, [&] { AuditarCorreo(idGva12, idGva12DE); });
@@ -299,6 +299,7 @@ bool TdmFacturaElectronicaAR::EmitirSeleccionados(const DestinosTalonarios& dest
             if (OnProgreso)
                 OnProgreso(total, emitidos, 0);
         }
+        resumen_.Cerrar();
         return true;
     });
 }

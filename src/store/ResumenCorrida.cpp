@@ -114,9 +114,14 @@ void ResumenCorrida::AnotarCae(const QString& comprobante, const QString& estado
             ? QStringLiteral("la A.F.I.P. no respondió por este comprobante; queda pendiente y el próximo pedido lo "
                              "recupera")
             : motivo;
-    if (!noEnviadosPorMotivo_.contains(porque))
-        ordenNoEnviados_ << porque;
-    noEnviadosPorMotivo_[porque] << comprobante;
+    noEnviados_.Agregar(porque, comprobante);
+}
+
+void ResumenCorrida::PorMotivo::Agregar(const QString& motivo, const QString& comprobante)
+{
+    if (!comprobantes.contains(motivo))
+        orden << motivo;
+    comprobantes[motivo] << comprobante;
 }
 
 void ResumenCorrida::AnotarEmision(const QString& comprobante, const ResultadoEmision& r)
@@ -126,14 +131,16 @@ void ResumenCorrida::AnotarEmision(const QString& comprobante, const ResultadoEm
     fallasImpresion += r.impresion == Paso::Fallido;
     enviados += r.correo == Paso::Hecho;
     fallasCorreo += r.correo == Paso::Fallido;
-    if (!r.motivos.isEmpty())
-        atencion << comprobante + QStringLiteral(": ") + r.motivos.join(QStringLiteral("; "));
+    for (const QString& motivo : r.motivos)
+        emision_.Agregar(motivo, comprobante);
 }
 
 void ResumenCorrida::Cerrar(const QString& avisoCertificado)
 {
-    for (const QString& motivo : std::as_const(ordenNoEnviados_)) {
-        const QStringList& cuales = noEnviadosPorMotivo_[motivo];
+    QString lineaCausa;
+    QStringList lineas;
+    for (const QString& motivo : std::as_const(noEnviados_.orden)) {
+        const QStringList& cuales = noEnviados_.comprobantes[motivo];
         const CausaGeneral c = CausaDe(motivo);
         // One reason for several vouchers, or one that stops any voucher alike, is said once.
         if (causa.isEmpty() && (c.esGeneral() || cuales.size() > 1)) {
@@ -145,14 +152,19 @@ void ResumenCorrida::Cerrar(const QString& avisoCertificado)
             causa += QStringLiteral("\r\n") + (c.esGeneral() ? c.queHacer
                                                              : QStringLiteral("Resuelva ese motivo y "
                                                                               "vuelva a pedir el C.A.E."));
-            atencion.prepend(cuales.join(QStringLiteral(", ")) + QStringLiteral(": no enviados (motivo arriba)"));
+            lineaCausa = cuales.join(QStringLiteral(", ")) + QStringLiteral(": no enviados (motivo arriba)");
             continue;
         }
         for (const QString& cual : cuales)
-            atencion << cual + QStringLiteral(": no enviado: ") + motivo;
+            lineas << cual + QStringLiteral(": no enviado: ") + motivo;
     }
-    noEnviadosPorMotivo_.clear();
-    ordenNoEnviados_.clear();
+    for (const QString& motivo : std::as_const(emision_.orden))
+        lineas << emision_.comprobantes[motivo].join(QStringLiteral(", ")) + QStringLiteral(": ") + motivo;
+    if (!lineaCausa.isEmpty())
+        atencion.prepend(lineaCausa);
+    atencion << lineas;
+    noEnviados_ = {};
+    emision_ = {};
 }
 
 QString ResumenCorrida::Encabezado() const

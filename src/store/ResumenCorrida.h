@@ -44,7 +44,8 @@ public:
     void AnotarCae(const QString& comprobante, const QString& estado, const QString& motivo);
     void AnotarEmision(const QString& comprobante, const ResultadoEmision& r);
     // A failure of the library shared by the vouchers not sent becomes the run's one cause;
-    // `aviso` adds to a certificate's (its expiry).
+    // `aviso` adds to a certificate's (its expiry). A print or mail failure shared by several
+    // vouchers is one line naming them all.
     void Cerrar(const QString& avisoCertificado = QString());
 
     bool conCae() const { return conCae_; }
@@ -56,7 +57,7 @@ public:
     int fallasImpresion = 0;
     int fallasCorreo = 0;
     QString causa;         // said once: what stopped the run, and what to do
-    QStringList atencion;  // one line per voucher that needs the clerk: "FAC A000100000004: why"
+    QStringList atencion;  // the vouchers that need the clerk and why: "FAC A000100000004: why"
 
     // The counts and the cause, as the window heads its list and the command line says them.
     QString Encabezado() const;
@@ -65,8 +66,14 @@ public:
 
 private:
     bool conCae_;
-    QMap<QString, QStringList> noEnviadosPorMotivo_;
-    QStringList ordenNoEnviados_;
+    // Vouchers by the reason they share, in the order each reason first came.
+    struct PorMotivo {
+        QMap<QString, QStringList> comprobantes;
+        QStringList orden;
+        void Agregar(const QString& motivo, const QString& comprobante);
+    };
+    PorMotivo noEnviados_;
+    PorMotivo emision_;
 };
 
 }  // namespace store

@@ -240,7 +240,7 @@ TEST_F(ProgramaSimulador, OneVoucherThenARangeAreAuthorized)
     EXPECT_TRUE(e.salida.startsWith(
         QStringLiteral("Se generaron las facturas desde el número A000200000004 al A000200000004\n")))
         << e;
-    EXPECT_TRUE(e.salida.contains(QStringLiteral("FAC A000200000004: no se envió por correo a "))) << e;
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("FAC A000200000004: no se envió por correo ("))) << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000200000004"), QStringLiteral("A000200000004")),
               QStringLiteral("A"));
     EXPECT_EQ(sim_->contador("authorized"), 2);
@@ -439,8 +439,9 @@ TEST_F(ProgramaSimulador, TheReceiverVatConditionAndTheRatesReachTheAuthority)
     const Ejecucion e = autorizar({"FAC", "B000100000004"});
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_TRUE(
-        e.salida.startsWith(QStringLiteral("Comprobante FAC B000100000004 no autorizado.\n(El cliente 000000 no "
-                                           "tiene cargada su condición frente al IVA")))
+        e.salida.startsWith(QStringLiteral("Comprobante FAC B000100000004 no autorizado.\n(El cliente ocasional 000000 "
+                                           "(el comprobante FAC B000100000004 no tiene cargados los datos del "
+                                           "cliente ocasional) no tiene cargada su condición frente al IVA")))
         << e;
     EXPECT_EQ(sim_->contador("requests"), pedidos);
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000004"), QStringLiteral("B000100000004")),

@@ -439,10 +439,12 @@ TEST_F(Emision, AMailServerThatCannotTakeTheMailIsLoggedAndTheBatchGoesOn)
             << fallas.join('\n').toStdString();
         const store::ResumenCorrida& r = dm_->UltimoResumen();
         EXPECT_EQ(std::tuple(r.impresos, r.enviados, r.fallasImpresion, r.fallasCorreo), std::tuple(2, 0, 0, 2));
-        ASSERT_EQ(r.atencion.size(), 2);
-        EXPECT_TRUE(r.atencion[0].startsWith("FAC " + a + ": no se envió por correo a "))
-            << r.atencion[0].toStdString();
-        EXPECT_TRUE(r.atencion[0].contains(motivo)) << r.atencion[0].toStdString();
+        // Each voucher named with the server's reason; a reason they share, once for both.
+        const QString atencion = r.atencion.join(u'\n');
+        EXPECT_LE(r.atencion.size(), 2);
+        for (const QString& nComp : {a, b})
+            EXPECT_TRUE(atencion.contains("FAC " + nComp)) << atencion.toStdString();
+        EXPECT_TRUE(atencion.contains(": no se envió por correo (" + motivo)) << atencion.toStdString();
         EXPECT_TRUE(r.Texto().contains("No se pudieron enviar por correo: 2.")) << r.Texto().toStdString();
         EXPECT_EQ(temporales(), QStringList());
     }
@@ -618,10 +620,18 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
     EXPECT_EQ(r.fallasImpresion, rango.size());
     EXPECT_EQ(r.enviados + r.fallasCorreo, rango.size());
     EXPECT_GE(r.fallasCorreo, rango.size() - 1);
-    EXPECT_EQ(r.atencion.size(), rango.size());
-    for (const QString& a : r.atencion.mid(1))
-        EXPECT_TRUE(a.contains("no se envió por correo (No se pudo crear la carpeta temporal del envío"))
-            << a.toStdString();
+    // Each shared reason once, naming its vouchers: the missing printer for all, the folder for
+    // all but the first.
+    ASSERT_EQ(r.atencion.size(), 2) << r.atencion.join('\n').toStdString();
+    QStringList todos, menosElPrimero;
+    for (const QString& nComp : rango)
+        todos << "FAC " + nComp;
+    menosElPrimero = todos.mid(1);
+    EXPECT_TRUE(r.atencion[0].startsWith(todos.join(", ") + ": no se imprimió en EPSON-LX350: "))
+        << r.atencion[0].toStdString();
+    EXPECT_TRUE(r.atencion[1].startsWith(menosElPrimero.join(", ") +
+                                         ": no se envió por correo (No se pudo crear la carpeta temporal del envío"))
+        << r.atencion[1].toStdString();
     EXPECT_TRUE(mensaje.startsWith("Se generaron las facturas desde el número")) << mensaje.toStdString();
     EXPECT_TRUE(mensaje.contains(r.atencion.value(0))) << mensaje.toStdString();
     // Each voucher that was not mailed is left for "Enviar a".

@@ -87,7 +87,7 @@ TEST(ResumenCorrida, ARunWideCauseIsSaidOnceAndEveryVoucherIsCounted)
     store::ResultadoEmision emision;
     emision.impresion = store::ResultadoEmision::Paso::Hecho;
     emision.correo = store::ResultadoEmision::Paso::Fallido;
-    emision.motivos << QStringLiteral("no se envió por correo a x@example.com (sin servidor)");
+    emision.motivos << QStringLiteral("no se envió por correo (sin servidor)");
     r.AnotarEmision(QStringLiteral("FAC A000100000004"), emision);
     r.Cerrar();
     EXPECT_EQ(
@@ -103,10 +103,30 @@ TEST(ResumenCorrida, ARunWideCauseIsSaidOnceAndEveryVoucherIsCounted)
             "Necesitan atención:\r\n"
             "FAC A000100000006, FAC A000100000007: no enviados (motivo arriba)\r\n"
             "FAC A000100000005: rechazado por la A.F.I.P.: 10015: DocNro invalido\r\n"
-            "FAC A000100000004: no se envió por correo a x@example.com (sin servidor)\r\n"
             "FAC B000100000002: no enviado: El cliente 000009 no tiene condición frente al IVA.\r\n"
             "FAC B000100000003: no enviado: la A.F.I.P. no respondió por este comprobante; queda pendiente y el "
-            "próximo pedido lo recupera");
+            "próximo pedido lo recupera\r\n"
+            "FAC A000100000004: no se envió por correo (sin servidor)");
+}
+
+TEST(ResumenCorrida, APrintOrMailFailureSharedBySeveralVouchersIsOneLine)
+{
+    store::ResumenCorrida r;
+    const auto anotar = [&](const char* comprobante, QStringList motivos) {
+        store::ResultadoEmision e;
+        e.impresion = store::ResultadoEmision::Paso::Fallido;
+        e.motivos = std::move(motivos);
+        r.AnotarEmision(QString::fromLatin1(comprobante), e);
+    };
+    const QString sinImpresora = QStringLiteral("no se imprimió en EPSON: no está instalada");
+    anotar("FAC A000100000004", {sinImpresora, QStringLiteral("no se envió por correo (sin servidor)")});
+    anotar("FAC A000100000005", {sinImpresora});
+    anotar("FAC A000100000006", {QStringLiteral("no se imprimió en HP: sin papel")});
+    r.Cerrar();
+    EXPECT_EQ(r.fallasImpresion, 3);
+    EXPECT_EQ(r.atencion, QStringList({"FAC A000100000004, FAC A000100000005: " + sinImpresora,
+                                       "FAC A000100000004: no se envió por correo (sin servidor)",
+                                       "FAC A000100000006: no se imprimió en HP: sin papel"}));
 }
 
 TEST(ResumenCorrida, AnEmissionAloneCountsOnlyPrintsAndMails)

@@ -864,7 +864,7 @@ TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
         << mensajes_[0].toStdString();
     EXPECT_TRUE(mensajes_[0].contains("FAC A000100000005: no se imprimió en EPSON-LX350: "))
         << mensajes_[0].toStdString();
-    EXPECT_TRUE(mensajes_[0].contains("; no se envió por correo a ")) << mensajes_[0].toStdString();
+    EXPECT_TRUE(mensajes_[0].contains("FAC A000100000005: no se envió por correo (")) << mensajes_[0].toStdString();
     EXPECT_EQ(uno("SELECT estado_de FROM gva12de WHERE t_comp = 'FAC' AND n_comp = 'A000100000005'").toString(), "A");
     EXPECT_FALSE(ventana_->isVisible());
     EXPECT_EQ(ventana_->EstadoSalida(), 0);
