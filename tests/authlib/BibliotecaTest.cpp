@@ -339,7 +339,7 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
          "Tributo>"},
         {"sin otros tributos", factura(3), "0", nullptr},
     };
-    const bool hayEsquema = fs::exists(authtest::wsdlWsfe());
+    ASSERT_TRUE(fs::exists(authtest::wsdlWsfe())) << authtest::wsdlWsfe();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         const Resultado r = autorizar(lote(20, {c.item}));
@@ -358,9 +358,8 @@ TEST_F(BibliotecaTest, AuthorizesVouchersWithPerceptionsAsOtherTaxes)
         } else {
             EXPECT_FALSE(std::regex_search(pedido.cuerpo, m, tributos)) << pedido.cuerpo;
         }
-        if (hayEsquema)
-            for (const auto& e : authtest::validarSobre(authtest::wsdlWsfe(), pedido.cuerpo))
-                ADD_FAILURE() << e;
+        for (const auto& e : authtest::validarSobre(authtest::wsdlWsfe(), pedido.cuerpo))
+            ADD_FAILURE() << e;
     }
     EXPECT_EQ(sim_->contador("authorized"), 4);
 
@@ -1071,8 +1070,7 @@ TEST_F(BibliotecaTest, ConfigurationRoundTrip)
 
 TEST_F(BibliotecaTest, SendsSoapThatFollowsTheServiceSchema)
 {
-    if (!fs::exists(authtest::wsdlWsfe()))
-        GTEST_SKIP() << "no reference WSDL at " << authtest::wsdlWsfe();
+    ASSERT_TRUE(fs::exists(authtest::wsdlWsfe())) << authtest::wsdlWsfe();
     ASSERT_TRUE(dummy().ok);
     ASSERT_TRUE(autorizar(lote(1,
                                {con(factura(1), {{"TIPO_CBTE", "3"},

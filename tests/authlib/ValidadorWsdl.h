@@ -5,7 +5,7 @@
 
 namespace authtest {
 
-// The reference WSDLs (read from the shared reference folder).
+// The authority's public WSDLs of homologation, kept beside these tests.
 std::string wsdlWsfe();
 std::string wsdlWsaa();
 
