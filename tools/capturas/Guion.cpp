@@ -103,8 +103,10 @@ bool Guion::eventFilter(QObject* objeto, QEvent* evento)
     if (evento->type() == QEvent::Show && objeto->isWidgetType()) {
         auto* ventana = static_cast<QWidget*>(objeto);
         const Qt::WindowType tipo = ventana->windowType();
-        if (ventana->isWindow() && ventana != principal_ && tipo != Qt::Popup && tipo != Qt::ToolTip &&
-            tipo != Qt::SplashScreen && Clase(ventana) != QLatin1String("framework::TfrmBrisaSplash")) {
+        // The main window shows before the script knows it.
+        const bool principal = qobject_cast<ui::TfrmFacturaElectronicaAR*>(ventana);
+        if (ventana->isWindow() && !principal && tipo != Qt::Popup && tipo != Qt::ToolTip && tipo != Qt::SplashScreen &&
+            Clase(ventana) != QLatin1String("framework::TfrmBrisaSplash")) {
             QPointer<QWidget> mostrada(ventana);
             QMetaObject::invokeMethod(
                 this,
