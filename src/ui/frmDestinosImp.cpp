@@ -1,7 +1,9 @@
 #include "ui/frmDestinosImp.h"
 
 #include "emission/SeleccionImpresora.h"
+#include "framework/Ayuda.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmDestinosImp.h"
 
 #include <QDir>
@@ -152,6 +154,7 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
 {
     ui_->setupUi(this);
     setFixedSize(size());
+    framework::AsignarContextoAyuda(this, kAyudaObtenerCae);
 
     infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     QTableView* grilla = ui_->cxGDestinos;
@@ -193,6 +196,7 @@ void TfrmDestinosImp::PrepararReenvio()
     ui_->cxgbAccion->hide();
     setFixedSize(width(), height() - 80);
     setWindowTitle(QStringLiteral("Enviar a"));
+    framework::AsignarContextoAyuda(this, kAyudaEnviarA);
 }
 
 bool TfrmDestinosImp::EmitirComprobantes() const { return !ui_->cxrbObtenerCae->isChecked(); }
