@@ -2,6 +2,7 @@
 #include "session/Inicializacion.h"
 
 #include "framework/Aplicacion.h"
+#include "framework/Ayuda.h"
 #include "framework/DBLookupComboBoxBr.h"
 #include "framework/Internacionalizacion.h"
 #include "framework/Mensajes.h"
@@ -56,6 +57,21 @@ QAbstractItemView* VistaEditando(QWidget* control)
         if (auto* vista = qobject_cast<QAbstractItemView*>(w))
             return vista->viewport()->isAncestorOf(control) ? vista : nullptr;
     }
+    return nullptr;
+}
+
+// F1 alone: Ctrl+F1 configures the keys.
+bool EsTeclaAyuda(const QKeyEvent& tecla)
+{
+    return tecla.key() == Qt::Key_F1 && (tecla.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The window of this class that answers F1 on `ventana`: itself, or its nearest owner of it.
+TFrmAncestroInicial* AncestroDeAyuda(QWidget* ventana)
+{
+    for (QWidget* w = ventana; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (auto* inicial = qobject_cast<TFrmAncestroInicial*>(w))
+            return inicial;
     return nullptr;
 }
 
@@ -411,6 +427,25 @@ bool TFrmAncestroInicial::eventFilter(QObject* objeto, QEvent* evento)
                 TAplicacion::MostrarExcepcion(e);
                 return true;
             }
+        }
+    }
+    if (evento->type() == QEvent::KeyPress && EsTeclaAyuda(*static_cast<QKeyEvent*>(evento))) {
+        auto* control = qobject_cast<QWidget*>(objeto);
+        QWidget* foco = control ? control->window()->focusWidget() : nullptr;
+        // Once per key press (when it reaches the focused control of its window), and only by
+        // the window the help belongs to: this one, or a plain dialog whose nearest ancestor
+        // window of this class is this one.
+        if (control && (control == foco || (!foco && control->isWindow())) &&
+            AncestroDeAyuda(control->window()) == this) {
+            try {
+                if (control->window() == this)
+                    MostrarAyuda();
+                else
+                    TAplicacion::MostrarAyuda(ContextoAyudaDe(control->window()));
+            } catch (const std::exception& e) {
+                TAplicacion::MostrarExcepcion(e);
+            }
+            return true;
         }
     }
     return QMainWindow::eventFilter(objeto, evento);

@@ -2,6 +2,7 @@
 
 #include "config/NvSysInfoGW.h"
 #include "framework/Aplicacion.h"
+#include "framework/Ayuda.h"
 #include "framework/FrmAncestroInicial.h"
 #include "framework/Internacionalizacion.h"
 #include "framework/Mensajes.h"
@@ -14,6 +15,7 @@
 #include "session/LogueoBr.h"
 #include "startup/SinVentanas.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "ui/PaginasAyuda.h"
 #include "ui/frmFacturaElectronicaAR.h"
 
 #include <QAbstractButton>
@@ -21,7 +23,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -30,7 +31,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QUrl>
 
 namespace startup {
 
@@ -42,7 +42,18 @@ bool abrirAyuda(const QString& archivo)
 {
     if (abridorAyuda_)
         return abridorAyuda_(archivo);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(archivo));
+    return framework::AbrirPaginaAyuda(archivo);
+}
+
+// The guide's page of a help context, in the folder of the application's help file (the
+// guide's index); 0 is the index itself. Empty when the guide has no page for it.
+QString paginaDeContexto(int contexto)
+{
+    const QString archivo = framework::TAplicacion::ArchivoAyuda();
+    if (archivo.isEmpty() || contexto == 0)
+        return archivo;
+    const QString pagina = ui::PaginaAyuda(contexto);
+    return pagina.isEmpty() ? QString() : QFileInfo(archivo).dir().filePath(pagina);
 }
 
 // The plain message box of the process entry.
@@ -247,22 +258,21 @@ void AppException(const std::exception& error)
 
 bool AppHelp(int comando, int datos, bool& llamarAyuda)
 {
-    Q_UNUSED(datos);  // the viewer opens the file; it cannot be told a topic
     if (!llamarAyuda)
         return true;
     if (comando == 1 || comando == 8) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         bool abierta = false;
         try {
-            const QString archivo = framework::TAplicacion::ArchivoAyuda();
-            if (!archivo.isEmpty() && QFileInfo(archivo).isFile()) {
-                abierta = abrirAyuda(archivo);
+            const QString pagina = paginaDeContexto(datos);
+            if (!pagina.isEmpty() && QFileInfo(pagina).isFile()) {
+                abierta = abrirAyuda(pagina);
             } else {
                 QGuiApplication::restoreOverrideCursor();
                 framework::BrisaMessageBox(QStringLiteral("Tópico de la ayuda no encontrada"), QStringLiteral("Error"),
                                            framework::kMbIconError);
                 QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-                // Reported already: the standard help would only fail again on the same file.
+                // Reported already: the standard help would only fail again on the same page.
                 abierta = true;
             }
         } catch (...) {

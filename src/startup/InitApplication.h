@@ -39,10 +39,11 @@ void CheckDataVersion();
 
 // Application-wide handlers, installed by Start.
 void AppException(const std::exception& error);
+// Commands 1 and 8 open the guide's page of the help context `datos`, or say that there is none.
 bool AppHelp(int comando, int datos, bool& llamarAyuda);
 // Enter moves the focus as Tab does (TAplicacion::OnMessage).
 void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado);
-// What opens the help file (true when it opened); the desktop's viewer unless a test sets one.
+// What opens a page of the guide (true when it opened); the guide's viewer unless a test sets one.
 void setAbridorAyuda(std::function<bool(const QString& archivo)> abridor);
 
 // Positions 6 and 7 of the command line are both set: a command-line authorization.

@@ -2,9 +2,11 @@
 
 #include "authorization/ElectronicSalesAr.h"
 #include "framework/Aplicacion.h"
+#include "framework/Ayuda.h"
 #include "framework/Mensajes.h"
 #include "infra/Excepciones.h"
 #include "log/LogFile.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmConfigureAppFE.h"
 
 #include <QDir>
@@ -53,6 +55,7 @@ TfrmConfigureAppFE::TfrmConfigureAppFE(QWidget* parent)
       ui_(std::make_unique<Ui::TfrmConfigureAppFE>())
 {
     ui_->setupUi(this);
+    framework::AsignarContextoAyuda(this, kAyudaParametros);
     setFixedSize(size());
     connect(ui_->cxBECertificadoBoton, &QToolButton::clicked, this, [this] { ElegirArchivo(ui_->cxBECertificado); });
     connect(ui_->cxBEprivadaBoton, &QToolButton::clicked, this, [this] { ElegirArchivo(ui_->cxBEprivada); });

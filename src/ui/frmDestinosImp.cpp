@@ -1,8 +1,10 @@
 #include "ui/frmDestinosImp.h"
 
 #include "emission/SeleccionImpresora.h"
+#include "framework/Ayuda.h"
 #include "framework/GeometriaVentana.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmDestinosImp.h"
 
 #include <QDir>
@@ -155,6 +157,7 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
     setSizeGripEnabled(true);
     setMinimumSize(457, 238);
     framework::RecordarGeometria(this, QStringLiteral("TfrmDestinosImp"));
+    framework::AsignarContextoAyuda(this, kAyudaObtenerCae);
 
     infra::ModeloDatos& talonarios = dm_.dxMDTalonarios();
     QTableView* grilla = ui_->cxGDestinos;
@@ -200,6 +203,7 @@ void TfrmDestinosImp::PrepararReenvio()
     resize(width(), height() - 80);
     setWindowTitle(QStringLiteral("Enviar a"));
     framework::RecordarGeometria(this, QStringLiteral("TfrmDestinosImpEnviar"));
+    framework::AsignarContextoAyuda(this, kAyudaEnviarA);
 }
 
 bool TfrmDestinosImp::EmitirComprobantes() const { return !ui_->cxrbObtenerCae->isChecked(); }

@@ -2,8 +2,8 @@
 
 #include "ui_frmFacturaElectronicaAR.h"
 
-#include "config/NvSysInfoGW.h"
 #include "framework/Aplicacion.h"
+#include "framework/Ayuda.h"
 #include "framework/RetencionFoco.h"
 #include "infra/Excepciones.h"
 #include "infra/Formatos.h"
@@ -14,6 +14,7 @@
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/AnchosColumnas.h"
 #include "ui/ModeloAgrupado.h"
+#include "ui/PaginasAyuda.h"
 #include "ui/frmConfigureAppFE.h"
 #include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"
@@ -46,8 +47,6 @@ namespace ui {
 namespace {
 
 const QString kTitulo = QStringLiteral("Administración de comprobantes electrónicos");
-const QString kArchivoAyuda = QStringLiteral("GV_2.CHM");
-constexpr int kContextoAyuda = 12900;
 // The window's settings values with the user's column widths of each grid.
 const QString kAnchosPendientes = QStringLiteral("cxGPendientesAnchos");
 // Size and position of the window, as the user left them.
@@ -132,13 +131,6 @@ infra::Importe Suma(const infra::ModeloDatos& modelo, const QString& campo)
     return total;
 }
 
-QString ConBarraFinal(QString directorio)
-{
-    if (!directorio.isEmpty() && !directorio.endsWith(u'/') && !directorio.endsWith(u'\\'))
-        directorio += u'/';
-    return directorio;
-}
-
 // The progress window of one run or emission, reported to by the data module while it lives.
 class ProgresoEnCurso {
 public:
@@ -191,6 +183,7 @@ TfrmFacturaElectronicaAR::TfrmFacturaElectronicaAR(store::TdmFacturaElectronicaA
     setCentralWidget(central);
     CrearAcciones();
     ConfigurarGrillas();
+    connect(ui_->pcFE, &QTabWidget::currentChanged, this, [this] { ElegirContextoAyuda(); });
     // A number that does not fit its mask keeps the focus, and so stops the next action.
     framework::RetenerFoco(ui_->cxmeCompDesde);
     framework::RetenerFoco(ui_->cxmeCompHasta);
@@ -434,12 +427,23 @@ void TfrmFacturaElectronicaAR::FormShow()
     ui_->cxcbPendImp->setChecked(false);
     ui_->cxcbPendMail->setChecked(false);
 
-    const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
-    framework::TAplicacion::setArchivoAyuda(ConBarraFinal(cliente->SystemDir()) + kArchivoAyuda);
-    setContextoAyuda(kContextoAyuda);
+    // The guide is installed beside the program; each tab has its page.
+    framework::TAplicacion::setArchivoAyuda(ArchivoGuia());
+    ElegirContextoAyuda();
 
     // After the window has been painted.
     QTimer::singleShot(0, this, [this] { AutorizarDesdeLineaComandos(); });
+}
+
+void TfrmFacturaElectronicaAR::ElegirContextoAyuda()
+{
+    setContextoAyuda(ui_->pcFE->currentWidget() == ui_->cxTSprocesadas ? kAyudaAutorizados : kAyudaPendientes);
+}
+
+void TfrmFacturaElectronicaAR::PrepararConfigTeclas(QWidget* dialogo)
+{
+    TfrmAncestroConsultas::PrepararConfigTeclas(dialogo);
+    framework::AsignarContextoAyuda(dialogo, kAyudaTeclas);
 }
 
 void TfrmFacturaElectronicaAR::UbicarEnBarras()

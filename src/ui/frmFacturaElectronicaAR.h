@@ -84,6 +84,8 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     bool actLstExecute(QAction* accion) override;
+    // The shortcut dialog opens its own page of the guide.
+    void PrepararConfigTeclas(QWidget* dialogo) override;
     // The widths the user gave the grids' columns.
     void LeerDeRegistro(platform::SettingsStore& registro, const QString& clave) override;
     void GrabarEnRegistro(platform::SettingsStore& registro, const QString& clave) override;
@@ -94,6 +96,8 @@ private:
     void ConfigurarAnchos();
     QString TituloTalonario(const QVariant& talonario);
     void UbicarEnBarras();
+    // The help context of the tab on view.
+    void ElegirContextoAyuda();
     void ActualizarTotales();
     void AlHacerClicPendiente(const QModelIndex& indice);
     // The summary of the last run or emission.

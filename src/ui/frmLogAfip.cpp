@@ -1,5 +1,7 @@
 #include "ui/frmLogAfip.h"
 
+#include "framework/Ayuda.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmLogAfip.h"
 
 #include <QShowEvent>
@@ -11,6 +13,7 @@ TfrmLogAfip::TfrmLogAfip(QWidget* parent)
       ui_(std::make_unique<Ui::TfrmLogAfip>())
 {
     ui_->setupUi(this);
+    framework::AsignarContextoAyuda(this, kAyudaMotivo);
     setFixedSize(size());
 }
 

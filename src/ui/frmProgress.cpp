@@ -1,5 +1,7 @@
 #include "ui/frmProgress.h"
 
+#include "framework/Ayuda.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmProgress.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@ TfrmProgress::TfrmProgress(QWidget* parent)
       ui_(std::make_unique<Ui::TfrmProgress>())
 {
     ui_->setupUi(this);
+    framework::AsignarContextoAyuda(this, kAyudaProgreso);
     // Events still run between vouchers: only this window may take the user's input then.
     setWindowModality(Qt::ApplicationModal);
 }

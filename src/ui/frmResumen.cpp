@@ -1,6 +1,8 @@
 #include "ui/frmResumen.h"
 
+#include "framework/Ayuda.h"
 #include "store/ResumenCorrida.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmResumen.h"
 
 namespace ui {
@@ -9,6 +11,7 @@ TfrmResumen::TfrmResumen(const store::ResumenCorrida& resumen, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TfrmResumen>())
 {
     ui_->setupUi(this);
+    framework::AsignarContextoAyuda(this, kAyudaResumen);
     QString encabezado = resumen.Encabezado();
     encabezado.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ui_->lblResumen->setText(encabezado);

@@ -1,6 +1,8 @@
 #include "ui/frmUltNumComp.h"
 
+#include "framework/Ayuda.h"
 #include "store/dmFacturaElectronicaAR.h"
+#include "ui/PaginasAyuda.h"
 #include "ui_frmUltNumComp.h"
 
 #include <QHeaderView>
@@ -25,6 +27,7 @@ TfrmUltNumComp::TfrmUltNumComp(store::TdmFacturaElectronicaAR& dm, QWidget* pare
 {
     dm.ObtenerUltimosComprobantes();
     ui_->setupUi(this);
+    framework::AsignarContextoAyuda(this, kAyudaUltimos);
 
     infra::ModeloDatos& tabla = dm.dxMDUltimosComprobantes();
     ui_->cxGUltimos->setModel(&tabla);

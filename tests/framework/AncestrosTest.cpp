@@ -1,5 +1,6 @@
 #include "framework/PruebaVentanas.h"
 
+#include "framework/Ayuda.h"
 #include "framework/FrmAncestroConsultas.h"
 #include "framework/FrmAncestroInicial.h"
 #include "framework/RetencionFoco.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -28,9 +30,14 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -480,6 +487,146 @@ TEST_F(Prueba, LaAyudaDeConsultasAvisaAntes)
     EXPECT_TRUE(ventana->antes);
     EXPECT_EQ(tema, 12900);
     EXPECT_FALSE(abierto);
+}
+
+// F1 asks for the help of the window in use: its own context, or its owners' for a plain dialog
+// without one; only the nearest ancestor window answers, once.
+TEST_F(Prueba, F1PideLaAyudaDeLaVentanaEnUso)
+{
+    std::vector<int> temas;
+    TAplicacion::OnHelp = [&](int comando, int datos, bool& llamar) {
+        EXPECT_EQ(comando, 1);
+        temas.push_back(datos);
+        llamar = false;
+        return true;
+    };
+    std::unique_ptr<VentanaInicial> ventana(TFrmAncestroInicial::Crear<VentanaInicial>());
+    ventana->setContextoAyuda(30);
+    ASSERT_TRUE(Activar(ventana.get()));
+    ventana->edit->setFocus();
+    QTest::keyClick(ventana->edit, Qt::Key_F1);
+    QTest::keyClick(ventana->edit, Qt::Key_F1, Qt::ShiftModifier);  // not the help key
+    EXPECT_EQ(temas, std::vector<int>{30});
+
+    // A dialog of the window's own, with a context and without one.
+    QDialog propio(ventana.get());
+    auto* campo = new QLineEdit(&propio);
+    framework::AsignarContextoAyuda(&propio, 45);
+    ASSERT_TRUE(Activar(&propio));
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_F1);
+    propio.hide();
+    QDialog sinContexto(ventana.get());
+    auto* otro = new QLineEdit(&sinContexto);
+    ASSERT_TRUE(Activar(&sinContexto));
+    otro->setFocus();
+    QTest::keyClick(otro, Qt::Key_F1);
+    sinContexto.hide();
+    EXPECT_EQ(temas, (std::vector<int>{30, 45, 30}));
+    EXPECT_EQ(framework::ContextoAyudaDe(campo), 45);
+    EXPECT_EQ(framework::ContextoAyudaDe(otro), 30);
+
+    // A window of the framework owned by another answers for its own dialogs alone.
+    auto* hija = TFrmAncestroInicial::Crear<VentanaInicial>(ventana.get());
+    hija->setContextoAyuda(60);
+    QDialog deLaHija(hija);
+    auto* nieto = new QLineEdit(&deLaHija);
+    ASSERT_TRUE(Activar(&deLaHija));
+    nieto->setFocus();
+    QTest::keyClick(nieto, Qt::Key_F1);
+    EXPECT_EQ(temas, (std::vector<int>{30, 45, 30, 60}));
+}
+
+TEST_F(Prueba, F1EnUnaVentanaDeConsultasPasaPorSuAyuda)
+{
+    class ConAyuda : public VentanaConsultas {
+    public:
+        using VentanaConsultas::VentanaConsultas;
+        void AntesDeAyuda() override { setContextoAyuda(ContextoAyuda() + 1); }
+    };
+    std::unique_ptr<ConAyuda> ventana(TFrmAncestroInicial::Crear<ConAyuda>());
+    ventana->setContextoAyuda(12900);
+    int tema = 0;
+    TAplicacion::OnHelp = [&](int, int datos, bool& llamar) {
+        tema = datos;
+        llamar = false;
+        return true;
+    };
+    ASSERT_TRUE(Activar(ventana.get()));
+    ventana->edit->setFocus();
+    QTest::keyClick(ventana->edit, Qt::Key_F1);
+    EXPECT_EQ(tema, 12901);
+}
+
+namespace {
+
+void EscribirPagina(const QString& archivo, const QString& titulo, const QString& cuerpo)
+{
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\" /><title>%1</title></head>"
+                           "<body>%2</body></html>")
+                .arg(titulo, cuerpo)
+                .toUtf8());
+}
+
+}  // namespace
+
+TEST_F(Prueba, ElVisorMuestraLaPaginaVuelveAlIndiceYSeReutiliza)
+{
+    QTemporaryDir guia;
+    const QString indice = guia.filePath(QStringLiteral("index.html"));
+    const QString pagina = guia.filePath(QStringLiteral("b.html"));
+    EscribirPagina(indice, QStringLiteral("Índice"), QStringLiteral("<a href=\"b.html\">B</a>"));
+    EscribirPagina(pagina, QStringLiteral("Página B"), QStringLiteral("<p>Texto de B</p>"));
+
+    std::unique_ptr<VentanaInicial> ventana(TFrmAncestroInicial::Crear<VentanaInicial>());
+    ASSERT_TRUE(Activar(ventana.get()));
+    ASSERT_TRUE(framework::AbrirPaginaAyuda(pagina));
+    auto* visor = ventana->findChild<framework::TfrmAyuda*>();
+    ASSERT_NE(visor, nullptr);
+    EXPECT_TRUE(visor->isVisible());
+    EXPECT_EQ(visor->Pagina(), QUrl::fromLocalFile(pagina));
+    EXPECT_EQ(visor->windowTitle(), QStringLiteral("Ayuda - Página B"));
+    EXPECT_TRUE(visor->Texto()->toPlainText().contains(QStringLiteral("Texto de B")));
+
+    auto* indiceBoton = visor->findChild<QToolButton*>(QStringLiteral("btnIndice"));
+    auto* atras = visor->findChild<QToolButton*>(QStringLiteral("btnAtras"));
+    ASSERT_TRUE(indiceBoton && atras);
+    EXPECT_FALSE(atras->isEnabled());
+    indiceBoton->click();
+    EXPECT_EQ(visor->Pagina(), QUrl::fromLocalFile(indice));
+    EXPECT_EQ(visor->windowTitle(), QStringLiteral("Ayuda - Índice"));
+    EXPECT_TRUE(atras->isEnabled());
+    atras->click();
+    EXPECT_EQ(visor->Pagina(), QUrl::fromLocalFile(pagina));
+
+    // The window in use keeps one viewer; a page that is not there opens nothing.
+    ASSERT_TRUE(Activar(ventana.get()));
+    ASSERT_TRUE(framework::AbrirPaginaAyuda(indice));
+    EXPECT_EQ(ventana->findChildren<framework::TfrmAyuda*>().size(), 1);
+    EXPECT_EQ(visor->Pagina(), QUrl::fromLocalFile(indice));
+    EXPECT_FALSE(framework::AbrirPaginaAyuda(guia.filePath(QStringLiteral("no-existe.html"))));
+    EXPECT_EQ(ventana->findChildren<framework::TfrmAyuda*>().size(), 1);
+}
+
+TEST_F(Prueba, ElVisorDeUnDialogoModalEsDelDialogoYNoQuedaBloqueado)
+{
+    QTemporaryDir guia;
+    const QString pagina = guia.filePath(QStringLiteral("index.html"));
+    EscribirPagina(pagina, QStringLiteral("Índice"), QStringLiteral("<p>Índice</p>"));
+    std::unique_ptr<VentanaInicial> ventana(TFrmAncestroInicial::Crear<VentanaInicial>());
+    ASSERT_TRUE(Activar(ventana.get()));
+    QDialog modal(ventana.get());
+    modal.setWindowModality(Qt::ApplicationModal);
+    ASSERT_TRUE(Activar(&modal));
+    ASSERT_TRUE(framework::AbrirPaginaAyuda(pagina));
+    auto* visor = modal.findChild<framework::TfrmAyuda*>();
+    ASSERT_NE(visor, nullptr);
+    EXPECT_EQ(ventana->findChildren<framework::TfrmAyuda*>(Qt::FindDirectChildrenOnly).size(), 0);
+    // What keeps the modal dialog from blocking it.
+    ASSERT_NE(visor->windowHandle(), nullptr);
+    EXPECT_EQ(visor->windowHandle()->transientParent(), modal.windowHandle());
 }
 
 // --- Work area ----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "framework/Aplicacion.h"
 #include "framework/Mensajes.h"
+#include "ui/PaginasAyuda.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,27 +78,59 @@ protected:
     bool abre_ = true;
 };
 
-TEST_F(Ayuda, ContextCommandsOpenTheHelpFileWithTheViewer)
+namespace {
+
+// A guide of two pages in `dir`: its index, the application's help file, and the pending list's.
+QString GuiaDePrueba(const QTemporaryDir& dir)
+{
+    for (const QString& nombre : {QStringLiteral("index.html"), ui::PaginaAyuda(ui::kAyudaPendientes)}) {
+        QFile f(dir.filePath(nombre));
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("<html><head><title>Prueba</title></head><body></body></html>");
+    }
+    return dir.filePath(QStringLiteral("index.html"));
+}
+
+}  // namespace
+
+TEST_F(Ayuda, ContextCommandsOpenTheContextsPageOfTheGuide)
 {
     QTemporaryDir dir;
-    const QString archivo = dir.filePath(QStringLiteral("GV_2.CHM"));
-    QFile f(archivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    framework::TAplicacion::setArchivoAyuda(archivo);
+    const QString indice = GuiaDePrueba(dir);
+    ASSERT_FALSE(indice.isEmpty());
+    framework::TAplicacion::setArchivoAyuda(indice);
+    const QString pagina = dir.filePath(ui::PaginaAyuda(ui::kAyudaPendientes));
 
     for (int comando : {1, 8}) {
         bool llamar = true;
-        EXPECT_TRUE(AppHelp(comando, 12900, llamar));
+        EXPECT_TRUE(AppHelp(comando, ui::kAyudaPendientes, llamar));
         EXPECT_FALSE(llamar) << comando;
     }
-    EXPECT_EQ(abiertos_, (QStringList{archivo, archivo}));
+    bool llamar = true;
+    AppHelp(1, 0, llamar);  // no context: the index
+    EXPECT_EQ(abiertos_, (QStringList{pagina, pagina, indice}));
 
     abre_ = false;  // a viewer that cannot open it leaves the standard help to try
-    bool llamar = true;
-    AppHelp(1, 12900, llamar);
+    llamar = true;
+    AppHelp(1, ui::kAyudaPendientes, llamar);
     EXPECT_TRUE(llamar);
     EXPECT_TRUE(mensajes_.isEmpty());
+}
+
+// Only a page that truly is missing gives the message: a context the guide has no page for, or a
+// page the folder lacks.
+TEST_F(Ayuda, AContextWithoutItsPageSaysTheTopicWasNotFound)
+{
+    QTemporaryDir dir;
+    framework::TAplicacion::setArchivoAyuda(GuiaDePrueba(dir));
+    for (int contexto : {4711, ui::kAyudaAutorizados}) {
+        bool llamar = true;
+        EXPECT_TRUE(AppHelp(1, contexto, llamar));
+        EXPECT_FALSE(llamar) << contexto;  // told already
+    }
+    EXPECT_EQ(mensajes_, QStringList(2, QStringLiteral("Error|Tópico de la ayuda no encontrada|16")));
+    EXPECT_TRUE(abiertos_.isEmpty());
 }
 
 TEST_F(Ayuda, AMissingFileIsReportedAndOtherCommandsFollowTheirRule)

@@ -3,6 +3,7 @@
 #include "InstalacionPrueba.h"
 
 #include "framework/Aplicacion.h"
+#include "framework/Ayuda.h"
 #include "framework/Mensajes.h"
 #include "infra/Formatos.h"
 #include "session/Inicializacion.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -111,6 +114,40 @@ TEST_F(VentanaArranque, ThePendingGridShowsTheCompanyDecimals)
         << celdas[0].texto.toStdString();
     EXPECT_EQ(celdas[1].texto.toStdString(),
               infra::FormatearNumero(celdas[1].valor, formatos.Importes()).toStdString());
+}
+
+// F1 on the main window opens the guide beside the program at the page of the tab in view, in
+// the guide's own viewer.
+TEST_F(VentanaArranque, F1OnTheMainWindowOpensItsPageOfTheGuide)
+{
+    QStringList paginas;
+    const int estado = arrancar([&](QWidget& ventana) {
+        ventana.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+        auto* arbol = ventana.findChild<QTreeView*>(QStringLiteral("cxGPendientes"));
+        arbol->setFocus();
+        QTest::keyClick(arbol, Qt::Key_F1);
+        auto* visor = ventana.findChild<framework::TfrmAyuda*>();
+        ASSERT_NE(visor, nullptr);
+        EXPECT_TRUE(visor->isVisible());
+        paginas << visor->Pagina().toLocalFile();
+        EXPECT_TRUE(visor->windowTitle().contains(QStringLiteral("ventana principal")))
+            << visor->windowTitle().toStdString();
+
+        auto* solapas = ventana.findChild<QTabWidget*>(QStringLiteral("pcFE"));
+        solapas->setCurrentWidget(ventana.findChild<QWidget*>(QStringLiteral("cxTSprocesadas")));
+        ventana.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+        QWidget* foco = ventana.focusWidget() ? ventana.focusWidget() : &ventana;
+        QTest::keyClick(foco, Qt::Key_F1);
+        paginas << visor->Pagina().toLocalFile();
+        EXPECT_EQ(ventana.findChildren<framework::TfrmAyuda*>().size(), 1);
+    });
+    EXPECT_EQ(estado, 0);
+    EXPECT_EQ(mensajes_, QStringList());
+    const QString guia = QCoreApplication::applicationDirPath() + QStringLiteral("/ayuda/");
+    EXPECT_EQ(paginas,
+              (QStringList{guia + QStringLiteral("principal.html"), guia + QStringLiteral("autorizados.html")}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "authorization/ElectronicSalesAr.h"
 #include "emission/Impresoras.h"
 #include "framework/Aplicacion.h"
+#include "framework/Ayuda.h"
 #include "framework/RetencionFoco.h"
 #include "framework/frmConfigureKeys.h"
 #include "infra/Conexion.h"
@@ -28,16 +29,20 @@
 #include "support/ServidorSmtp.h"
 #include "support/SimuladorAfip.h"
 #include "ui/ModeloAgrupado.h"
+#include "ui/PaginasAyuda.h"
 #include "ui/frmDestinosImp.h"
 #include "ui/frmLogAfip.h"
+#include "ui/frmProgress.h"
 #include "ui/frmResumen.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QMap>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -391,8 +396,7 @@ TEST_F(VentanaPrincipal, FirstShowingFillsThePendingTabGroupedByBook)
     EXPECT_EQ(c().dxStatusBarBottomPanel1->text(), session::Sesion().Logueo().NombreEmpresa());
     EXPECT_EQ(c().dxStatusBarBottomPanel2->text(), session::Sesion().Logueo().NombreUsuario());
     EXPECT_FALSE(c().lblAvisoCertificado->isVisibleTo(&v));  // the certificate lasts years
-    EXPECT_TRUE(framework::TAplicacion::ArchivoAyuda().endsWith("/GV_2.CHM"))
-        << framework::TAplicacion::ArchivoAyuda().toStdString();
+    EXPECT_EQ(framework::TAplicacion::ArchivoAyuda(), QCoreApplication::applicationDirPath() + "/ayuda/index.html");
     EXPECT_EQ(v.ContextoAyuda(), 12900);
     EXPECT_EQ(c().cxdeEmisDesde->date(), QDate::currentDate());
     EXPECT_FALSE(c().cxcbPendImp->isChecked());
@@ -672,6 +676,84 @@ TEST_F(VentanaPrincipal, KeyConfigurationShowsTheWindowActionsWithTheirKeys)
     ejecutar(ventana_->actConfigurarTeclas);
     EXPECT_TRUE(filas.contains("Obtener C.A.E.=F9")) << filas.join(" | ").toStdString();
     EXPECT_EQ(errores_, QStringList());
+}
+
+// Each window the clerk can meet opens its own page of the guide with F1: every help context of
+// the table is some window's, and every window's context has its page beside the program.
+TEST_F(VentanaPrincipal, EveryWindowOfTheProgramHasItsOwnPageOfTheGuide)
+{
+    TfrmFacturaElectronicaAR& v = abrir();
+    QMap<int, QString> vistos;  // context -> the window that has it
+    const auto anotar = [&](QWidget* ventana, const QString& cual) {
+        vistos.insert(framework::ContextoAyudaDe(ventana), cual);
+    };
+    anotar(&v, "pendientes");
+    c().pcFE->setCurrentWidget(c().cxTSprocesadas);
+    anotar(&v, "autorizados");
+    c().pcFE->setCurrentWidget(c().cxTSPendientes);
+    EXPECT_EQ(v.ContextoAyuda(), ui::kAyudaPendientes);
+
+    // The dialogs as they are handed over to be shown; the progress window as it shows.
+    class AlMostrarse : public QObject {
+    public:
+        explicit AlMostrarse(std::function<void(QWidget*)> f) : f_(std::move(f)) { qApp->installEventFilter(this); }
+        ~AlMostrarse() override { qApp->removeEventFilter(this); }
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+                f_(static_cast<QWidget*>(o));
+            return false;
+        }
+
+    private:
+        std::function<void(QWidget*)> f_;
+    } progreso([&](QWidget* w) {
+        if (qobject_cast<ui::TfrmProgress*>(w))
+            anotar(w, "progreso");
+    });
+    respuesta_ = [&](QDialog& d) {
+        anotar(&d, d.windowTitle());
+        // The CAE run goes on (CAE only), to show its progress and its summary.
+        return int(qobject_cast<ui::TfrmDestinosImp*>(&d) && d.windowTitle() == "Obtener C.A.E." ? QDialog::Accepted
+                                                                                                 : QDialog::Rejected);
+    };
+    ejecutar(ventana_->actParametros);
+    ejecutar(ventana_->actObtenerUltNumComp);
+    QTreeView* arbol = c().cxGPendientes;
+    arbol->setCurrentIndex(
+        arbol->model()->index(0, dm_->ADOQPendientes().indice("calc_consulta"), arbol->model()->index(0, 0)));
+    ventana_->cxGPendientesDBTableView1calc_consultaPropertiesStartClick();
+    ejecutar(ventana_->ActObtenerCAE);
+    // Back to the main window, as the clerk is once the run's windows close.
+    ventana_->activateWindow();
+    QCoreApplication::processEvents();
+    listarAutorizados();
+    ventana_->ActualizarAcciones();
+    c().cxcbSeleccionar->click();
+    ejecutar(ventana_->actImprimirCompProcesados);
+    QTimer teclas;
+    QObject::connect(&teclas, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialogo = qobject_cast<framework::TfrmConfigureKeys*>(w); dialogo && dialogo->isVisible()) {
+                anotar(dialogo, "teclas");
+                dialogo->close();
+                teclas.stop();
+            }
+    });
+    teclas.start(10);
+    ejecutar(ventana_->actConfigurarTeclas);
+    EXPECT_EQ(errores_, QStringList());
+
+    QSet<int> tabla;
+    for (const ui::PaginaContexto& p : ui::PaginasAyuda())
+        tabla.insert(p.contexto);
+    EXPECT_EQ(QSet<int>(vistos.keyBegin(), vistos.keyEnd()), tabla) << vistos.values().join(", ").toStdString();
+    const QDir guia = QFileInfo(framework::TAplicacion::ArchivoAyuda()).dir();
+    for (auto it = vistos.cbegin(); it != vistos.cend(); ++it)
+        EXPECT_TRUE(QFileInfo(guia.filePath(ui::PaginaAyuda(it.key()))).isFile())
+            << it.value().toStdString() << " (" << it.key() << ")";
 }
 
 TEST_F(VentanaPrincipal, TheRejectionReasonOpensWithOneClick)
