@@ -88,9 +88,10 @@ CausaGeneral CausaDe(const QString& motivo)
                         "no presentó un certificado de confianza", "se cortó sin una respuesta completa",
                         "Error de comunicación con", "respondió con el error HTTP", "no es un mensaje SOAP legible",
                         "No se pudo iniciar el cliente HTTPS", "rechazó el ticket de acceso vigente"}))
-        return {QStringLiteral("Verifique la conexión a internet de este equipo y el estado de los servidores de la "
-                               "A.F.I.P. (\"Estado de los servidores A.F.I.P.\" en Utilidades) y vuelva a pedir el "
-                               "C.A.E. más tarde.")};
+        return {QStringLiteral(
+            "Verifique la conexión a internet de este equipo y el estado de los servidores de la "
+            "A.F.I.P. (\"Estado de los servidores A.F.I.P.\" en el menú Configuración) y vuelva a pedir el "
+            "C.A.E. más tarde.")};
     return {};
 }
 

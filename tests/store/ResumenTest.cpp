@@ -97,7 +97,7 @@ TEST(ResumenCorrida, ARunWideCauseIsSaidOnceAndEveryVoucherIsCounted)
         "No se enviaron a la A.F.I.P. 2 comprobantes por un mismo motivo: " +
             sinConexion +
             "\r\nVerifique la conexión a internet de este equipo y el estado de los servidores de la A.F.I.P. "
-            "(\"Estado de los servidores A.F.I.P.\" en Utilidades) y vuelva a pedir el C.A.E. más tarde.\r\n"
+            "(\"Estado de los servidores A.F.I.P.\" en el menú Configuración) y vuelva a pedir el C.A.E. más tarde.\r\n"
             "Los que no se imprimieron o no se enviaron quedan para emitir desde \"Comprobantes autorizados\" "
             "con \"Enviar a\".\r\n"
             "Necesitan atención:\r\n"
