@@ -142,10 +142,10 @@ struct ColumnaGrilla {
 
 // The visible columns in their order; the rest of the book table stays hidden.
 constexpr ColumnaGrilla kColumnas[] = {{store::kCampoTalonario, 35},
-                                       {"Descrip", 160},
-                                       {store::kCampoImprime, 55},
-                                       {store::kCampoDestino, 110},
-                                       {store::kCampoMail, 75}};
+                                       {"Descrip", 190},
+                                       {store::kCampoImprime, 65},
+                                       {store::kCampoDestino, 160},
+                                       {store::kCampoMail, 95}};
 
 }  // namespace
 
@@ -175,13 +175,16 @@ TfrmDestinosImp::TfrmDestinosImp(store::TdmFacturaElectronicaAR& dm, QWidget* pa
         encabezado->moveSection(encabezado->visualIndex(c), visual++);
     }
     encabezado->setSectionsMovable(false);
-    // The grid grows with the dialog; Tab leaves it for the next control.
-    encabezado->setStretchLastSection(true);
-    grilla->setTabKeyNavigation(false);
+    // The grid grows with the dialog, the printer taking the room; Tab leaves it for the next
+    // control.
     const int destino = talonarios.indice(kDestino);
-    if (destino >= 0)
+    if (destino >= 0) {
+        encabezado->setSectionResizeMode(destino, QHeaderView::Stretch);
         grilla->setItemDelegateForColumn(destino,
                                          new DelegadoImpresora([this](int fila) { ElegirImpresora(fila); }, grilla));
+    }
+    grilla->setWordWrap(false);
+    grilla->setTabKeyNavigation(false);
 
     connect(ui_->cxcbimp, &QCheckBox::clicked, this, [this](bool marcado) { MarcarTodos(kImprime, marcado); });
     connect(ui_->cxcbmail, &QCheckBox::clicked, this, [this](bool marcado) { MarcarTodos(kMail, marcado); });
