@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace authorization {
@@ -131,6 +132,8 @@ public:
 
     // --- Authorized vouchers
 
+    // Lists the authorized vouchers of `filtro`; every run afterwards lists them again with it
+    // (their counters change), keeping the rows ticked that are still there.
     bool ObtenerProcesadas(const FiltroProcesadas& filtro);
     QString ArmarFiltroProcesadas(const FiltroProcesadas& filtro) const;
     QString ArmarConsultaProcesadas(const QString& condiciones) const;
@@ -280,6 +283,8 @@ private:
     bool Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo);
     void CargarTalonarioSinControl(bool procesados);
     bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
+    // The authorized list read again with the filter it was listed with, if it was.
+    void RecargarProcesadas();
     // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
     // nothing was stored (the answer lacked it, or it was authorized meanwhile); `motivo`
     // receives the reason stored with it.
@@ -315,6 +320,7 @@ private:
     UbicacionesQr ubicacionesQr_;
     QString directorioSalida_;
     QString errorBiblioteca_;
+    std::optional<FiltroProcesadas> filtroProcesadas_;  // the authorized list's, once listed
     QString enProceso_;                             // what a second start is told while a run or an emission goes on
     const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;

@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <map>
+
 using authorization::prueba::TGuionPrueba;
 using emisiontest::PuertoCerrado;
 using emisiontest::ServidorSmtp;
@@ -356,6 +358,65 @@ TEST_F(Emision, SelectedVouchersAreEmittedInTableOrderWithProgress)
     EXPECT_EQ(contadores(primero).impresiones, antesPrimero.impresiones + 1);
     EXPECT_EQ(contadores(p.valor(1, "N_Comp").toString()), antesSegundo);
     EXPECT_EQ(temporales(), QStringList());
+}
+
+// The authorized list, once listed, shows what each run did without another query by hand: the
+// print and mail counters of the vouchers emitted, the vouchers a run authorized, and the ticks
+// the user left.
+TEST_F(Emision, TheAuthorizedListShowsWhatEachRunDid)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    ASSERT_GE(p.filas(), 3);
+    const int filas = p.filas();
+    p.asignar(0, "seleccion", true);
+    p.asignar(2, "seleccion", true);
+    cargarTalonario(true);
+    const QString emitidos[] = {p.valor(0, "N_Comp").toString(), p.valor(2, "N_Comp").toString()};
+    const QString quieto = p.valor(1, "N_Comp").toString();
+    const auto enLista = [&](const QString& nComp, const char* campo) {
+        const int f = fila(p, "FAC", nComp);
+        return f < 0 ? QVariant() : p.valor(f, QLatin1String(campo));
+    };
+    const auto comoEnLaBase = [&](const QString& nComp) {
+        SCOPED_TRACE(nComp.toStdString());
+        const Contadores base = contadores(nComp);
+        EXPECT_EQ(enLista(nComp, "cant_imp").toInt(), base.impresiones);
+        EXPECT_EQ(enLista(nComp, "cant_mail").toInt(), base.correos.trimmed().toInt());
+    };
+    std::map<QString, std::pair<int, int>> antes;
+    for (const QString& n : {emitidos[0], emitidos[1], quieto})
+        antes[n] = {enLista(n, "cant_imp").toInt(), enLista(n, "cant_mail").toInt()};
+
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+
+    EXPECT_EQ(p.filas(), filas);
+    for (const QString& n : emitidos) {
+        SCOPED_TRACE(n.toStdString());
+        EXPECT_EQ(enLista(n, "cant_imp").toInt(), antes[n].first + 1);
+        EXPECT_EQ(enLista(n, "cant_mail").toInt(), antes[n].second + 1);
+        EXPECT_FALSE(enLista(n, "ult_imp").isNull());
+        EXPECT_FALSE(enLista(n, "ult_mail").isNull());
+        EXPECT_TRUE(enLista(n, "seleccion").toBool());
+        comoEnLaBase(n);
+    }
+    EXPECT_EQ(enLista(quieto, "cant_imp").toInt(), antes[quieto].first);
+    EXPECT_FALSE(enLista(quieto, "seleccion").toBool());
+    EXPECT_EQ(dm_->ContarSeleccionados(), 2);
+
+    // A CAE run that emits: the voucher it authorized joins the list with its counters.
+    const QString nuevo = QStringLiteral("A000100000005");
+    ASSERT_EQ(fila(p, "FAC", nuevo), -1);
+    autorizar(nuevo);
+    int rechazados = -1;
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(p.filas(), filas + 1);
+    ASSERT_GE(fila(p, "FAC", nuevo), 0);
+    EXPECT_GT(enLista(nuevo, "cant_imp").toInt(), 0);
+    EXPECT_GT(enLista(nuevo, "cant_mail").toInt(), 0);
+    comoEnLaBase(nuevo);
+    EXPECT_EQ(enLista(nuevo, "cae").toString().trimmed(), "74000000000011");
+    EXPECT_EQ(dm_->ContarSeleccionados(), 2);
 }
 
 // The books' choices handed to a run decide, whatever the book table says meanwhile.
