@@ -16,7 +16,7 @@ struct ParametrosCorreo {
     QString asunto;                                 // AsuntoMail
     QString cuerpo;                                 // CuerpoMail
     bool autentica = true;                          // AutenticaSmtp
-    int puerto = EnvioSmtp::kPuertoPredeterminado;  // not a company setting
+    int puerto = EnvioSmtp::kPuertoPredeterminado;  // of a server named without one; not a company setting
     OpcionesSmtp opciones;                          // installation settings
 };
 

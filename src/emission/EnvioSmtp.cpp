@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace emission {
 
@@ -137,6 +138,53 @@ void iniciarCurl()
 
 }  // namespace
 
+DireccionSmtp DireccionSmtp::Leer(const QString& servidor, int puertoInstalacion)
+{
+    const QString texto = servidor.trimmed();
+    const auto invalido = [&] {
+        return infra::Exception(QStringLiteral("El servidor SMTP \"%1\" no es válido: escriba el nombre o la "
+                                               "dirección del servidor, y su puerto tras \":\" si no es el 25 "
+                                               "(por ejemplo smtp.empresa.com.ar:587)")
+                                    .arg(texto));
+    };
+    QString resto = texto;
+    std::optional<bool> implicito;
+    static const QRegularExpression esquema(QStringLiteral("^(smtps?)://"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = esquema.match(resto); m.hasMatch()) {
+        implicito = m.captured(1).compare(u"smtps", Qt::CaseInsensitive) == 0;
+        resto = resto.mid(m.capturedLength());
+    }
+    // A host name or an IP address, and a port: nothing else may reshape the URL.
+    static const QRegularExpression forma(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(?::([0-9]{1,5}))?$"));
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f.]*:[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*$"));
+    DireccionSmtp d;
+    QString puerto;
+    if (const QRegularExpressionMatch m = forma.match(resto); m.hasMatch()) {
+        d.host = m.captured(1);
+        puerto = m.captured(2);
+    } else if (ipv6.match(resto).hasMatch()) {
+        // Without brackets every colon belongs to the address.
+        d.host = u'[' + resto + u']';
+    } else {
+        throw invalido();
+    }
+    if (!puerto.isEmpty()) {
+        d.puerto = puerto.toInt();
+        if (d.puerto < 1 || d.puerto > 65535)
+            throw invalido();
+    } else {
+        d.puerto = implicito.value_or(false) ? kPuertoTls : puertoInstalacion;
+    }
+    d.tlsImplicito = implicito.value_or(d.puerto == kPuertoTls);
+    return d;
+}
+
+QString DireccionSmtp::Texto() const
+{
+    return host + u':' + QString::number(puerto) +
+           (tlsImplicito ? QStringLiteral(", cifrado desde el inicio (TLS)") : QStringLiteral(", con STARTTLS"));
+}
+
 void OpcionesSmtp::asignar(const QString& nombre, const QString& valor)
 {
     const auto segundos = [&] {
@@ -195,6 +243,7 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
                        const QStringList& adjuntos)
 {
     iniciarCurl();
+    const DireccionSmtp destino = DireccionSmtp::Leer(servidor_, puerto_);
     Curl<CURL> curl(curl_easy_init());
     if (!curl)
         throw infra::Exception(QStringLiteral("No se pudo iniciar el cliente SMTP"));
@@ -231,14 +280,10 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     }
 
     // The client.
-    // A host name or an IP address and nothing else: the text must not reshape the URL.
-    static const QRegularExpression nombreServidor(QStringLiteral("^([A-Za-z0-9._-]+|\\[[0-9A-Fa-f:.]+\\])$"));
-    if (!nombreServidor.match(servidor_.trimmed()).hasMatch())
-        comprobar(CURLUE_BAD_HOSTNAME, servidor_);
     Curl<CURLU> url(curl_url());
-    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0), servidor_);
-    comprobar(curl_url_set(url.get(), CURLUPART_HOST, servidor_.trimmed().toUtf8().constData(), 0), servidor_);
-    comprobar(curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(puerto_).constData(), 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, destino.tlsImplicito ? "smtps" : "smtp", 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_HOST, destino.host.toUtf8().constData(), 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(destino.puerto).constData(), 0), servidor_);
     // The path is the name the client greets with.
     comprobar(curl_url_set(url.get(), CURLUPART_PATH, ("/" + QSysInfo::machineHostName().toUtf8()).constData(),
                            CURLU_URLENCODE),
@@ -251,7 +296,8 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobar(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(opciones_.esperaEnvio) * 1000));
     const bool conClave = !usuario_.isEmpty() && autentica_;
     // Without STARTTLS the LOGIN exchange would carry the password in plain text: then the
-    // message is not sent at all, unless the installation allows it.
+    // message is not sent at all, unless the installation allows it. TLS from the start
+    // needs nothing more.
     comprobar(curl_easy_setopt(c, CURLOPT_USE_SSL,
                                long(conClave && !opciones_.claveSinCifrar ? CURLUSESSL_ALL : CURLUSESSL_TRY)));
     comprobar(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -288,10 +334,17 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
         return;
     const QString detalle =
         error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
+    // TLS from the start fails before libcurl counts the connection as made.
+    if (resultado == CURLE_SSL_CONNECT_ERROR && destino.tlsImplicito)
+        throw infra::Exception(
+            QStringLiteral("El servidor SMTP no cifró la conexión desde el inicio (TLS, puerto 465 o smtps://); si "
+                           "usa STARTTLS, indique su puerto, por ejemplo %1:587, o smtp://%1: ")
+                .arg(destino.host) +
+            detalle);
     curl_off_t conectado = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
-    const bool sinConexion =
-        resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT || conectado == 0;
+    const bool sinConexion = resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT ||
+                             (conectado == 0 && resultado != CURLE_PEER_FAILED_VERIFICATION);
     if (sinConexion)
         throw infra::Exception(kErrorConexion + detalle);
     switch (resultado) {

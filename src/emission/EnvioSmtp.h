@@ -20,10 +20,34 @@ struct OpcionesSmtp {
     void asignar(const QString& nombre, const QString& valor);
 };
 
-// Sends one message with file attachments through an SMTP server (libcurl): port 25
-// unless told otherwise, STARTTLS whenever the server offers it (with the server's
-// certificate checked), LOGIN authentication only when a user is given and authentication
-// is asked for, and then only over STARTTLS unless the options allow it in plain text.
+// Where the company's SMTP server listens and how the connection is encrypted, read from the
+// server setting (gva16.serv_smtp):
+//   "host"                 the installation's port (25 unless set otherwise)
+//   "host:port"            that port: it wins over the installation's
+//   "[v6]" or "[v6]:port"  an IPv6 address
+//   "smtp://..."           STARTTLS, whatever the port
+//   "smtps://..."          TLS from the first byte (port 465 unless given), whatever the port
+// Without a scheme, port 465 means TLS from the first byte and any other port STARTTLS,
+// which submission servers (587) offer.
+struct DireccionSmtp {
+    static constexpr int kPuertoTls = 465;
+
+    QString host;  // an IPv6 address in brackets, as a URL takes it
+    int puerto = 25;
+    bool tlsImplicito = false;
+
+    // Raises infra::Exception when the text is not one of the forms above.
+    static DireccionSmtp Leer(const QString& servidor, int puertoInstalacion);
+    // "host:port" and how it is encrypted, for the user.
+    QString Texto() const;
+    bool operator==(const DireccionSmtp&) const = default;
+};
+
+// Sends one message with file attachments through an SMTP server (libcurl) at the address
+// the server setting gives (DireccionSmtp): STARTTLS whenever the server offers it, or TLS
+// from the start, always with the server's certificate checked; LOGIN authentication only
+// when a user is given and authentication is asked for, and then only over an encrypted
+// connection unless the options allow it in plain text.
 class EnvioSmtp {
 public:
     static constexpr int kPuertoPredeterminado = 25;
@@ -38,6 +62,7 @@ public:
                        const QStringList& adjuntos);
     const QString& UltimoError() const { return ultimoError_; }
 
+    // The port of a server setting that names none.
     void setPuerto(int puerto) { puerto_ = puerto; }
     void setOpciones(const OpcionesSmtp& opciones) { opciones_ = opciones; }
 

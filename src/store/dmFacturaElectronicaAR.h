@@ -225,7 +225,8 @@ public:
     const QString& ColumnaCondicionIva() const { return columnaCondicionIva_; }
     void setCondicionesIvaAfip(const QString& texto) { condiciones_ = CondicionesIva(texto); }
     void setAlicuotasIvaAfip(const QString& texto) { alicuotas_ = AlicuotasIva(texto); }
-    // The SMTP port is not a company setting; 25 unless changed here.
+    // The SMTP port of a server setting that names none ("host" rather than "host:port", which
+    // wins); not a company setting, 25 unless changed here.
     void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
     // The installation's SMTP settings (encryption, extra CAs, time-outs).
     void setOpcionesSmtp(const emission::OpcionesSmtp& opciones) { opcionesSmtp_ = opciones; }
