@@ -16,12 +16,16 @@ struct ParametrosCorreo {
     QString asunto;                                 // AsuntoMail
     QString cuerpo;                                 // CuerpoMail
     bool autentica = true;                          // AutenticaSmtp
+    QString nombre;                                 // the company's name, shown as the sender's
     int puerto = EnvioSmtp::kPuertoPredeterminado;  // of a server named without one; not a company setting
     OpcionesSmtp opciones;                          // installation settings
 };
 
 // True exactly when both the server and the mail user are set.
 bool CorreoConfigurado(const ParametrosCorreo& parametros);
+
+// The sender's address: OrigenMail, or the mail user when there is none.
+QString Remitente(const ParametrosCorreo& parametros);
 
 // Mails the voucher with its attachments in this order: emitter header, PDF, detail,
 // voucher header. True when the server took it; false after logging the failure, whose

@@ -7,10 +7,13 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUuid>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +60,22 @@ void comprobarEncabezado(const QString& valor, const char* nombre)
             QStringLiteral("El campo %1 del correo contiene caracteres no permitidos").arg(QLatin1String(nombre)));
 }
 
+// The name of "Name <address>", without its quotes; empty for a bare address.
+QString nombreDe(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    const qsizetype abre = t.lastIndexOf(u'<');
+    if (abre <= 0 || !t.endsWith(u'>'))
+        return {};
+    QString nombre = t.left(abre).trimmed();
+    if (nombre.size() >= 2 && nombre.startsWith(u'"') && nombre.endsWith(u'"')) {
+        nombre = nombre.mid(1, nombre.size() - 2);
+        static const QRegularExpression escapado(QStringLiteral("\\\\(.)"));
+        nombre.replace(escapado, QStringLiteral("\\1"));
+    }
+    return nombre;
+}
+
 // The bare address of "Name <address>" or of "address".
 QString direccion(const QString& texto)
 {
@@ -83,13 +102,144 @@ QStringList destinatarios(const QString& para)
     return r;
 }
 
-// RFC 2047 form of a header text that is not plain ASCII.
-QString encabezadoCodificado(const QString& texto)
+bool esAscii(const QString& texto)
 {
     for (QChar c : texto)
         if (c.unicode() > 0x7E)
-            return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(texto.toUtf8().toBase64()) + QStringLiteral("?=");
-    return texto;
+            return false;
+    return true;
+}
+
+// The characters of `texto` as UTF-8, whole: a pair of surrogates stays together.
+QList<QByteArray> caracteresUtf8(const QString& texto)
+{
+    QList<QByteArray> r;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const qsizetype largo = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+        r << texto.mid(i, largo).toUtf8();
+        i += largo - 1;
+    }
+    return r;
+}
+
+// `texto` as RFC 2047 encoded words of whole characters, each short enough to stand on a folded
+// line of 76 characters after a field's name.
+QStringList palabrasCodificadas(const QString& texto)
+{
+    constexpr qsizetype kBytesPorPalabra = 39;  // 52 characters of base64, 64 with its frame
+    QStringList palabras;
+    QByteArray trozo;
+    const auto cerrar = [&] {
+        palabras << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(trozo.toBase64()) + QStringLiteral("?=");
+        trozo.clear();
+    };
+    for (const QByteArray& c : caracteresUtf8(texto)) {
+        if (trozo.size() + c.size() > kBytesPorPalabra)
+            cerrar();
+        trozo += c;
+    }
+    if (!trozo.isEmpty())
+        cerrar();
+    return palabras;
+}
+
+// An unstructured header text (the subject): as it is when plain ASCII, otherwise encoded
+// words, one per folded line.
+QString encabezadoCodificado(const QString& texto)
+{
+    return esAscii(texto) ? texto : palabrasCodificadas(texto).join(QStringLiteral("\r\n "));
+}
+
+// The value of "From" with the sender's name. A name of plain words goes as it is, one with
+// specials ("S.A.", a comma) quoted; in a name that is not ASCII only the words that need it
+// are encoded, a run of them together, since some readers put a blank between two encoded
+// words. Folded so that no line passes 76 characters.
+QString encabezadoDe(const QString& nombre, const QString& direccion)
+{
+    static const QRegularExpression atomo(QStringLiteral("^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+$"));
+    const QStringList palabras = nombre.split(u' ', Qt::SkipEmptyParts);
+    const bool plano =
+        std::all_of(palabras.begin(), palabras.end(), [](const QString& p) { return atomo.match(p).hasMatch(); });
+    QStringList piezas;
+    if (plano) {
+        piezas = palabras;
+    } else if (esAscii(nombre)) {
+        QString r = nombre;
+        r.replace(u'\\', QStringLiteral("\\\\"));
+        r.replace(u'"', QStringLiteral("\\\""));
+        piezas << u'"' + r + u'"';
+    } else {
+        QStringList codificar;
+        const auto cerrar = [&] {
+            if (!codificar.isEmpty())
+                piezas << palabrasCodificadas(codificar.join(u' '));
+            codificar.clear();
+        };
+        for (const QString& p : palabras) {
+            if (atomo.match(p).hasMatch()) {
+                cerrar();
+                piezas << p;
+            } else {
+                codificar << p;
+            }
+        }
+        cerrar();
+    }
+    piezas << u'<' + direccion + u'>';
+    QString r;
+    qsizetype largo = qsizetype(sizeof "From: ") - 1;
+    for (qsizetype i = 0; i < piezas.size(); ++i) {
+        if (i > 0) {
+            const bool doblar = largo + 1 + piezas[i].size() > 76;
+            r += doblar ? QStringLiteral("\r\n ") : QStringLiteral(" ");
+            largo = doblar ? 1 : largo + 1;
+        }
+        r += piezas[i];
+        largo += piezas[i].size();
+    }
+    return r;
+}
+
+// "Content-Disposition" of an attachment whose name is not plain ASCII: the name in UTF-8 as
+// RFC 2231 writes it, in pieces of a line each when it is long.
+QString disposicionAdjunto(const QString& nombre)
+{
+    constexpr qsizetype kPorLinea = 60;
+    static const QByteArray libres("!#$&+-.^_`{|}~");
+    QStringList trozos{QString()};
+    for (const QByteArray& c : caracteresUtf8(nombre)) {
+        QString codificado;
+        for (const char b : c) {
+            const auto u = static_cast<unsigned char>(b);
+            if (u < 0x80 && (std::isalnum(u) || libres.contains(b)))
+                codificado += QLatin1Char(b);
+            else
+                codificado += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        }
+        if (trozos.last().size() + codificado.size() > kPorLinea)
+            trozos << QString();
+        trozos.last() += codificado;
+    }
+    const QString prefijo = QStringLiteral("UTF-8''");
+    if (trozos.size() == 1)
+        return QStringLiteral("Content-Disposition: attachment; filename*=") + prefijo + trozos[0];
+    QString r = QStringLiteral("Content-Disposition: attachment");
+    for (qsizetype i = 0; i < trozos.size(); ++i)
+        r += QStringLiteral(";\r\n filename*%1*=%2%3").arg(i).arg(i == 0 ? prefijo : QString(), trozos[i]);
+    return r;
+}
+
+// A Message-ID unique to this message, on the sender's domain (or the machine's name when the
+// sender has none).
+QString idMensaje(const QString& remitente)
+{
+    static const QRegularExpression dominio(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*$"));
+    QString lado = remitente.section(u'@', -1);
+    if (!remitente.contains(u'@') || !dominio.match(lado).hasMatch())
+        lado = QSysInfo::machineHostName();
+    if (!dominio.match(lado).hasMatch())
+        lado = QStringLiteral("localhost");
+    return u'<' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + lado + u'>';
 }
 
 // "Tue, 05 Mar 2024 14:30:00 -0300", whatever the machine's language.
@@ -255,10 +405,16 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobarEncabezado(para, "Para");
     const QStringList rcpt = destinatarios(para);
     const QString remitente = direccion(de);
+    const QString nombre = nombreDe(de).isEmpty() ? nombreRemitente_.trimmed() : nombreDe(de);
+    comprobarEncabezado(nombre, "De");
 
     Curl<curl_slist> encabezados;
     agregar(encabezados, QStringLiteral("Date: ") + fechaCorreo(QDateTime::currentDateTime()));
-    agregar(encabezados, QStringLiteral("From: ") + de.trimmed());
+    agregar(encabezados, QStringLiteral("Message-ID: ") + idMensaje(remitente));
+    if (nombre.isEmpty() || remitente.isEmpty())
+        agregar(encabezados, QStringLiteral("From: ") + (remitente.isEmpty() ? de.trimmed() : remitente));
+    else
+        agregar(encabezados, QStringLiteral("From: ") + encabezadoDe(nombre, remitente));
     agregar(encabezados, QStringLiteral("To: ") + rcpt.join(QStringLiteral(", ")));
     agregar(encabezados, QStringLiteral("Subject: ") + encabezadoCodificado(asunto));
 
@@ -277,6 +433,14 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
         comprobar(curl_mime_filedata(parte, QFile::encodeName(ruta).constData()));
         comprobar(curl_mime_type(parte, tipoAdjunto(ruta).toLatin1().constData()));
         comprobar(curl_mime_encoder(parte, "base64"));
+        // libcurl would write a name that is not ASCII as raw bytes.
+        if (const QString nombreArchivo = archivo.fileName(); !esAscii(nombreArchivo)) {
+            comprobar(curl_mime_filename(parte, nullptr));
+            Curl<curl_slist> disposicion;
+            agregar(disposicion, disposicionAdjunto(nombreArchivo));
+            comprobar(curl_mime_headers(parte, disposicion.get(), 1));
+            (void)disposicion.release();
+        }
     }
 
     // The client.

@@ -65,6 +65,8 @@ public:
     // The port of a server setting that names none.
     void setPuerto(int puerto) { puerto_ = puerto; }
     void setOpciones(const OpcionesSmtp& opciones) { opciones_ = opciones; }
+    // The sender's name shown in "From" when the sender's text has none of its own.
+    void setNombreRemitente(const QString& nombre) { nombreRemitente_ = nombre; }
 
 private:
     void enviar(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
@@ -76,6 +78,7 @@ private:
     bool autentica_ = false;
     int puerto_ = kPuertoPredeterminado;
     OpcionesSmtp opciones_;
+    QString nombreRemitente_;
     QString ultimoError_;
 };
 

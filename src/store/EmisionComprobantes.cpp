@@ -53,6 +53,7 @@ emission::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
     p.asunto = asuntoMail_;
     p.cuerpo = cuerpoMail_;
     p.autentica = autenticaSmtp_;
+    p.nombre = nombreEmpresa_.trimmed();
     p.puerto = puertoSmtp_;
     p.opciones = opcionesSmtp_;
     return p;

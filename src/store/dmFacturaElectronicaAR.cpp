@@ -122,6 +122,7 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
             QStringLiteral("No existe la carpeta de trabajo de la instalación: %1").arg(directorioTrabajo));
     // The connection runs "set dateformat dmy" itself on SQL Server as it opens.
     conexion_.abrir(cadenaConexion_);
+    nombreEmpresa_ = nombreEmpresa;
     ObtenerCuitEmpresa();
     QString error;
     errorBiblioteca_.clear();

@@ -101,6 +101,8 @@ public:
     bool PrestaServicios() const { return prestaServicios_; }
     bool AutenticaSmtp() const { return autenticaSmtp_; }
     const QString& DirectorioSalida() const { return directorioSalida_; }
+    // The company's name as the session gave it to Inicializar.
+    const QString& NombreEmpresa() const { return nombreEmpresa_; }
     // Why the authorization library did not start; empty when it did.
     const QString& ErrorBiblioteca() const { return errorBiblioteca_; }
 
@@ -320,6 +322,7 @@ private:
     AlicuotasIva alicuotas_;
     UbicacionesQr ubicacionesQr_;
     QString directorioSalida_;
+    QString nombreEmpresa_;
     QString errorBiblioteca_;
     std::optional<FiltroProcesadas> filtroProcesadas_;  // the authorized list's, once listed
     QString enProceso_;                             // what a second start is told while a run or an emission goes on

@@ -6,8 +6,12 @@
 #include "support/LogPrueba.h"
 #include "support/ServidorSmtp.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -488,6 +492,85 @@ TEST_F(Correo, EncryptionFollowsTheServerSetting)
         }
     }
     EXPECT_FALSE(log_.completo().contains(kClave));
+}
+
+// What providers check before they take a message: a unique Message-ID on the sender's domain,
+// a Date they can read, a From with the company's name, and headers that are plain ASCII in
+// lines of at most 78 characters, with texts that are not ASCII encoded (RFC 2047, and RFC 2231
+// for attachment names), all of it read back by Python's email package without a defect.
+TEST_F(Correo, HeadersAreThoseProvidersRequire)
+{
+    struct Caso {
+        const char* nombre;
+        QString empresa, origen, usuario;
+        QString nombreDe, direccionDe;
+    };
+    const QString origen = QStringLiteral("facturacion@empresa.com.ar");
+    const Caso casos[] = {
+        {"nombre con acentos", "Soluciones Técnicas del Litoral Sociedad Anónima de Ñandubay y Alrededores", origen,
+         "ventas", "Soluciones Técnicas del Litoral Sociedad Anónima de Ñandubay y Alrededores", origen},
+        {"nombre con coma y puntos", "Distribuidora \"Norte\", S.A.", origen, "ventas", "Distribuidora \"Norte\", S.A.",
+         origen},
+        {"el nombre propio del origen", "Empresa", "Ventas Norte <ventas@norte.com.ar>", "ventas", "Ventas Norte",
+         "ventas@norte.com.ar"},
+        {"sin nombre", "", origen, "ventas", "", origen},
+        {"sin origen, el usuario", "Empresa", "", "cuenta@proveedor.com", "Empresa", "cuenta@proveedor.com"},
+    };
+    // Attachment names that are not ASCII, one of them longer than a header line.
+    const QString largo = QStringLiteral("Anexo de facturación electrónica del período marzo año 2024 — Ñandú.txt");
+    const QString corto = QStringLiteral("Detalle ñ.txt");
+    for (QString* ruta : {&cabEmisor_, &det_}) {
+        const QString nuevo = QFileInfo(*ruta).dir().filePath(ruta == &cabEmisor_ ? largo : corto);
+        ASSERT_TRUE(QFile::rename(*ruta, nuevo));
+        *ruta = nuevo;
+    }
+    parametros_.asunto = QStringLiteral("Factura electrónica A 0001-00000123 de Soluciones Técnicas del Litoral, "
+                                        "emitida en el período de marzo, con su código QR — ¡gracias!");
+    const auto s = servidor();
+    const QRegularExpression fecha(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{2} "
+                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+                                                  "\\d{2}:\\d{2}:\\d{2} [+-]\\d{4}$"));
+    QStringList ids;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        parametros_.nombre = c.empresa;
+        parametros_.origen = c.origen;
+        parametros_.usuario = c.usuario;
+        const QDateTime antes = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        ASSERT_TRUE(enviar());
+        const QDateTime despues = QDateTime::currentDateTimeUtc();
+        const ServidorSmtp::Mensaje m = s->mensajes().last();
+
+        EXPECT_EQ(m.defectos, QStringList());
+        EXPECT_TRUE(m.cabeceraAscii);
+        // 78 characters at most, but libcurl's own line of the MIME boundary, which keeps within 998.
+        ASSERT_GT(m.lineasCabecera.size(), 5);
+        for (const QString& linea : m.lineasCabecera)
+            EXPECT_LE(linea.size(), linea.startsWith("Content-Type: multipart/mixed; boundary=") ? 998 : 78)
+                << linea.toStdString();
+        EXPECT_EQ(m.asunto, parametros_.asunto);
+        EXPECT_EQ(m.nombreDe, c.nombreDe);
+        EXPECT_EQ(m.direccionDe, c.direccionDe);
+        EXPECT_EQ(m.de, c.direccionDe);
+        const QString dominio = c.direccionDe.section(u'@', 1);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^<[^<>@\\s]+@") + QRegularExpression::escape(dominio) + u'>' + u'$')
+                .match(m.idMensaje)
+                .hasMatch())
+            << m.idMensaje.toStdString();
+        ids << m.idMensaje;
+        EXPECT_TRUE(fecha.match(m.fecha).hasMatch()) << m.fecha.toStdString();
+        ASSERT_TRUE(m.fechaLeida.isValid()) << m.fecha.toStdString();
+        EXPECT_GE(m.fechaLeida, antes);
+        EXPECT_LE(m.fechaLeida, despues);
+        ASSERT_EQ(m.adjuntos.size(), 4);
+        EXPECT_EQ(m.adjuntos[0].nombre, largo);
+        EXPECT_EQ(m.adjuntos[0].datos, contenido("CAB_ORIG_EMISOR_202403.txt"));
+        EXPECT_EQ(m.adjuntos[1].nombre, "FACA000100000123.pdf");
+        EXPECT_EQ(m.adjuntos[2].nombre, corto);
+        EXPECT_EQ(m.adjuntos[2].datos, contenido("DET_ORIG_CBTE_202403.txt"));
+    }
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();
 }
 
 }  // namespace

@@ -109,6 +109,17 @@ QList<ServidorSmtp::Mensaje> ServidorSmtp::mensajes() const
         m.cuerpo = o[u"cuerpo"].toString();
         m.cifrado = o[u"cifrado"].toBool();
         m.implicito = o[u"implicito"].toBool();
+        m.nombreDe = o[u"de_nombre"].toString();
+        m.direccionDe = o[u"de_direccion"].toString();
+        m.idMensaje = o[u"message_id"].toString();
+        m.fecha = o[u"fecha"].toString();
+        if (o[u"fecha_utc"].isDouble())
+            m.fechaLeida = QDateTime::fromMSecsSinceEpoch(qint64(o[u"fecha_utc"].toDouble() * 1000), Qt::UTC);
+        for (const QJsonValue& v : o[u"defectos"].toArray())
+            m.defectos << v.toString();
+        m.cabeceraAscii = o[u"cabecera_ascii"].toBool();
+        for (const QJsonValue& v : o[u"lineas_cabecera"].toArray())
+            m.lineasCabecera << v.toString();
         for (const QJsonValue& v : o[u"para"].toArray())
             m.para << v.toString();
         for (const QJsonValue& v : o[u"adjuntos"].toArray()) {

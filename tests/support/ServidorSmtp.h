@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -23,6 +24,17 @@ public:
         bool implicito = false;  // encrypted from the first byte, not by STARTTLS
         QStringList para;
         QList<Adjunto> adjuntos;
+        // "From" as Python's email package reads it.
+        QString nombreDe, direccionDe;
+        // "Message-ID" and "Date" as written; the date read as an instant, invalid when it
+        // could not be read or has no zone.
+        QString idMensaje, fecha;
+        QDateTime fechaLeida;
+        // What the email package found wrong in the headers or parts.
+        QStringList defectos;
+        // The top-level headers as sent: whether they are plain ASCII, and their lines.
+        bool cabeceraAscii = false;
+        QStringList lineasCabecera;
     };
 
     // How the server encrypts: not at all, by STARTTLS, or from the first byte (port 465's way).

@@ -2,12 +2,13 @@
 
 Prints the port it listens on, then saves every message it accepts as N.eml in the
 folder given, with N.json beside it: the envelope, the user that logged in (if any),
-whether the session was encrypted and how, the decoded headers, the body and its type, and
-the attachments in their order. Every login attempt adds a line to "logins" (mechanism,
-user and whether the session was encrypted): no password must ever arrive in plain text.
-With a certificate and its key, STARTTLS is offered, or with --implicito the connection is
-TLS from its first byte, as on port 465. Stops by itself after the time-out or as soon as
-the process that started it is gone.
+whether the session was encrypted and how, the decoded headers, what Python's email
+package found wrong in them, the body and its type, and the attachments in their order.
+Every login attempt adds a line to "logins" (mechanism, user and whether the session was
+encrypted): no password must ever arrive in plain text. With a certificate and its key,
+STARTTLS is offered, or with --implicito the connection is TLS from its first byte, as on
+port 465. Stops by itself after the time-out or as soon as the process that started it is
+gone.
 
     servidor_smtp.py CARPETA [--usuario U --clave C [--exigir]] [--tlscert PEM --tlskey PEM
                      [--implicito]] [--limite SEGUNDOS]
@@ -20,6 +21,7 @@ import email.policy
 import json
 import logging
 import os
+import re
 import ssl
 import sys
 import warnings
@@ -30,6 +32,16 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 def cifrado(server):
     """Whether the session is encrypted, by STARTTLS or from its first byte."""
     return server.transport.get_extra_info("ssl_object") is not None
+
+
+def defectos(mensaje):
+    """What the email package found wrong in the headers and parts, as "field: Defect"."""
+    r = []
+    for parte in mensaje.walk():
+        r += [type(d).__name__ for d in parte.defects]
+        for nombre, valor in parte.items():
+            r += [f"{nombre}: {type(d).__name__}" for d in getattr(valor, "defects", ())]
+    return r
 
 
 class Guardar:
@@ -43,13 +55,24 @@ class Guardar:
         with open(base + ".eml", "wb") as f:
             f.write(envelope.original_content)
         usuario = session.auth_data.login.decode() if session.authenticated else None
-        mensaje = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
+        crudo = envelope.original_content
+        mensaje = email.message_from_bytes(crudo, policy=email.policy.default)
         partes = list(mensaje.iter_parts()) if mensaje.is_multipart() else [mensaje]
         cuerpo = partes[0]
+        cabecera = re.split(rb"\r?\n\r?\n", crudo, maxsplit=1)[0]
+        remitentes = mensaje["From"].addresses if mensaje["From"] is not None else ()
+        fecha = mensaje["Date"].datetime if mensaje["Date"] is not None else None
         resumen = {
             "de": envelope.mail_from, "para": envelope.rcpt_tos, "usuario": usuario,
             "cifrado": cifrado(server), "implicito": cifrado(server) and session.ssl is None,
             "encabezado_de": str(mensaje["From"]), "encabezado_para": str(mensaje["To"]),
+            "de_nombre": remitentes[0].display_name if remitentes else None,
+            "de_direccion": remitentes[0].addr_spec if remitentes else None,
+            "message_id": mensaje["Message-ID"], "fecha": mensaje["Date"],
+            "fecha_utc": fecha.timestamp() if fecha is not None and fecha.tzinfo is not None else None,
+            "defectos": defectos(mensaje),
+            "cabecera_ascii": cabecera.isascii(),
+            "lineas_cabecera": [linea.decode("latin-1") for linea in re.split(rb"\r?\n", cabecera)],
             "asunto": str(mensaje["Subject"]), "tipo": mensaje.get_content_type(),
             "cuerpo_tipo": cuerpo.get_content_type(), "cuerpo": cuerpo.get_content(),
             "adjuntos": [{"nombre": p.get_filename(), "tipo": p.get_content_type(),
@@ -57,7 +80,7 @@ class Guardar:
                          for p in partes[1:]],
         }
         with open(base + ".json", "w") as f:
-            json.dump(resumen, f)
+            json.dump(resumen, f, default=str)
         return "250 OK"
 
 
