@@ -33,4 +33,11 @@ QString Remitente(const ParametrosCorreo& parametros);
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
                   const QString& pdf, const QString& det, const QString& cabCbte, QString* error = nullptr);
 
+// Sends a message without attachments to the sender's own address (Remitente) through the same
+// sender, logged as the data module's `operacion`. True when the server took it, with its
+// answer in `respuesta` (empty when it gave none); false with the failure's message in
+// `respuesta`. Never raises.
+bool EnviarPrueba(const ParametrosCorreo& parametros, const QString& operacion, const QString& asunto,
+                  const QString& cuerpo, QString& respuesta);
+
 }  // namespace emission

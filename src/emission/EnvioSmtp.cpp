@@ -76,13 +76,10 @@ QString nombreDe(const QString& texto)
     return nombre;
 }
 
-// The bare address of "Name <address>" or of "address".
+// DireccionCorreo, refused when it holds what an address cannot.
 QString direccion(const QString& texto)
 {
-    QString d = texto.trimmed();
-    const qsizetype abre = d.lastIndexOf(u'<');
-    if (abre >= 0 && d.endsWith(u'>'))
-        d = d.mid(abre + 1, d.size() - abre - 2).trimmed();
+    const QString d = DireccionCorreo(texto);
     static const QRegularExpression valida(QStringLiteral("^[^\\s<>\\x00-\\x1f\\x7f]*$"));
     if (!valida.match(d).hasMatch())
         throw infra::Exception(QStringLiteral("La dirección de correo \"%1\" no es válida").arg(texto.trimmed()));
@@ -280,6 +277,15 @@ CURLcode agregarCa(CURL*, void* ssl, void* archivo)
     return X509_STORE_load_file(almacen, static_cast<const char*>(archivo)) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+// Keeps the server's last answer line: the one to the message when the transfer ends.
+size_t guardarRespuesta(char* datos, size_t tamano, size_t cantidad, void* destino)
+{
+    const QString linea = QString::fromUtf8(datos, qsizetype(tamano * cantidad)).trimmed();
+    if (!linea.isEmpty())
+        *static_cast<QString*>(destino) = linea;
+    return tamano * cantidad;
+}
+
 void iniciarCurl()
 {
     static std::once_flag una;
@@ -287,6 +293,13 @@ void iniciarCurl()
 }
 
 }  // namespace
+
+QString DireccionCorreo(const QString& texto)
+{
+    const QString d = texto.trimmed();
+    const qsizetype abre = d.lastIndexOf(u'<');
+    return abre >= 0 && d.endsWith(u'>') ? d.mid(abre + 1, d.size() - abre - 2).trimmed() : d;
+}
 
 DireccionSmtp DireccionSmtp::Leer(const QString& servidor, int puertoInstalacion)
 {
@@ -377,15 +390,20 @@ bool EnvioSmtp::EnviarMensaje(const QString& asunto, const QString& cuerpo, cons
                               const QStringList& adjuntos)
 {
     ultimoError_.clear();
+    ultimaRespuesta_.clear();
+    // No server text is trusted to leave the password out.
+    const auto sinClave = [this](QString& texto) {
+        if (clave_.size() >= 4)
+            texto.replace(clave_, QStringLiteral("****"));
+    };
     try {
         enviar(asunto, cuerpo, para, de, adjuntos);
+        sinClave(ultimaRespuesta_);
         return true;
     } catch (const std::exception& e) {
         ultimoError_ = infra::MensajeDe(e);
     }
-    // No server text is trusted to leave the password out.
-    if (clave_.size() >= 4)
-        ultimoError_.replace(clave_, QStringLiteral("****"));
+    sinClave(ultimoError_);
     return false;
 }
 
@@ -394,6 +412,8 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
 {
     iniciarCurl();
     const DireccionSmtp destino = DireccionSmtp::Leer(servidor_, puerto_);
+    // Declared before the client: its closing exchange may still answer into it.
+    QString respuesta;
     Curl<CURL> curl(curl_easy_init());
     if (!curl)
         throw infra::Exception(QStringLiteral("No se pudo iniciar el cliente SMTP"));
@@ -492,10 +512,15 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobar(curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get()));
     char error[CURL_ERROR_SIZE] = {};
     comprobar(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error));
+    // libcurl hands every answer line of the server to the header callback.
+    comprobar(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &guardarRespuesta));
+    comprobar(curl_easy_setopt(c, CURLOPT_HEADERDATA, &respuesta));
 
     const CURLcode resultado = curl_easy_perform(c);
-    if (resultado == CURLE_OK)
+    if (resultado == CURLE_OK) {
+        ultimaRespuesta_ = respuesta;
         return;
+    }
     const QString detalle =
         error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
     // TLS from the start fails before libcurl counts the connection as made.

@@ -20,6 +20,9 @@ struct OpcionesSmtp {
     void asignar(const QString& nombre, const QString& valor);
 };
 
+// The bare address of "Name <address>" or of "address".
+QString DireccionCorreo(const QString& texto);
+
 // Where the company's SMTP server listens and how the connection is encrypted, read from the
 // server setting (gva16.serv_smtp):
 //   "host"                 the installation's port (25 unless set otherwise)
@@ -61,6 +64,8 @@ public:
     bool EnviarMensaje(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
                        const QStringList& adjuntos);
     const QString& UltimoError() const { return ultimoError_; }
+    // The server's last answer to a message it took ("250 ..."); empty when it said nothing.
+    const QString& UltimaRespuesta() const { return ultimaRespuesta_; }
 
     // The port of a server setting that names none.
     void setPuerto(int puerto) { puerto_ = puerto; }
@@ -80,6 +85,7 @@ private:
     OpcionesSmtp opciones_;
     QString nombreRemitente_;
     QString ultimoError_;
+    QString ultimaRespuesta_;
 };
 
 }  // namespace emission

@@ -210,6 +210,10 @@ public:
     bool CorreoConfigurado() const { return emission::CorreoConfigurado(ParametrosCorreo()); }
     bool EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf, const QString& det,
                       const QString& cabCbte, QString* error = nullptr);
+    // Sends a short message to the company's own mail address through its server, as the
+    // vouchers go; `texto` tells the user the server's answer, or why it failed or was not tried.
+    // True when the server took the message. Never raises.
+    bool ProbarCorreo(QString& texto);
     bool AuditarImpresion(int idGva12, int idGva12DE);
     bool AuditarCorreo(int idGva12, int idGva12DE);
     // The authority's code for the company's foreign currency (gva12.mon_cte other than 1):

@@ -7,8 +7,8 @@ package found wrong in them, the body and its type, and the attachments in their
 Every login attempt adds a line to "logins" (mechanism, user and whether the session was
 encrypted): no password must ever arrive in plain text. With a certificate and its key,
 STARTTLS is offered, or with --implicito the connection is TLS from its first byte, as on
-port 465. Stops by itself after the time-out or as soon as the process that started it is
-gone.
+port 465. Each message is answered "250 2.0.0 Recibido el mensaje N". Stops by itself after
+the time-out or as soon as the process that started it is gone.
 
     servidor_smtp.py CARPETA [--usuario U --clave C [--exigir]] [--tlscert PEM --tlskey PEM
                      [--implicito]] [--limite SEGUNDOS]
@@ -81,7 +81,7 @@ class Guardar:
         }
         with open(base + ".json", "w") as f:
             json.dump(resumen, f, default=str)
-        return "250 OK"
+        return f"250 2.0.0 Recibido el mensaje {self.cantidad}"
 
 
 def autenticador(carpeta, usuario, clave):

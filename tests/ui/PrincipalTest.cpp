@@ -633,6 +633,46 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     EXPECT_EQ(smtp.mensajes()[0].adjuntos.size(), 4);
 }
 
+// "Probar correo" in the configuration menu mails the company's own address and shows the
+// server's answer, or why the message did not go.
+TEST_F(VentanaPrincipal, TheTestMailShowsTheServersAnswer)
+{
+    emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true, true);
+    ASSERT_TRUE(smtp.iniciado()) << smtp.error().toStdString();
+    const emisiontest::PuertoCerrado cerrado;
+    TfrmFacturaElectronicaAR& v = abrir();
+    ASSERT_TRUE(v.dxBarConfig);
+    EXPECT_TRUE(v.dxBarConfig->actions().contains(v.actProbarCorreo));
+    EXPECT_EQ(v.actProbarCorreo->text(), "Probar correo");
+    emission::OpcionesSmtp opciones;
+    opciones.archivoCa = smtp.archivoCa();
+    dm_->setOpcionesSmtp(opciones);
+    const QString origen = uno("SELECT ori_mail FROM gva16").toString();
+    const QString empresa = session::Sesion().Logueo().NombreEmpresa();
+    // clang-format off
+    const std::pair<int, QString> casos[] = {
+        {smtp.puerto(),    "El servidor SMTP (127.0.0.1:%1, con STARTTLS) aceptó el mensaje de prueba para %2.\r\n"
+                           "Respuesta del servidor: 250 2.0.0 Recibido el mensaje 1"},
+        {cerrado.puerto(), "No se pudo enviar el mensaje de prueba a %2 por el servidor SMTP (127.0.0.1:%1, con "
+                           "STARTTLS):\r\nSe ha producido un error al conectarse al servidor SMTP."},
+    };
+    // clang-format on
+    for (const auto& [puerto, texto] : casos) {
+        SCOPED_TRACE(puerto);
+        mensajes_.clear();
+        dm_->setPuertoSmtp(puerto);
+        ejecutar(v.actProbarCorreo);
+        EXPECT_EQ(errores_, QStringList());
+        ASSERT_EQ(mensajes_.size(), 1);
+        EXPECT_TRUE(mensajes_[0].startsWith(texto.arg(puerto).arg(origen))) << mensajes_[0].toStdString();
+        EXPECT_FALSE(mensajes_[0].contains(kClaveSmtp));
+    }
+    ASSERT_EQ(smtp.mensajes().size(), 1);
+    EXPECT_EQ(smtp.mensajes()[0].para, QStringList{origen});
+    EXPECT_EQ(smtp.mensajes()[0].nombreDe, empresa);
+    EXPECT_EQ(smtp.mensajes()[0].asunto, "Prueba de correo de comprobantes electrónicos " + empresa);
+}
+
 // After "Enviar a" and after "Obtener C.A.E." with emission, the authorized grid shows the new
 // print and mail counters, and the vouchers just authorized, without listing again.
 TEST_F(VentanaPrincipal, TheAuthorizedGridShowsTheCountersAfterEachEmission)
