@@ -10,19 +10,24 @@ bool CorreoConfigurado(const ParametrosCorreo& parametros)
     return !parametros.servidor.isEmpty() && !parametros.usuario.isEmpty();
 }
 
-bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
-                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error)
+namespace {
+
+bool enviar(const ParametrosCorreo& parametros, const QString& operacion, const QString& para, const QString& asunto,
+            const QString& cuerpo, const QStringList& adjuntos, QString* respuesta, QString* error)
 {
-    const QString nombre = logfile::kModuloDatos + QStringLiteral("EnviarCorreo");
+    const QString nombre = logfile::kModuloDatos + operacion;
     logfile::Escribir(logfile::ltStart, nombre);
     bool enviado = false;
     try {
         EnvioSmtp envio;
         envio.setPuerto(parametros.puerto);
         envio.setOpciones(parametros.opciones);
-        envio.EnviarMail(parametros.servidor, parametros.usuario, {cabEmisor, pdf, det, cabCbte}, parametros.autentica,
-                         email, parametros.cuerpo, parametros.asunto, parametros.origen, parametros.clave);
+        envio.setNombreRemitente(parametros.nombre);
+        envio.EnviarMail(parametros.servidor, parametros.usuario, adjuntos, parametros.autentica, para, cuerpo, asunto,
+                         Remitente(parametros), parametros.clave);
         enviado = true;
+        if (respuesta)
+            *respuesta = envio.UltimaRespuesta();
     } catch (const std::exception& e) {
         logfile::Escribir(logfile::ltError, nombre + QStringLiteral(": ") + infra::MensajeDe(e));
         if (error)
@@ -30,6 +35,27 @@ bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, cons
     }
     logfile::Escribir(logfile::ltDown, nombre);
     return enviado;
+}
+
+}  // namespace
+
+QString Remitente(const ParametrosCorreo& parametros)
+{
+    return parametros.origen.trimmed().isEmpty() ? parametros.usuario : parametros.origen;
+}
+
+bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
+                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error)
+{
+    return enviar(parametros, QStringLiteral("EnviarCorreo"), email, parametros.asunto, parametros.cuerpo,
+                  {cabEmisor, pdf, det, cabCbte}, nullptr, error);
+}
+
+bool EnviarPrueba(const ParametrosCorreo& parametros, const QString& operacion, const QString& asunto,
+                  const QString& cuerpo, QString& respuesta)
+{
+    respuesta.clear();
+    return enviar(parametros, operacion, Remitente(parametros), asunto, cuerpo, {}, &respuesta, &respuesta);
 }
 
 }  // namespace emission

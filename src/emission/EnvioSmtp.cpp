@@ -7,12 +7,16 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QUuid>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace emission {
 
@@ -56,13 +60,26 @@ void comprobarEncabezado(const QString& valor, const char* nombre)
             QStringLiteral("El campo %1 del correo contiene caracteres no permitidos").arg(QLatin1String(nombre)));
 }
 
-// The bare address of "Name <address>" or of "address".
+// The name of "Name <address>", without its quotes; empty for a bare address.
+QString nombreDe(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    const qsizetype abre = t.lastIndexOf(u'<');
+    if (abre <= 0 || !t.endsWith(u'>'))
+        return {};
+    QString nombre = t.left(abre).trimmed();
+    if (nombre.size() >= 2 && nombre.startsWith(u'"') && nombre.endsWith(u'"')) {
+        nombre = nombre.mid(1, nombre.size() - 2);
+        static const QRegularExpression escapado(QStringLiteral("\\\\(.)"));
+        nombre.replace(escapado, QStringLiteral("\\1"));
+    }
+    return nombre;
+}
+
+// DireccionCorreo, refused when it holds what an address cannot.
 QString direccion(const QString& texto)
 {
-    QString d = texto.trimmed();
-    const qsizetype abre = d.lastIndexOf(u'<');
-    if (abre >= 0 && d.endsWith(u'>'))
-        d = d.mid(abre + 1, d.size() - abre - 2).trimmed();
+    const QString d = DireccionCorreo(texto);
     static const QRegularExpression valida(QStringLiteral("^[^\\s<>\\x00-\\x1f\\x7f]*$"));
     if (!valida.match(d).hasMatch())
         throw infra::Exception(QStringLiteral("La dirección de correo \"%1\" no es válida").arg(texto.trimmed()));
@@ -82,13 +99,144 @@ QStringList destinatarios(const QString& para)
     return r;
 }
 
-// RFC 2047 form of a header text that is not plain ASCII.
-QString encabezadoCodificado(const QString& texto)
+bool esAscii(const QString& texto)
 {
     for (QChar c : texto)
         if (c.unicode() > 0x7E)
-            return QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(texto.toUtf8().toBase64()) + QStringLiteral("?=");
-    return texto;
+            return false;
+    return true;
+}
+
+// The characters of `texto` as UTF-8, whole: a pair of surrogates stays together.
+QList<QByteArray> caracteresUtf8(const QString& texto)
+{
+    QList<QByteArray> r;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const qsizetype largo = texto.at(i).isHighSurrogate() && i + 1 < texto.size() ? 2 : 1;
+        r << texto.mid(i, largo).toUtf8();
+        i += largo - 1;
+    }
+    return r;
+}
+
+// `texto` as RFC 2047 encoded words of whole characters, each short enough to stand on a folded
+// line of 76 characters after a field's name.
+QStringList palabrasCodificadas(const QString& texto)
+{
+    constexpr qsizetype kBytesPorPalabra = 39;  // 52 characters of base64, 64 with its frame
+    QStringList palabras;
+    QByteArray trozo;
+    const auto cerrar = [&] {
+        palabras << QStringLiteral("=?UTF-8?B?") + QString::fromLatin1(trozo.toBase64()) + QStringLiteral("?=");
+        trozo.clear();
+    };
+    for (const QByteArray& c : caracteresUtf8(texto)) {
+        if (trozo.size() + c.size() > kBytesPorPalabra)
+            cerrar();
+        trozo += c;
+    }
+    if (!trozo.isEmpty())
+        cerrar();
+    return palabras;
+}
+
+// An unstructured header text (the subject): as it is when plain ASCII, otherwise encoded
+// words, one per folded line.
+QString encabezadoCodificado(const QString& texto)
+{
+    return esAscii(texto) ? texto : palabrasCodificadas(texto).join(QStringLiteral("\r\n "));
+}
+
+// The value of "From" with the sender's name. A name of plain words goes as it is, one with
+// specials ("S.A.", a comma) quoted; in a name that is not ASCII only the words that need it
+// are encoded, a run of them together, since some readers put a blank between two encoded
+// words. Folded so that no line passes 76 characters.
+QString encabezadoDe(const QString& nombre, const QString& direccion)
+{
+    static const QRegularExpression atomo(QStringLiteral("^[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+$"));
+    const QStringList palabras = nombre.split(u' ', Qt::SkipEmptyParts);
+    const bool plano =
+        std::all_of(palabras.begin(), palabras.end(), [](const QString& p) { return atomo.match(p).hasMatch(); });
+    QStringList piezas;
+    if (plano) {
+        piezas = palabras;
+    } else if (esAscii(nombre)) {
+        QString r = nombre;
+        r.replace(u'\\', QStringLiteral("\\\\"));
+        r.replace(u'"', QStringLiteral("\\\""));
+        piezas << u'"' + r + u'"';
+    } else {
+        QStringList codificar;
+        const auto cerrar = [&] {
+            if (!codificar.isEmpty())
+                piezas << palabrasCodificadas(codificar.join(u' '));
+            codificar.clear();
+        };
+        for (const QString& p : palabras) {
+            if (atomo.match(p).hasMatch()) {
+                cerrar();
+                piezas << p;
+            } else {
+                codificar << p;
+            }
+        }
+        cerrar();
+    }
+    piezas << u'<' + direccion + u'>';
+    QString r;
+    qsizetype largo = qsizetype(sizeof "From: ") - 1;
+    for (qsizetype i = 0; i < piezas.size(); ++i) {
+        if (i > 0) {
+            const bool doblar = largo + 1 + piezas[i].size() > 76;
+            r += doblar ? QStringLiteral("\r\n ") : QStringLiteral(" ");
+            largo = doblar ? 1 : largo + 1;
+        }
+        r += piezas[i];
+        largo += piezas[i].size();
+    }
+    return r;
+}
+
+// "Content-Disposition" of an attachment whose name is not plain ASCII: the name in UTF-8 as
+// RFC 2231 writes it, in pieces of a line each when it is long.
+QString disposicionAdjunto(const QString& nombre)
+{
+    constexpr qsizetype kPorLinea = 60;
+    static const QByteArray libres("!#$&+-.^_`{|}~");
+    QStringList trozos{QString()};
+    for (const QByteArray& c : caracteresUtf8(nombre)) {
+        QString codificado;
+        for (const char b : c) {
+            const auto u = static_cast<unsigned char>(b);
+            if (u < 0x80 && (std::isalnum(u) || libres.contains(b)))
+                codificado += QLatin1Char(b);
+            else
+                codificado += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        }
+        if (trozos.last().size() + codificado.size() > kPorLinea)
+            trozos << QString();
+        trozos.last() += codificado;
+    }
+    const QString prefijo = QStringLiteral("UTF-8''");
+    if (trozos.size() == 1)
+        return QStringLiteral("Content-Disposition: attachment; filename*=") + prefijo + trozos[0];
+    QString r = QStringLiteral("Content-Disposition: attachment");
+    for (qsizetype i = 0; i < trozos.size(); ++i)
+        r += QStringLiteral(";\r\n filename*%1*=%2%3").arg(i).arg(i == 0 ? prefijo : QString(), trozos[i]);
+    return r;
+}
+
+// A Message-ID unique to this message, on the sender's domain (or the machine's name when the
+// sender has none).
+QString idMensaje(const QString& remitente)
+{
+    static const QRegularExpression dominio(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*$"));
+    QString lado = remitente.section(u'@', -1);
+    if (!remitente.contains(u'@') || !dominio.match(lado).hasMatch())
+        lado = QSysInfo::machineHostName();
+    if (!dominio.match(lado).hasMatch())
+        lado = QStringLiteral("localhost");
+    return u'<' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + lado + u'>';
 }
 
 // "Tue, 05 Mar 2024 14:30:00 -0300", whatever the machine's language.
@@ -129,6 +277,15 @@ CURLcode agregarCa(CURL*, void* ssl, void* archivo)
     return X509_STORE_load_file(almacen, static_cast<const char*>(archivo)) == 1 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+// Keeps the server's last answer line: the one to the message when the transfer ends.
+size_t guardarRespuesta(char* datos, size_t tamano, size_t cantidad, void* destino)
+{
+    const QString linea = QString::fromUtf8(datos, qsizetype(tamano * cantidad)).trimmed();
+    if (!linea.isEmpty())
+        *static_cast<QString*>(destino) = linea;
+    return tamano * cantidad;
+}
+
 void iniciarCurl()
 {
     static std::once_flag una;
@@ -136,6 +293,60 @@ void iniciarCurl()
 }
 
 }  // namespace
+
+QString DireccionCorreo(const QString& texto)
+{
+    const QString d = texto.trimmed();
+    const qsizetype abre = d.lastIndexOf(u'<');
+    return abre >= 0 && d.endsWith(u'>') ? d.mid(abre + 1, d.size() - abre - 2).trimmed() : d;
+}
+
+DireccionSmtp DireccionSmtp::Leer(const QString& servidor, int puertoInstalacion)
+{
+    const QString texto = servidor.trimmed();
+    const auto invalido = [&] {
+        return infra::Exception(QStringLiteral("El servidor SMTP \"%1\" no es válido: escriba el nombre o la "
+                                               "dirección del servidor, y su puerto tras \":\" si no es el 25 "
+                                               "(por ejemplo smtp.empresa.com.ar:587)")
+                                    .arg(texto));
+    };
+    QString resto = texto;
+    std::optional<bool> implicito;
+    static const QRegularExpression esquema(QStringLiteral("^(smtps?)://"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = esquema.match(resto); m.hasMatch()) {
+        implicito = m.captured(1).compare(u"smtps", Qt::CaseInsensitive) == 0;
+        resto = resto.mid(m.capturedLength());
+    }
+    // A host name or an IP address, and a port: nothing else may reshape the URL.
+    static const QRegularExpression forma(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(?::([0-9]{1,5}))?$"));
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f.]*:[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*$"));
+    DireccionSmtp d;
+    QString puerto;
+    if (const QRegularExpressionMatch m = forma.match(resto); m.hasMatch()) {
+        d.host = m.captured(1);
+        puerto = m.captured(2);
+    } else if (ipv6.match(resto).hasMatch()) {
+        // Without brackets every colon belongs to the address.
+        d.host = u'[' + resto + u']';
+    } else {
+        throw invalido();
+    }
+    if (!puerto.isEmpty()) {
+        d.puerto = puerto.toInt();
+        if (d.puerto < 1 || d.puerto > 65535)
+            throw invalido();
+    } else {
+        d.puerto = implicito.value_or(false) ? kPuertoTls : puertoInstalacion;
+    }
+    d.tlsImplicito = implicito.value_or(d.puerto == kPuertoTls);
+    return d;
+}
+
+QString DireccionSmtp::Texto() const
+{
+    return host + u':' + QString::number(puerto) +
+           (tlsImplicito ? QStringLiteral(", cifrado desde el inicio (TLS)") : QStringLiteral(", con STARTTLS"));
+}
 
 void OpcionesSmtp::asignar(const QString& nombre, const QString& valor)
 {
@@ -179,15 +390,20 @@ bool EnvioSmtp::EnviarMensaje(const QString& asunto, const QString& cuerpo, cons
                               const QStringList& adjuntos)
 {
     ultimoError_.clear();
+    ultimaRespuesta_.clear();
+    // No server text is trusted to leave the password out.
+    const auto sinClave = [this](QString& texto) {
+        if (clave_.size() >= 4)
+            texto.replace(clave_, QStringLiteral("****"));
+    };
     try {
         enviar(asunto, cuerpo, para, de, adjuntos);
+        sinClave(ultimaRespuesta_);
         return true;
     } catch (const std::exception& e) {
         ultimoError_ = infra::MensajeDe(e);
     }
-    // No server text is trusted to leave the password out.
-    if (clave_.size() >= 4)
-        ultimoError_.replace(clave_, QStringLiteral("****"));
+    sinClave(ultimoError_);
     return false;
 }
 
@@ -195,6 +411,9 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
                        const QStringList& adjuntos)
 {
     iniciarCurl();
+    const DireccionSmtp destino = DireccionSmtp::Leer(servidor_, puerto_);
+    // Declared before the client: its closing exchange may still answer into it.
+    QString respuesta;
     Curl<CURL> curl(curl_easy_init());
     if (!curl)
         throw infra::Exception(QStringLiteral("No se pudo iniciar el cliente SMTP"));
@@ -206,10 +425,16 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobarEncabezado(para, "Para");
     const QStringList rcpt = destinatarios(para);
     const QString remitente = direccion(de);
+    const QString nombre = nombreDe(de).isEmpty() ? nombreRemitente_.trimmed() : nombreDe(de);
+    comprobarEncabezado(nombre, "De");
 
     Curl<curl_slist> encabezados;
     agregar(encabezados, QStringLiteral("Date: ") + fechaCorreo(QDateTime::currentDateTime()));
-    agregar(encabezados, QStringLiteral("From: ") + de.trimmed());
+    agregar(encabezados, QStringLiteral("Message-ID: ") + idMensaje(remitente));
+    if (nombre.isEmpty() || remitente.isEmpty())
+        agregar(encabezados, QStringLiteral("From: ") + (remitente.isEmpty() ? de.trimmed() : remitente));
+    else
+        agregar(encabezados, QStringLiteral("From: ") + encabezadoDe(nombre, remitente));
     agregar(encabezados, QStringLiteral("To: ") + rcpt.join(QStringLiteral(", ")));
     agregar(encabezados, QStringLiteral("Subject: ") + encabezadoCodificado(asunto));
 
@@ -228,17 +453,21 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
         comprobar(curl_mime_filedata(parte, QFile::encodeName(ruta).constData()));
         comprobar(curl_mime_type(parte, tipoAdjunto(ruta).toLatin1().constData()));
         comprobar(curl_mime_encoder(parte, "base64"));
+        // libcurl would write a name that is not ASCII as raw bytes.
+        if (const QString nombreArchivo = archivo.fileName(); !esAscii(nombreArchivo)) {
+            comprobar(curl_mime_filename(parte, nullptr));
+            Curl<curl_slist> disposicion;
+            agregar(disposicion, disposicionAdjunto(nombreArchivo));
+            comprobar(curl_mime_headers(parte, disposicion.get(), 1));
+            (void)disposicion.release();
+        }
     }
 
     // The client.
-    // A host name or an IP address and nothing else: the text must not reshape the URL.
-    static const QRegularExpression nombreServidor(QStringLiteral("^([A-Za-z0-9._-]+|\\[[0-9A-Fa-f:.]+\\])$"));
-    if (!nombreServidor.match(servidor_.trimmed()).hasMatch())
-        comprobar(CURLUE_BAD_HOSTNAME, servidor_);
     Curl<CURLU> url(curl_url());
-    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0), servidor_);
-    comprobar(curl_url_set(url.get(), CURLUPART_HOST, servidor_.trimmed().toUtf8().constData(), 0), servidor_);
-    comprobar(curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(puerto_).constData(), 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_SCHEME, destino.tlsImplicito ? "smtps" : "smtp", 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_HOST, destino.host.toUtf8().constData(), 0), servidor_);
+    comprobar(curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(destino.puerto).constData(), 0), servidor_);
     // The path is the name the client greets with.
     comprobar(curl_url_set(url.get(), CURLUPART_PATH, ("/" + QSysInfo::machineHostName().toUtf8()).constData(),
                            CURLU_URLENCODE),
@@ -251,7 +480,8 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobar(curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(opciones_.esperaEnvio) * 1000));
     const bool conClave = !usuario_.isEmpty() && autentica_;
     // Without STARTTLS the LOGIN exchange would carry the password in plain text: then the
-    // message is not sent at all, unless the installation allows it.
+    // message is not sent at all, unless the installation allows it. TLS from the start
+    // needs nothing more.
     comprobar(curl_easy_setopt(c, CURLOPT_USE_SSL,
                                long(conClave && !opciones_.claveSinCifrar ? CURLUSESSL_ALL : CURLUSESSL_TRY)));
     comprobar(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L));
@@ -282,16 +512,28 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobar(curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get()));
     char error[CURL_ERROR_SIZE] = {};
     comprobar(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error));
+    // libcurl hands every answer line of the server to the header callback.
+    comprobar(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &guardarRespuesta));
+    comprobar(curl_easy_setopt(c, CURLOPT_HEADERDATA, &respuesta));
 
     const CURLcode resultado = curl_easy_perform(c);
-    if (resultado == CURLE_OK)
+    if (resultado == CURLE_OK) {
+        ultimaRespuesta_ = respuesta;
         return;
+    }
     const QString detalle =
         error[0] ? QString::fromUtf8(error).trimmed() : QString::fromUtf8(curl_easy_strerror(resultado));
+    // TLS from the start fails before libcurl counts the connection as made.
+    if (resultado == CURLE_SSL_CONNECT_ERROR && destino.tlsImplicito)
+        throw infra::Exception(
+            QStringLiteral("El servidor SMTP no cifró la conexión desde el inicio (TLS, puerto 465 o smtps://); si "
+                           "usa STARTTLS, indique su puerto, por ejemplo %1:587, o smtp://%1: ")
+                .arg(destino.host) +
+            detalle);
     curl_off_t conectado = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &conectado);
-    const bool sinConexion =
-        resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT || conectado == 0;
+    const bool sinConexion = resultado == CURLE_COULDNT_RESOLVE_HOST || resultado == CURLE_COULDNT_CONNECT ||
+                             (conectado == 0 && resultado != CURLE_PEER_FAILED_VERIFICATION);
     if (sinConexion)
         throw infra::Exception(kErrorConexion + detalle);
     switch (resultado) {

@@ -20,10 +20,37 @@ struct OpcionesSmtp {
     void asignar(const QString& nombre, const QString& valor);
 };
 
-// Sends one message with file attachments through an SMTP server (libcurl): port 25
-// unless told otherwise, STARTTLS whenever the server offers it (with the server's
-// certificate checked), LOGIN authentication only when a user is given and authentication
-// is asked for, and then only over STARTTLS unless the options allow it in plain text.
+// The bare address of "Name <address>" or of "address".
+QString DireccionCorreo(const QString& texto);
+
+// Where the company's SMTP server listens and how the connection is encrypted, read from the
+// server setting (gva16.serv_smtp):
+//   "host"                 the installation's port (25 unless set otherwise)
+//   "host:port"            that port: it wins over the installation's
+//   "[v6]" or "[v6]:port"  an IPv6 address
+//   "smtp://..."           STARTTLS, whatever the port
+//   "smtps://..."          TLS from the first byte (port 465 unless given), whatever the port
+// Without a scheme, port 465 means TLS from the first byte and any other port STARTTLS,
+// which submission servers (587) offer.
+struct DireccionSmtp {
+    static constexpr int kPuertoTls = 465;
+
+    QString host;  // an IPv6 address in brackets, as a URL takes it
+    int puerto = 25;
+    bool tlsImplicito = false;
+
+    // Raises infra::Exception when the text is not one of the forms above.
+    static DireccionSmtp Leer(const QString& servidor, int puertoInstalacion);
+    // "host:port" and how it is encrypted, for the user.
+    QString Texto() const;
+    bool operator==(const DireccionSmtp&) const = default;
+};
+
+// Sends one message with file attachments through an SMTP server (libcurl) at the address
+// the server setting gives (DireccionSmtp): STARTTLS whenever the server offers it, or TLS
+// from the start, always with the server's certificate checked; LOGIN authentication only
+// when a user is given and authentication is asked for, and then only over an encrypted
+// connection unless the options allow it in plain text.
 class EnvioSmtp {
 public:
     static constexpr int kPuertoPredeterminado = 25;
@@ -37,9 +64,14 @@ public:
     bool EnviarMensaje(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
                        const QStringList& adjuntos);
     const QString& UltimoError() const { return ultimoError_; }
+    // The server's last answer to a message it took ("250 ..."); empty when it said nothing.
+    const QString& UltimaRespuesta() const { return ultimaRespuesta_; }
 
+    // The port of a server setting that names none.
     void setPuerto(int puerto) { puerto_ = puerto; }
     void setOpciones(const OpcionesSmtp& opciones) { opciones_ = opciones; }
+    // The sender's name shown in "From" when the sender's text has none of its own.
+    void setNombreRemitente(const QString& nombre) { nombreRemitente_ = nombre; }
 
 private:
     void enviar(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
@@ -51,7 +83,9 @@ private:
     bool autentica_ = false;
     int puerto_ = kPuertoPredeterminado;
     OpcionesSmtp opciones_;
+    QString nombreRemitente_;
     QString ultimoError_;
+    QString ultimaRespuesta_;
 };
 
 }  // namespace emission

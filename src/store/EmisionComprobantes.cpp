@@ -53,6 +53,7 @@ emission::ParametrosCorreo TdmFacturaElectronicaAR::ParametrosCorreo() const
     p.asunto = asuntoMail_;
     p.cuerpo = cuerpoMail_;
     p.autentica = autenticaSmtp_;
+    p.nombre = nombreEmpresa_.trimmed();
     p.puerto = puertoSmtp_;
     p.opciones = opcionesSmtp_;
     return p;
@@ -62,6 +63,40 @@ bool TdmFacturaElectronicaAR::EnviarCorreo(const QString& eMail, const QString& 
                                            const QString& det, const QString& cabCbte, QString* error)
 {
     return emission::EnviarCorreo(ParametrosCorreo(), eMail, cabEmisor, pdf, det, cabCbte, error);
+}
+
+bool TdmFacturaElectronicaAR::ProbarCorreo(QString& texto)
+{
+    const emission::ParametrosCorreo p = ParametrosCorreo();
+    if (!emission::CorreoConfigurado(p)) {
+        texto = QStringLiteral("El correo de la empresa no está configurado: los parámetros de ventas deben tener el "
+                               "servidor SMTP y el usuario de correo.");
+        return false;
+    }
+    const QString para = emission::DireccionCorreo(emission::Remitente(p));
+    QString servidor = p.servidor.trimmed();
+    try {
+        servidor = emission::DireccionSmtp::Leer(p.servidor, p.puerto).Texto();
+    } catch (const std::exception&) {
+        // The sender says what is wrong with it.
+    }
+    const QString empresa = nombreEmpresa_.trimmed().isEmpty() ? QString() : u' ' + nombreEmpresa_.trimmed();
+    const QString asunto = QStringLiteral("Prueba de correo de comprobantes electrónicos") + empresa;
+    const QString cuerpo =
+        QStringLiteral("Este mensaje de prueba fue enviado por Administración de comprobantes electrónicos%1 para "
+                       "comprobar la configuración del correo (servidor %2).\r\n"
+                       "Si lo recibió, los comprobantes se enviarán a sus clientes de la misma manera. No es "
+                       "necesario responderlo.\r\n")
+            .arg(empresa.isEmpty() ? QString() : QStringLiteral(" de") + empresa, servidor);
+    QString respuesta;
+    const bool enviado = emission::EnviarPrueba(p, QStringLiteral("ProbarCorreo"), asunto, cuerpo, respuesta);
+    if (enviado)
+        texto = QStringLiteral("El servidor SMTP (%1) aceptó el mensaje de prueba para %2.").arg(servidor, para) +
+                (respuesta.isEmpty() ? QString() : QStringLiteral("\r\nRespuesta del servidor: ") + respuesta);
+    else
+        texto = QStringLiteral("No se pudo enviar el mensaje de prueba a %1 por el servidor SMTP (%2):\r\n%3")
+                    .arg(para, servidor, respuesta);
+    return enviado;
 }
 
 bool TdmFacturaElectronicaAR::AuditarImpresion(int idGva12, int idGva12DE)

@@ -122,6 +122,7 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
             QStringLiteral("No existe la carpeta de trabajo de la instalación: %1").arg(directorioTrabajo));
     // The connection runs "set dateformat dmy" itself on SQL Server as it opens.
     conexion_.abrir(cadenaConexion_);
+    nombreEmpresa_ = nombreEmpresa;
     ObtenerCuitEmpresa();
     QString error;
     errorBiblioteca_.clear();
@@ -380,8 +381,25 @@ bool TdmFacturaElectronicaAR::ObtenerProcesadas(const FiltroProcesadas& filtro)
         procesados_.vaciar();
         QSqlQuery q = conexion_.consultar(ArmarConsultaProcesadas(ArmarFiltroProcesadas(filtro)), true);
         procesados_.Cargar(q, conexion_.dialecto());
+        filtroProcesadas_ = filtro;
         return true;
     });
+}
+
+void TdmFacturaElectronicaAR::RecargarProcesadas()
+{
+    if (!filtroProcesadas_ || !conexion_.abierta())
+        return;
+    const QString clave = QStringLiteral("id_gva12de");
+    QVariantList tildados;
+    for (int i = 0; i < procesados_.filas(); ++i)
+        if (procesados_.Seleccionado(i))
+            tildados << procesados_.valor(i, clave);
+    const FiltroProcesadas filtro = *filtroProcesadas_;
+    ObtenerProcesadas(filtro);
+    for (int i = 0; i < procesados_.filas() && !tildados.isEmpty(); ++i)
+        if (tildados.removeOne(procesados_.valor(i, clave)))
+            procesados_.asignar(i, QStringLiteral("seleccion"), true);
 }
 
 // --- CAE requests
@@ -413,6 +431,13 @@ void TdmFacturaElectronicaAR::ExigirSinProceso() const
 bool TdmFacturaElectronicaAR::Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo)
 {
     const auto recargar = [this, tipo] {
+        // The vouchers authorized, and the print and mail counters, without another query by
+        // hand; the run's outcome stands whatever this read does.
+        try {
+            RecargarProcesadas();
+        } catch (const std::exception&) {
+            // ObtenerProcesadas has logged it.
+        }
         // The list must show what the run stored, never the states it started from.
         if (tipo == BloqueoCae::Tipo::Cae && conexion_.abierta())
             AbrirPendientes();

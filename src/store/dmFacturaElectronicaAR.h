@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace authorization {
@@ -100,6 +101,8 @@ public:
     bool PrestaServicios() const { return prestaServicios_; }
     bool AutenticaSmtp() const { return autenticaSmtp_; }
     const QString& DirectorioSalida() const { return directorioSalida_; }
+    // The company's name as the session gave it to Inicializar.
+    const QString& NombreEmpresa() const { return nombreEmpresa_; }
     // Why the authorization library did not start; empty when it did.
     const QString& ErrorBiblioteca() const { return errorBiblioteca_; }
 
@@ -131,6 +134,8 @@ public:
 
     // --- Authorized vouchers
 
+    // Lists the authorized vouchers of `filtro`; every run afterwards lists them again with it
+    // (their counters change), keeping the rows ticked that are still there.
     bool ObtenerProcesadas(const FiltroProcesadas& filtro);
     QString ArmarFiltroProcesadas(const FiltroProcesadas& filtro) const;
     QString ArmarConsultaProcesadas(const QString& condiciones) const;
@@ -205,6 +210,10 @@ public:
     bool CorreoConfigurado() const { return emission::CorreoConfigurado(ParametrosCorreo()); }
     bool EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf, const QString& det,
                       const QString& cabCbte, QString* error = nullptr);
+    // Sends a short message to the company's own mail address through its server, as the
+    // vouchers go; `texto` tells the user the server's answer, or why it failed or was not tried.
+    // True when the server took the message. Never raises.
+    bool ProbarCorreo(QString& texto);
     bool AuditarImpresion(int idGva12, int idGva12DE);
     bool AuditarCorreo(int idGva12, int idGva12DE);
     // The authority's code for the company's foreign currency (gva12.mon_cte other than 1):
@@ -222,7 +231,8 @@ public:
     const QString& ColumnaCondicionIva() const { return columnaCondicionIva_; }
     void setCondicionesIvaAfip(const QString& texto) { condiciones_ = CondicionesIva(texto); }
     void setAlicuotasIvaAfip(const QString& texto) { alicuotas_ = AlicuotasIva(texto); }
-    // The SMTP port is not a company setting; 25 unless changed here.
+    // The SMTP port of a server setting that names none ("host" rather than "host:port", which
+    // wins); not a company setting, 25 unless changed here.
     void setPuertoSmtp(int puerto) { puertoSmtp_ = puerto; }
     // The installation's SMTP settings (encryption, extra CAs, time-outs).
     void setOpcionesSmtp(const emission::OpcionesSmtp& opciones) { opcionesSmtp_ = opciones; }
@@ -280,6 +290,8 @@ private:
     bool Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo);
     void CargarTalonarioSinControl(bool procesados);
     bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
+    // The authorized list read again with the filter it was listed with, if it was.
+    void RecargarProcesadas();
     // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
     // nothing was stored (the answer lacked it, or it was authorized meanwhile); `motivo`
     // receives the reason stored with it.
@@ -314,7 +326,9 @@ private:
     AlicuotasIva alicuotas_;
     UbicacionesQr ubicacionesQr_;
     QString directorioSalida_;
+    QString nombreEmpresa_;
     QString errorBiblioteca_;
+    std::optional<FiltroProcesadas> filtroProcesadas_;  // the authorized list's, once listed
     QString enProceso_;                             // what a second start is told while a run or an emission goes on
     const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
     ResultadoAutorizacion resultado_;

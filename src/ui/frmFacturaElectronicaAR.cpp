@@ -28,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -229,6 +230,9 @@ void TfrmFacturaElectronicaAR::CrearAcciones()
     agregar(actImprimirCompProcesados, "actImprimirCompProcesados", QStringLiteral("Enviar a"), {},
             &TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute,
             &TfrmFacturaElectronicaAR::actImprimirCompProcesadosUpdate);
+    agregar(actProbarCorreo, "actProbarCorreo", QStringLiteral("Probar correo"),
+            QStringLiteral("Enviar un mensaje de prueba a la dirección de correo de la empresa"),
+            &TfrmFacturaElectronicaAR::actProbarCorreoExecute, nullptr);
     // The check box below the authorized grid shows this state; the execute inverts it.
     actSeleccionar->setCheckable(true);
 
@@ -461,6 +465,7 @@ void TfrmFacturaElectronicaAR::UbicarEnBarras()
         dxBarConfig->addAction(actParametros);
         dxBarConfig->addAction(actObtenerUltNumComp);
         dxBarConfig->addAction(actEstadoAfip);
+        dxBarConfig->addAction(actProbarCorreo);
     }
     if (Ver1)
         Ver1->menuAction()->setVisible(false);
@@ -620,6 +625,18 @@ void TfrmFacturaElectronicaAR::actImprimirCompProcesadosExecute()
         dm_.EmitirSeleccionados(destinos.Destinos());
     }
     MostrarResumen();
+}
+
+void TfrmFacturaElectronicaAR::actProbarCorreoExecute()
+{
+    QString texto;
+    {
+        // The server may take its time-out to answer.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restaurar = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        dm_.ProbarCorreo(texto);
+    }
+    MostrarMensaje(this, texto);
 }
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()

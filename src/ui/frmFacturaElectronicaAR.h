@@ -49,6 +49,7 @@ public:
     QAction* actSeleccionar = nullptr;
     QAction* actSalir = nullptr;
     QAction* actImprimirCompProcesados = nullptr;
+    QAction* actProbarCorreo = nullptr;
     QMenu* Archivo1 = nullptr;
 
     // The handlers, public so the start-up and the tests can run them as the user would.
@@ -67,6 +68,8 @@ public:
     void actSalirUpdate();
     void actImprimirCompProcesadosUpdate();
     void actImprimirCompProcesadosExecute();
+    // Sends the store's test mail and shows the server's answer or the failure.
+    void actProbarCorreoExecute();
     // The command-line authorization (positions 6 to 8), run once the window is painted; the
     // window closes afterwards, also after an error.
     void AutorizarDesdeLineaComandos();

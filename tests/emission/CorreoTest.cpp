@@ -6,14 +6,19 @@
 #include "support/LogPrueba.h"
 #include "support/ServidorSmtp.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 using emisiontest::ServidorSmtp;
+using emission::DireccionSmtp;
 using emission::EnviarCorreo;
 using emission::OpcionesSmtp;
 using emission::ParametrosCorreo;
@@ -93,6 +98,64 @@ TEST(OpcionesSmtp, DefaultsAndInstallationValues)
     for (const char* nombre : OpcionesSmtp::kNombres)
         EXPECT_TRUE(std::any_of(std::begin(casos), std::end(casos), [&](const Caso& c) { return c.nombre == nombre; }))
             << nombre;
+}
+
+// The server setting names the host, the port when it is not the installation's, and the
+// encryption when the port does not tell it: 465 is TLS from the start, any other STARTTLS.
+TEST(DireccionSmtp, ReadsHostPortAndEncryptionFromTheServerSetting)
+{
+    struct Caso {
+        QString servidor;
+        int puertoInstalacion;
+        QString host;  // empty: the setting is refused
+        int puerto;
+        bool tlsImplicito;
+    };
+    // clang-format off
+    const Caso casos[] = {
+        {"smtp.empresa.com.ar",              25,   "smtp.empresa.com.ar", 25,   false},
+        {" smtp.empresa.com.ar ",            2525, "smtp.empresa.com.ar", 2525, false},
+        {"smtp.empresa.com.ar:587",          2525, "smtp.empresa.com.ar", 587,  false},
+        {"smtp.empresa.com.ar:25",           2525, "smtp.empresa.com.ar", 25,   false},
+        {"smtp.empresa.com.ar:465",          25,   "smtp.empresa.com.ar", 465,  true},
+        {"smtp.empresa.com.ar",              465,  "smtp.empresa.com.ar", 465,  true},
+        {"127.0.0.1:465",                    25,   "127.0.0.1",           465,  true},
+        {"[::1]:587",                        25,   "[::1]",               587,  false},
+        {"[2001:db8::1]",                    25,   "[2001:db8::1]",       25,   false},
+        {"[2001:db8::1]:465",                25,   "[2001:db8::1]",       465,  true},
+        {"::1",                              25,   "[::1]",               25,   false},
+        {"smtps://smtp.empresa.com.ar",      25,   "smtp.empresa.com.ar", 465,  true},
+        {"SMTPS://127.0.0.1:2465",           25,   "127.0.0.1",           2465, true},
+        {"smtp://smtp.empresa.com.ar:465",   25,   "smtp.empresa.com.ar", 465,  false},
+        {"smtp://[::1]",                     2525, "[::1]",               2525, false},
+        {"",                                 25,   "", 0, false},
+        {"smtp.empresa.com.ar:",             25,   "", 0, false},
+        {"smtp.empresa.com.ar:0",            25,   "", 0, false},
+        {"smtp.empresa.com.ar:65536",        25,   "", 0, false},
+        {"smtp.empresa.com.ar:smtp",         25,   "", 0, false},
+        {"smtp.empresa.com.ar:25:25",        25,   "", 0, false},
+        {"127.0.0.1/otra@cosa",              25,   "", 0, false},
+        {"usuario@smtp.empresa.com.ar",      25,   "", 0, false},
+        {"ftp://smtp.empresa.com.ar",        25,   "", 0, false},
+        {"smtps://",                         25,   "", 0, false},
+        {"[::1",                             25,   "", 0, false},
+        {"smtp.empresa.com.ar\r\nRCPT TO:<x>", 25, "", 0, false},
+    };
+    // clang-format on
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.servidor.toStdString() + " / " + std::to_string(c.puertoInstalacion));
+        if (c.host.isEmpty()) {
+            EXPECT_THROW(DireccionSmtp::Leer(c.servidor, c.puertoInstalacion), infra::Exception);
+            continue;
+        }
+        const DireccionSmtp d = DireccionSmtp::Leer(c.servidor, c.puertoInstalacion);
+        EXPECT_EQ(d.host, c.host);
+        EXPECT_EQ(d.puerto, c.puerto);
+        EXPECT_EQ(d.tlsImplicito, c.tlsImplicito);
+    }
+    EXPECT_EQ(DireccionSmtp::Leer("smtp.empresa.com.ar:587", 25).Texto(), "smtp.empresa.com.ar:587, con STARTTLS");
+    EXPECT_EQ(DireccionSmtp::Leer("smtp.empresa.com.ar:465", 25).Texto(),
+              "smtp.empresa.com.ar:465, cifrado desde el inicio (TLS)");
 }
 
 class Correo : public ::testing::Test {
@@ -370,6 +433,144 @@ TEST_F(Correo, SeveralRecipientsInOneAddressText)
     ASSERT_TRUE(enviar(QStringLiteral(" uno@dominio.com.ar; Dos <dos@dominio.com.ar> ")));
     ASSERT_EQ(s->mensajes().size(), 1);
     EXPECT_EQ(s->mensajes()[0].para, (QStringList{"uno@dominio.com.ar", "dos@dominio.com.ar"}));
+}
+
+// The encryption the server setting asks for is the one used, and a password goes only over
+// it: STARTTLS on "host:port" (587's way), TLS from the first byte on "smtps://host:port" (465's
+// way, a free port here). The installation's port does not count when the setting names one.
+TEST_F(Correo, EncryptionFollowsTheServerSetting)
+{
+    using Tls = ServidorSmtp::Tls;
+    struct Caso {
+        const char* nombre;
+        Tls tls;
+        const char* servidor;  // %1: the server's port
+        bool implicito;
+        QString fallo;      // the start of the logged refusal; empty when delivered
+        bool conCa = true;  // the installation names the server's CA
+    };
+    const Caso casos[] = {
+        {"STARTTLS con host:puerto", Tls::Starttls, "127.0.0.1:%1", false, {}},
+        {"STARTTLS con smtp://", Tls::Starttls, "smtp://127.0.0.1:%1", false, {}},
+        {"TLS desde el inicio con smtps://", Tls::Implicito, "smtps://127.0.0.1:%1", true, {}},
+        {"TLS desde el inicio con un certificado que no es de confianza", Tls::Implicito, "smtps://127.0.0.1:%1", true,
+         QStringLiteral("El certificado del servidor SMTP no es de confianza"), false},
+        {"smtps:// a un servidor de STARTTLS", Tls::Starttls, "smtps://127.0.0.1:%1", true,
+         QStringLiteral("El servidor SMTP no cifró la conexión desde el inicio (TLS, puerto 465 o smtps://)")},
+        {"servidor de TLS desde el inicio sin smtps://", Tls::Implicito, "127.0.0.1:%1", false,
+         QStringLiteral("El servidor SMTP no respondió a tiempo: ")},
+    };
+    const emisiontest::PuertoCerrado cerrado;
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ServidorSmtp s(entorno_.raiz() + QStringLiteral("/modo%1").arg(++n), QStringLiteral("ventas"), kClave, true,
+                       c.tls);
+        ASSERT_TRUE(s.iniciado()) << s.error().toStdString();
+        parametros_.servidor = QString::fromLatin1(c.servidor).arg(s.puerto());
+        parametros_.puerto = cerrado.puerto();
+        parametros_.autentica = true;
+        parametros_.opciones.archivoCa = c.conCa ? s.archivoCa() : QString();
+        parametros_.opciones.esperaConexion = 1;
+        const qsizetype antes = log_.lineas().size();
+
+        EXPECT_EQ(enviar(), c.fallo.isEmpty());
+
+        const QStringList lineas = log_.lineas().mid(antes);
+        if (c.fallo.isEmpty()) {
+            ASSERT_EQ(s.mensajes().size(), 1);
+            EXPECT_TRUE(s.mensajes()[0].cifrado);
+            EXPECT_EQ(s.mensajes()[0].implicito, c.implicito);
+            EXPECT_EQ(s.mensajes()[0].usuario, "ventas");
+            EXPECT_EQ(s.logins(), QStringList{"LOGIN ventas cifrado"});
+            EXPECT_EQ(lineas, (QStringList{kInicio, kSalida}));
+        } else {
+            EXPECT_TRUE(s.mensajes().isEmpty());
+            EXPECT_EQ(s.logins(), QStringList());
+            ASSERT_EQ(lineas.size(), 3);
+            EXPECT_TRUE(lineas[1].startsWith(kExcep + c.fallo)) << lineas[1].toStdString();
+        }
+    }
+    EXPECT_FALSE(log_.completo().contains(kClave));
+}
+
+// What providers check before they take a message: a unique Message-ID on the sender's domain,
+// a Date they can read, a From with the company's name, and headers that are plain ASCII in
+// lines of at most 78 characters, with texts that are not ASCII encoded (RFC 2047, and RFC 2231
+// for attachment names), all of it read back by Python's email package without a defect.
+TEST_F(Correo, HeadersAreThoseProvidersRequire)
+{
+    struct Caso {
+        const char* nombre;
+        QString empresa, origen, usuario;
+        QString nombreDe, direccionDe;
+    };
+    const QString origen = QStringLiteral("facturacion@empresa.com.ar");
+    const Caso casos[] = {
+        {"nombre con acentos", "Soluciones Técnicas del Litoral Sociedad Anónima de Ñandubay y Alrededores", origen,
+         "ventas", "Soluciones Técnicas del Litoral Sociedad Anónima de Ñandubay y Alrededores", origen},
+        {"nombre con coma y puntos", "Distribuidora \"Norte\", S.A.", origen, "ventas", "Distribuidora \"Norte\", S.A.",
+         origen},
+        {"el nombre propio del origen", "Empresa", "Ventas Norte <ventas@norte.com.ar>", "ventas", "Ventas Norte",
+         "ventas@norte.com.ar"},
+        {"sin nombre", "", origen, "ventas", "", origen},
+        {"sin origen, el usuario", "Empresa", "", "cuenta@proveedor.com", "Empresa", "cuenta@proveedor.com"},
+    };
+    // Attachment names that are not ASCII, one of them longer than a header line.
+    const QString largo = QStringLiteral("Anexo de facturación electrónica del período marzo año 2024 — Ñandú.txt");
+    const QString corto = QStringLiteral("Detalle ñ.txt");
+    for (QString* ruta : {&cabEmisor_, &det_}) {
+        const QString nuevo = QFileInfo(*ruta).dir().filePath(ruta == &cabEmisor_ ? largo : corto);
+        ASSERT_TRUE(QFile::rename(*ruta, nuevo));
+        *ruta = nuevo;
+    }
+    parametros_.asunto = QStringLiteral("Factura electrónica A 0001-00000123 de Soluciones Técnicas del Litoral, "
+                                        "emitida en el período de marzo, con su código QR — ¡gracias!");
+    const auto s = servidor();
+    const QRegularExpression fecha(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{2} "
+                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+                                                  "\\d{2}:\\d{2}:\\d{2} [+-]\\d{4}$"));
+    QStringList ids;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        parametros_.nombre = c.empresa;
+        parametros_.origen = c.origen;
+        parametros_.usuario = c.usuario;
+        const QDateTime antes = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        ASSERT_TRUE(enviar());
+        const QDateTime despues = QDateTime::currentDateTimeUtc();
+        const ServidorSmtp::Mensaje m = s->mensajes().last();
+
+        EXPECT_EQ(m.defectos, QStringList());
+        EXPECT_TRUE(m.cabeceraAscii);
+        // 78 characters at most, but libcurl's own line of the MIME boundary, which keeps within 998.
+        ASSERT_GT(m.lineasCabecera.size(), 5);
+        for (const QString& linea : m.lineasCabecera)
+            EXPECT_LE(linea.size(), linea.startsWith("Content-Type: multipart/mixed; boundary=") ? 998 : 78)
+                << linea.toStdString();
+        EXPECT_EQ(m.asunto, parametros_.asunto);
+        EXPECT_EQ(m.nombreDe, c.nombreDe);
+        EXPECT_EQ(m.direccionDe, c.direccionDe);
+        EXPECT_EQ(m.de, c.direccionDe);
+        const QString dominio = c.direccionDe.section(u'@', 1);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^<[^<>@\\s]+@") + QRegularExpression::escape(dominio) + u'>' + u'$')
+                .match(m.idMensaje)
+                .hasMatch())
+            << m.idMensaje.toStdString();
+        ids << m.idMensaje;
+        EXPECT_TRUE(fecha.match(m.fecha).hasMatch()) << m.fecha.toStdString();
+        ASSERT_TRUE(m.fechaLeida.isValid()) << m.fecha.toStdString();
+        EXPECT_GE(m.fechaLeida, antes);
+        EXPECT_LE(m.fechaLeida, despues);
+        ASSERT_EQ(m.adjuntos.size(), 4);
+        EXPECT_EQ(m.adjuntos[0].nombre, largo);
+        EXPECT_EQ(m.adjuntos[0].datos, contenido("CAB_ORIG_EMISOR_202403.txt"));
+        EXPECT_EQ(m.adjuntos[1].nombre, "FACA000100000123.pdf");
+        EXPECT_EQ(m.adjuntos[2].nombre, corto);
+        EXPECT_EQ(m.adjuntos[2].datos, contenido("DET_ORIG_CBTE_202403.txt"));
+    }
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();
 }
 
 }  // namespace

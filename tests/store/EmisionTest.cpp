@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <map>
+
 using authorization::prueba::TGuionPrueba;
 using emisiontest::PuertoCerrado;
 using emisiontest::ServidorSmtp;
@@ -356,6 +358,149 @@ TEST_F(Emision, SelectedVouchersAreEmittedInTableOrderWithProgress)
     EXPECT_EQ(contadores(primero).impresiones, antesPrimero.impresiones + 1);
     EXPECT_EQ(contadores(p.valor(1, "N_Comp").toString()), antesSegundo);
     EXPECT_EQ(temporales(), QStringList());
+}
+
+// The authorized list, once listed, shows what each run did without another query by hand: the
+// print and mail counters of the vouchers emitted, the vouchers a run authorized, and the ticks
+// the user left.
+TEST_F(Emision, TheAuthorizedListShowsWhatEachRunDid)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    ASSERT_GE(p.filas(), 3);
+    const int filas = p.filas();
+    p.asignar(0, "seleccion", true);
+    p.asignar(2, "seleccion", true);
+    cargarTalonario(true);
+    const QString emitidos[] = {p.valor(0, "N_Comp").toString(), p.valor(2, "N_Comp").toString()};
+    const QString quieto = p.valor(1, "N_Comp").toString();
+    const auto enLista = [&](const QString& nComp, const char* campo) {
+        const int f = fila(p, "FAC", nComp);
+        return f < 0 ? QVariant() : p.valor(f, QLatin1String(campo));
+    };
+    const auto comoEnLaBase = [&](const QString& nComp) {
+        SCOPED_TRACE(nComp.toStdString());
+        const Contadores base = contadores(nComp);
+        EXPECT_EQ(enLista(nComp, "cant_imp").toInt(), base.impresiones);
+        EXPECT_EQ(enLista(nComp, "cant_mail").toInt(), base.correos.trimmed().toInt());
+    };
+    std::map<QString, std::pair<int, int>> antes;
+    for (const QString& n : {emitidos[0], emitidos[1], quieto})
+        antes[n] = {enLista(n, "cant_imp").toInt(), enLista(n, "cant_mail").toInt()};
+
+    ASSERT_TRUE(dm_->EmitirSeleccionados());
+
+    EXPECT_EQ(p.filas(), filas);
+    for (const QString& n : emitidos) {
+        SCOPED_TRACE(n.toStdString());
+        EXPECT_EQ(enLista(n, "cant_imp").toInt(), antes[n].first + 1);
+        EXPECT_EQ(enLista(n, "cant_mail").toInt(), antes[n].second + 1);
+        EXPECT_FALSE(enLista(n, "ult_imp").isNull());
+        EXPECT_FALSE(enLista(n, "ult_mail").isNull());
+        EXPECT_TRUE(enLista(n, "seleccion").toBool());
+        comoEnLaBase(n);
+    }
+    EXPECT_EQ(enLista(quieto, "cant_imp").toInt(), antes[quieto].first);
+    EXPECT_FALSE(enLista(quieto, "seleccion").toBool());
+    EXPECT_EQ(dm_->ContarSeleccionados(), 2);
+
+    // A CAE run that emits: the voucher it authorized joins the list with its counters.
+    const QString nuevo = QStringLiteral("A000100000005");
+    ASSERT_EQ(fila(p, "FAC", nuevo), -1);
+    autorizar(nuevo);
+    int rechazados = -1;
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(p.filas(), filas + 1);
+    ASSERT_GE(fila(p, "FAC", nuevo), 0);
+    EXPECT_GT(enLista(nuevo, "cant_imp").toInt(), 0);
+    EXPECT_GT(enLista(nuevo, "cant_mail").toInt(), 0);
+    comoEnLaBase(nuevo);
+    EXPECT_EQ(enLista(nuevo, "cae").toString().trimmed(), "74000000000011");
+    EXPECT_EQ(dm_->ContarSeleccionados(), 2);
+}
+
+// "Probar correo": a short message to the company's own address through its server, and what the
+// server said, or why it did not take it, in words for the user; the password never shows.
+TEST_F(Emision, TheTestMailGoesToTheCompanysOwnAddressWithTheServersAnswer)
+{
+    const PuertoCerrado cerrado;
+    const QString origen = uno("SELECT ORI_MAIL FROM gva16").toString();
+    const QString usuario = uno("SELECT USU_MAIL FROM gva16").toString();
+    const QString clave = uno("SELECT CLAVE_MAIL FROM gva16").toString();
+    const QString otraClave = QStringLiteral("Otra.2024");
+    const QString servidor = QStringLiteral("127.0.0.1:%1, con STARTTLS");
+    struct Caso {
+        const char* nombre;
+        QString cambio;  // on gva16
+        int puerto;      // 0: the test's server
+        QString para;    // empty: nothing is sent
+        QString remitente;
+        QString texto;  // the start of what the user is told; %1 the server, %2 the sender's address
+    };
+    // clang-format off
+    const Caso casos[] = {
+        {"a la dirección de origen", "ORI_MAIL = 'Administración <administracion@example.com>'", 0,
+         "administracion@example.com", "Administración",
+         "El servidor SMTP (%1) aceptó el mensaje de prueba para %2.\r\nRespuesta del servidor: 250 2.0.0 Recibido "
+         "el mensaje "},
+        {"sin origen, a la del usuario", "ORI_MAIL = ''", 0, usuario, "Empresa de prueba",
+         "El servidor SMTP (%1) aceptó el mensaje de prueba para %2.\r\nRespuesta del servidor: 250 2.0.0 Recibido "
+         "el mensaje "},
+        {"servidor que no atiende", {}, cerrado.puerto(), {}, {},
+         "No se pudo enviar el mensaje de prueba a %2 por el servidor SMTP (%1):\r\nSe ha producido un error al "
+         "conectarse al servidor SMTP."},
+        {"clave rechazada", "CLAVE_MAIL = '" + QString::fromLatin1(otraClave.toLatin1().toHex()) + "'", 0, {}, {},
+         "No se pudo enviar el mensaje de prueba a %2 por el servidor SMTP (%1):\r\n"},
+        {"sin usuario", "USU_MAIL = ''", 0, {}, {},
+         "El correo de la empresa no está configurado: los parámetros de ventas deben tener el servidor SMTP y el "
+         "usuario de correo."},
+    };
+    // clang-format on
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ejecutar("UPDATE gva16 SET ORI_MAIL = '" + origen + "', USU_MAIL = '" + usuario + "', CLAVE_MAIL = '" + clave +
+                 "'");
+        if (!c.cambio.isEmpty())
+            ejecutar("UPDATE gva16 SET " + c.cambio);
+        dm_->ObtenerCuitEmpresa();
+        const int puerto = c.puerto ? c.puerto : smtp_->puerto();
+        dm_->setPuertoSmtp(puerto);
+        const qsizetype recibidos = smtp_->mensajes().size();
+        const qsizetype lineas = log().size();
+        QString texto;
+
+        EXPECT_EQ(dm_->ProbarCorreo(texto), !c.para.isEmpty());
+
+        const QString esperado =
+            c.texto.contains(u'%') ? c.texto.arg(servidor.arg(puerto), c.para.isEmpty() ? origen : c.para) : c.texto;
+        EXPECT_TRUE(texto.startsWith(esperado)) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(kClave) || texto.contains(otraClave)) << texto.toStdString();
+        const QStringList escritas = log().mid(lineas);
+        const bool intentado = !c.cambio.startsWith("USU_MAIL");
+        EXPECT_EQ(escritas.contains("INICIO | TdmFacturaElectronicaAR.ProbarCorreo"), intentado);
+        EXPECT_EQ(escritas.filter("#EXCEP | TdmFacturaElectronicaAR.ProbarCorreo: ").size(),
+                  intentado && c.para.isEmpty() ? 1 : 0);
+        if (c.para.isEmpty()) {
+            EXPECT_EQ(smtp_->mensajes().size(), recibidos);
+            continue;
+        }
+        const QList<ServidorSmtp::Mensaje> mensajes = smtp_->mensajes();
+        ASSERT_EQ(mensajes.size(), recibidos + 1);
+        const ServidorSmtp::Mensaje& m = mensajes.last();
+        EXPECT_EQ(texto, esperado + QString::number(mensajes.size()));
+        EXPECT_EQ(m.para, QStringList{c.para});
+        EXPECT_EQ(m.direccionDe, c.para);
+        EXPECT_EQ(m.nombreDe, c.remitente);
+        EXPECT_EQ(m.usuario, kUsuario);
+        EXPECT_TRUE(m.cifrado);
+        EXPECT_EQ(m.asunto, "Prueba de correo de comprobantes electrónicos Empresa de prueba");
+        EXPECT_TRUE(m.cuerpo.contains("Administración de comprobantes electrónicos de Empresa de prueba"))
+            << m.cuerpo.toStdString();
+        EXPECT_TRUE(m.cuerpo.contains(servidor.arg(puerto))) << m.cuerpo.toStdString();
+        EXPECT_TRUE(m.adjuntos.isEmpty());
+        EXPECT_EQ(m.defectos, QStringList());
+    }
+    EXPECT_FALSE(logCompleto().contains(kClave) || logCompleto().contains(otraClave));
 }
 
 // The books' choices handed to a run decide, whatever the book table says meanwhile.

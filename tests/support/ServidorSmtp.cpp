@@ -52,8 +52,7 @@ QString crearCertificados(const QString& carpeta)
 
 }  // namespace
 
-ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir,
-                           bool starttls)
+ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir, Tls tls)
     : carpeta_(carpeta)
 {
     QDir().mkpath(carpeta_);
@@ -63,13 +62,15 @@ ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const
         argumentos << QStringLiteral("--usuario") << usuario << QStringLiteral("--clave") << clave;
     if (exigir)
         argumentos << QStringLiteral("--exigir");
-    if (starttls) {
+    if (tls != Tls::Ninguno) {
         error_ = crearCertificados(carpeta_);
         if (!error_.isEmpty())
             return;
         const QDir dir(carpeta_);
         argumentos << QStringLiteral("--tlscert") << dir.filePath(QStringLiteral("servidor.pem"))
                    << QStringLiteral("--tlskey") << dir.filePath(QStringLiteral("servidor.key"));
+        if (tls == Tls::Implicito)
+            argumentos << QStringLiteral("--implicito");
     }
     proceso_.start(QStringLiteral(FEAR_PYTHON), argumentos);
     if (!proceso_.waitForStarted(10000) || !proceso_.waitForReadyRead(20000)) {
@@ -107,6 +108,18 @@ QList<ServidorSmtp::Mensaje> ServidorSmtp::mensajes() const
         m.cuerpoTipo = o[u"cuerpo_tipo"].toString();
         m.cuerpo = o[u"cuerpo"].toString();
         m.cifrado = o[u"cifrado"].toBool();
+        m.implicito = o[u"implicito"].toBool();
+        m.nombreDe = o[u"de_nombre"].toString();
+        m.direccionDe = o[u"de_direccion"].toString();
+        m.idMensaje = o[u"message_id"].toString();
+        m.fecha = o[u"fecha"].toString();
+        if (o[u"fecha_utc"].isDouble())
+            m.fechaLeida = QDateTime::fromMSecsSinceEpoch(qint64(o[u"fecha_utc"].toDouble() * 1000), Qt::UTC);
+        for (const QJsonValue& v : o[u"defectos"].toArray())
+            m.defectos << v.toString();
+        m.cabeceraAscii = o[u"cabecera_ascii"].toBool();
+        for (const QJsonValue& v : o[u"lineas_cabecera"].toArray())
+            m.lineasCabecera << v.toString();
         for (const QJsonValue& v : o[u"para"].toArray())
             m.para << v.toString();
         for (const QJsonValue& v : o[u"adjuntos"].toArray()) {

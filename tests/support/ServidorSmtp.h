@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -20,14 +21,32 @@ public:
     struct Mensaje {
         QString de, usuario, encabezadoDe, encabezadoPara, asunto, tipo, cuerpoTipo, cuerpo;
         bool cifrado = false;
+        bool implicito = false;  // encrypted from the first byte, not by STARTTLS
         QStringList para;
         QList<Adjunto> adjuntos;
+        // "From" as Python's email package reads it.
+        QString nombreDe, direccionDe;
+        // "Message-ID" and "Date" as written; the date read as an instant, invalid when it
+        // could not be read or has no zone.
+        QString idMensaje, fecha;
+        QDateTime fechaLeida;
+        // What the email package found wrong in the headers or parts.
+        QStringList defectos;
+        // The top-level headers as sent: whether they are plain ASCII, and their lines.
+        bool cabeceraAscii = false;
+        QStringList lineasCabecera;
     };
 
-    // With a user, AUTH LOGIN is offered (and required when `exigir`). With `starttls`, STARTTLS
-    // is offered with a certificate for 127.0.0.1 from a CA made for this server (archivoCa()).
+    // How the server encrypts: not at all, by STARTTLS, or from the first byte (port 465's way).
+    enum class Tls { Ninguno, Starttls, Implicito };
+
+    // With a user, AUTH LOGIN is offered (and required when `exigir`). With TLS, the certificate
+    // is for 127.0.0.1 from a CA made for this server (archivoCa()).
+    ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir, Tls tls);
     explicit ServidorSmtp(const QString& carpeta, const QString& usuario = {}, const QString& clave = {},
-                          bool exigir = false, bool starttls = false);
+                          bool exigir = false, bool starttls = false)
+        : ServidorSmtp(carpeta, usuario, clave, exigir, starttls ? Tls::Starttls : Tls::Ninguno)
+    {}
     ~ServidorSmtp();
 
     bool iniciado() const { return puerto_ > 0; }

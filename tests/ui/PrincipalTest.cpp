@@ -839,6 +839,105 @@ TEST_F(VentanaPrincipal, ObtainingAndEmittingAuthorizesPrintsAndMails)
     EXPECT_EQ(smtp.mensajes()[0].adjuntos.size(), 4);
 }
 
+// "Probar correo" in the configuration menu mails the company's own address and shows the
+// server's answer, or why the message did not go.
+TEST_F(VentanaPrincipal, TheTestMailShowsTheServersAnswer)
+{
+    emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true, true);
+    ASSERT_TRUE(smtp.iniciado()) << smtp.error().toStdString();
+    const emisiontest::PuertoCerrado cerrado;
+    TfrmFacturaElectronicaAR& v = abrir();
+    ASSERT_TRUE(v.dxBarConfig);
+    EXPECT_TRUE(v.dxBarConfig->actions().contains(v.actProbarCorreo));
+    EXPECT_EQ(v.actProbarCorreo->text(), "Probar correo");
+    emission::OpcionesSmtp opciones;
+    opciones.archivoCa = smtp.archivoCa();
+    dm_->setOpcionesSmtp(opciones);
+    const QString origen = uno("SELECT ori_mail FROM gva16").toString();
+    const QString empresa = session::Sesion().Logueo().NombreEmpresa();
+    // clang-format off
+    const std::pair<int, QString> casos[] = {
+        {smtp.puerto(),    "El servidor SMTP (127.0.0.1:%1, con STARTTLS) aceptó el mensaje de prueba para %2.\r\n"
+                           "Respuesta del servidor: 250 2.0.0 Recibido el mensaje 1"},
+        {cerrado.puerto(), "No se pudo enviar el mensaje de prueba a %2 por el servidor SMTP (127.0.0.1:%1, con "
+                           "STARTTLS):\r\nSe ha producido un error al conectarse al servidor SMTP."},
+    };
+    // clang-format on
+    for (const auto& [puerto, texto] : casos) {
+        SCOPED_TRACE(puerto);
+        mensajes_.clear();
+        dm_->setPuertoSmtp(puerto);
+        ejecutar(v.actProbarCorreo);
+        EXPECT_EQ(errores_, QStringList());
+        ASSERT_EQ(mensajes_.size(), 1);
+        EXPECT_TRUE(mensajes_[0].startsWith(texto.arg(puerto).arg(origen))) << mensajes_[0].toStdString();
+        EXPECT_FALSE(mensajes_[0].contains(kClaveSmtp));
+    }
+    ASSERT_EQ(smtp.mensajes().size(), 1);
+    EXPECT_EQ(smtp.mensajes()[0].para, QStringList{origen});
+    EXPECT_EQ(smtp.mensajes()[0].nombreDe, empresa);
+    EXPECT_EQ(smtp.mensajes()[0].asunto, "Prueba de correo de comprobantes electrónicos " + empresa);
+}
+
+// After "Enviar a" and after "Obtener C.A.E." with emission, the authorized grid shows the new
+// print and mail counters, and the vouchers just authorized, without listing again.
+TEST_F(VentanaPrincipal, TheAuthorizedGridShowsTheCountersAfterEachEmission)
+{
+    emisiontest::ServidorSmtp smtp(entorno_.raiz() + QStringLiteral("/smtp"), kUsuarioSmtp, kClaveSmtp, true, true);
+    ASSERT_TRUE(smtp.iniciado()) << smtp.error().toStdString();
+    abrir();
+    dm_->setPuertoSmtp(smtp.puerto());
+    emission::OpcionesSmtp opciones;
+    opciones.archivoCa = smtp.archivoCa();
+    dm_->setOpcionesSmtp(opciones);
+    listarAutorizados();
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    // A voucher of the book that prints and mails, to a customer with an address.
+    int fila = -1;
+    for (int i = 0; i < p.filas() && fila < 0; ++i)
+        if (p.valor(i, "talonario").toInt() == 1 && !p.valor(i, "e_mail").toString().trimmed().isEmpty())
+            fila = i;
+    ASSERT_GE(fila, 0);
+    const QString nComp = p.valor(fila, "N_Comp").toString();
+    p.asignar(fila, "seleccion", true);
+    // What the grid shows in a column of the voucher `numero`'s row; empty when it is not there.
+    QAbstractItemModel* grilla = c().cxGrid1->model();
+    const auto celda = [&](const QString& numero, const char* campo) {
+        const int columna = p.indice(QLatin1String(campo));
+        for (int r = 0; r < grilla->rowCount(); ++r)
+            if (grilla->index(r, p.indice("N_Comp")).data(Qt::EditRole).toString() == numero)
+                return grilla->index(r, columna).data().toString();
+        return QString();
+    };
+    const int impresiones = celda(nComp, "cant_imp").toInt();
+    const int correos = celda(nComp, "cant_mail").toInt();
+    respuesta_ = [&](QDialog& d) {
+        if (auto* emitir = d.findChild<QRadioButton*>("cxrbEmitirComp"))
+            emitir->setChecked(true);
+        imprimirEnArchivos(d);
+        return int(QDialog::Accepted);
+    };
+
+    ejecutar(ventana_->actImprimirCompProcesados);
+    EXPECT_EQ(errores_, QStringList());
+    ASSERT_EQ(smtp.mensajes().size(), 1);
+    EXPECT_EQ(celda(nComp, "cant_imp"), QString::number(impresiones + 1));
+    EXPECT_EQ(celda(nComp, "cant_mail"), QString::number(correos + 1));
+    EXPECT_FALSE(celda(nComp, "ult_mail").isEmpty());
+
+    // Only FAC A 0001-00000005 pending: authorized, printed and mailed, and listed.
+    otra_.ejecutar("UPDATE gva12de SET estado_de = 'Z' WHERE coalesce(estado_de,'') IN ('P','R','') "
+                   "AND NOT (t_comp = 'FAC' AND n_comp = 'A000100000005')");
+    ejecutar(ventana_->actActualizar);
+    ASSERT_EQ(dm_->ADOQPendientes().filas(), 1);
+    ASSERT_TRUE(celda("A000100000005", "cant_imp").isEmpty());
+    ejecutar(ventana_->ActObtenerCAE);
+    EXPECT_EQ(errores_, QStringList());
+    ASSERT_EQ(smtp.mensajes().size(), 2);
+    EXPECT_EQ(celda("A000100000005", "cant_imp"), "1");
+    EXPECT_EQ(celda("A000100000005", "cant_mail"), "1");
+}
+
 TEST_F(VentanaPrincipal, CommandLineSingleVoucherShowsItsMessageAndCloses)
 {
     const QString tComp =
