@@ -172,8 +172,9 @@ int main(int argc, char** argv)
                                       QString(), QStringLiteral("74000000000001"));
     });
     authorization::TNvLotProof lote;
-    dm.AsignarLote(lote, 0);
-    const authorization::TNvProof& item = dm.AgregarComprobante(lote, 0);
+    const store::Comprobante primero = store::ComprobantePendiente(p, 0);
+    dm.AsignarLote(lote, primero);
+    const authorization::TNvProof& item = dm.AgregarComprobante(lote, primero);
     const QString respuesta =
         authorization::ObjectToXml(lote)
             .replace(QStringLiteral("<RESULTADO></RESULTADO>"), QStringLiteral("<RESULTADO>A</RESULTADO>"))

@@ -327,19 +327,25 @@ QString fechaVariable(const QVariant& v)
 
 }  // namespace
 
-void ArmarVariables(infra::Conexion& conexion, qint64 idGva12, bool prestaServicios, QStringList& lista)
+std::optional<DatosVariables> LeerDatosVariables(infra::Conexion& conexion, qint64 idGva12)
 {
     QSqlQuery q = conexion.consultar(SentenciaArmarVariables(idGva12));
     if (!q.next())
-        return;
-    lista << QStringLiteral("@AE=") + q.value(0).toString();
-    lista << QStringLiteral("@VO=") + fechaVariable(q.value(1));
+        return std::nullopt;
+    return DatosVariables{q.value(0).toString(), q.value(1), q.value(2), q.value(4), q.value(5).toString()};
+}
+
+QStringList ArmarVariables(const DatosVariables& datos, bool prestaServicios)
+{
+    QStringList lista;
+    lista << QStringLiteral("@AE=") + datos.cae;
+    lista << QStringLiteral("@VO=") + fechaVariable(datos.vencimiento);
     if (prestaServicios) {
-        lista << QStringLiteral("@FD=") + fechaVariable(q.value(2));
-        lista << QStringLiteral("@FH=") + fechaVariable(q.value(4));
+        lista << QStringLiteral("@FD=") + fechaVariable(datos.servDesde);
+        lista << QStringLiteral("@FH=") + fechaVariable(datos.servHasta);
     }
     // Only the old two-digit codes have a text; today's codes are five digits and may start with them.
-    const QString obs = q.value(5).toString().trimmed();
+    const QString obs = datos.observacion.trimmed();
     if (obs == QLatin1String("08"))
         lista << QStringLiteral("@Z1=08")
               << QStringLiteral("@O1=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION DEL COMPRADOR ES INVALIDA");
@@ -351,6 +357,13 @@ void ArmarVariables(infra::Conexion& conexion, qint64 idGva12, bool prestaServic
         lista << QStringLiteral("@Z3=10")
               << QStringLiteral("@O3=LA CUIT INDICADA EN EL CAMPO N° DE IDENTIFICACION DEL COMPRADOR NO CORRESPONDE A "
                                 "UN RESPONSABLE INSCRIPTO EN EL IVA ACTIVO");
+    return lista;
+}
+
+void ArmarVariables(infra::Conexion& conexion, qint64 idGva12, bool prestaServicios, QStringList& lista)
+{
+    if (const std::optional<DatosVariables> datos = LeerDatosVariables(conexion, idGva12))
+        lista << ArmarVariables(*datos, prestaServicios);
 }
 
 QString ExtraerPrimeraCopia(const QString& imagen)

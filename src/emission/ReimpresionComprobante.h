@@ -5,6 +5,9 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
 
 namespace infra {
 class Conexion;
@@ -142,8 +145,21 @@ private:
 
 // The statement of ArmarVariables for one voucher, as the SQL Server text.
 QString SentenciaArmarVariables(qint64 idGva12);
-// Appends the print variables of a voucher: @AE, @VO, @FD and @FH when the company sells
-// services, and the observation lines. Database errors are not caught.
+// What a voucher's print variables say: its CAE and expiry, its service period and its first
+// observation code. Dates as a query or the answer gives them (NULL for none).
+struct DatosVariables {
+    QString cae;
+    QVariant vencimiento;
+    QVariant servDesde;
+    QVariant servHasta;
+    QString observacion;
+};
+// The stored ones of voucher `idGva12`; none when it is not there. Database errors are not caught.
+std::optional<DatosVariables> LeerDatosVariables(infra::Conexion& conexion, qint64 idGva12);
+// The print variables: @AE, @VO, @FD and @FH when the company sells services, and the
+// observation lines.
+QStringList ArmarVariables(const DatosVariables& datos, bool prestaServicios);
+// Appends the print variables of the stored voucher `idGva12`.
 void ArmarVariables(infra::Conexion& conexion, qint64 idGva12, bool prestaServicios, QStringList& lista);
 // The image reduced to copy 1 of every page.
 QString ExtraerPrimeraCopia(const QString& imagen);

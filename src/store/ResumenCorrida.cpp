@@ -1,5 +1,7 @@
 #include "store/ResumenCorrida.h"
 
+#include "store/Comprobante.h"
+
 #include <QRegularExpression>
 
 namespace store {
@@ -26,12 +28,14 @@ bool contieneAlguno(const QString& texto, std::initializer_list<const char*> par
 
 Situacion SituacionDe(const QString& estado, const QString& motivo)
 {
-    const QString e = estado.trimmed().toUpper();
-    if (e == u"A")
+    switch (EstadoDeTexto(estado)) {
+    case EstadoComprobante::Autorizado:
         return Situacion::Autorizado;
-    if (e == u"R")
+    case EstadoComprobante::Rechazado:
         return respondioLaAfip(motivo) ? Situacion::RechazadoAfip : Situacion::NoEnviado;
-    return Situacion::Pendiente;
+    default:
+        return Situacion::Pendiente;
+    }
 }
 
 QString TextoSituacion(Situacion situacion)
@@ -63,7 +67,7 @@ QString TextoConsulta(const QString& estado, const QString& motivo)
     case Situacion::Pendiente:
         break;
     }
-    if (estado.trimmed().toUpper() == u"P")
+    if (EstadoDeTexto(estado) == EstadoComprobante::Enviado)
         return QStringLiteral("El comprobante está pendiente: se envió a la A.F.I.P. y no se recibió su respuesta. "
                               "El próximo pedido de C.A.E. la recupera o lo envía de nuevo.");
     return QStringLiteral("El comprobante está pendiente: todavía no se envió a la A.F.I.P.");

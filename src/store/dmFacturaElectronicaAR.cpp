@@ -10,6 +10,7 @@
 #include "platform/CertificadoX509.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/CorridaCae.h"
 #include "store/EventosAfip.h"
 #include "store/Tablas.h"
 
@@ -352,8 +353,12 @@ QString TdmFacturaElectronicaAR::SoloDigitos(const QString& texto)
 
 QString TdmFacturaElectronicaAR::FechaAfip(const QVariant& fecha)
 {
-    const QDate d = fecha.isNull() ? QDate(1899, 12, 30) : fecha.toDateTime().date();
-    return d.toString(QStringLiteral("yyyyMMdd"));
+    return FechaAfip(fecha.isNull() ? QDate() : fecha.toDateTime().date());
+}
+
+QString TdmFacturaElectronicaAR::FechaAfip(const QDate& fecha)
+{
+    return (fecha.isValid() ? fecha : QDate(1899, 12, 30)).toString(QStringLiteral("yyyyMMdd"));
 }
 
 infra::Importe TdmFacturaElectronicaAR::ImporteDe(const QVariant& valor)
@@ -462,9 +467,18 @@ bool TdmFacturaElectronicaAR::Corrida(BloqueoCae::Tipo tipo, const std::function
     return resultado;
 }
 
-void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, int fila)
+std::vector<Comprobante> TdmFacturaElectronicaAR::Pendientes() const
 {
-    lote.set_IdLot(NumeroLote(pendientes_.valor(fila, QStringLiteral("Lote_de"))));
+    std::vector<Comprobante> lista;
+    lista.reserve(size_t(pendientes_.filas()));
+    for (int fila = 0; fila < pendientes_.filas(); ++fila)
+        lista.push_back(ComprobantePendiente(pendientes_, fila));
+    return lista;
+}
+
+void TdmFacturaElectronicaAR::AsignarLote(TNvLotProof& lote, const Comprobante& c)
+{
+    lote.set_IdLot(NumeroLote(c.loteDe));
     lote.set_presta_serv(prestaServicios_ ? 1 : 0);
 }
 
@@ -481,52 +495,50 @@ std::vector<LineaIva> TdmFacturaElectronicaAR::LineasIva(const QString& tComp, c
         Lineas::SoloExcepcion);
 }
 
-TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fila, QString* rechazo)
+TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, const Comprobante& c, QString* rechazo)
 {
-    const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
-    const QString tComp = v("T_Comp").toString(), nComp = v("N_Comp").toString();
     TNvProof& p = lote.AddProof();
-    p.set_tipo_doc(v("tipo_doc").toInt());
-    p.set_nro_doc(SoloDigitos(v("nro_doc").toString()).toLongLong());
-    p.set_tipo_cbte(v("tipo_cbte").toInt());
-    p.set_punto_vta(v("punto_vta").toString().toInt());
-    p.set_cbt_desde(v("cbt_desde").toString().toLongLong());
-    p.set_cbt_hasta(v("cbt_hasta").toString().toLongLong());
-    p.set_imp_total(v("imp_total").toString());
-    p.set_imp_tot_conc(v("imp_tot_conc").toString());
-    p.set_imp_neto(v("imp_neto").toString());
-    p.set_impto_liq(v("impto_liq").toString());
-    p.set_impto_liq_rni(ObtenerIMP_LIQ_RNI(tComp, nComp, v("alicuota_cliente").toInt()).texto());
-    p.set_imp_op_ex(v("imp_op_ex").toString());
-    p.set_fecha_cbte(FechaAfip(v("fecha_cbte")));
-    p.set_fecha_serv_desde(FechaAfip(v("fecha_serv_desde")));
-    p.set_fecha_serv_hasta(FechaAfip(v("fecha_serv_hasta")));
-    p.set_fecha_venc_pago(FechaAfip(v("fecha_venc_pago")));
+    p.set_tipo_doc(c.tipoDoc);
+    p.set_nro_doc(SoloDigitos(c.nroDoc).toLongLong());
+    p.set_tipo_cbte(c.tipoCbte);
+    p.set_punto_vta(c.puntoVenta);
+    p.set_cbt_desde(c.cbtDesde);
+    p.set_cbt_hasta(c.cbtHasta);
+    p.set_imp_total(c.impTotal.texto());
+    p.set_imp_tot_conc(c.impTotConc.texto());
+    p.set_imp_neto(c.impNeto.texto());
+    p.set_impto_liq(c.imptoLiq.texto());
+    p.set_impto_liq_rni(ObtenerIMP_LIQ_RNI(c.tComp, c.nComp, c.alicuotaCliente).texto());
+    p.set_imp_op_ex(c.impOpEx.texto());
+    p.set_fecha_cbte(FechaAfip(c.fechaCbte));
+    p.set_fecha_serv_desde(FechaAfip(c.fechaServDesde));
+    p.set_fecha_serv_hasta(FechaAfip(c.fechaServHasta));
+    p.set_fecha_venc_pago(FechaAfip(c.fechaVencPago));
     // The book keeps no currency code: local means pesos, any other the installation's one.
-    if (v("mon_cte").toString() == u"Local") {
+    if (c.monedaLocal) {
         p.set_mon_id(QStringLiteral("PES"));
         p.set_mon_cotiz(QStringLiteral("1"));
     } else {
         p.set_mon_id(monedaExtranjera_);
-        p.set_mon_cotiz(v("cotiz").toString());
+        p.set_mon_cotiz(c.cotizacion.texto());
         p.set_can_mis_mon_ext(QStringLiteral("N"));
     }
 
-    // The authority requires both; a voucher without them is not sent (see CorrerCAE).
+    // The authority requires both; a voucher without them is not sent (see CorridaCae).
     QStringList motivos;
-    const QString condicion = v("cond_iva").toString().trimmed();
+    const QString condicion = c.condicionIva.trimmed();
     if (const std::optional<int> id = condiciones_.Afip(condicion)) {
         p.set_cond_iva_receptor(*id);
     } else {
         // The occasional customer is the voucher's own: its name, or where its data is missing.
-        const QString codigo = v("cod_client").toString().trimmed();
-        const QString razonSocial = v("razon_soci").toString().trimmed();
+        const QString codigo = c.codCliente.trimmed();
+        const QString razonSocial = c.razonSocial.trimmed();
         const bool ocasional = codigo == QLatin1String(kClienteOcasional);
         const QString cliente =
             (ocasional ? QStringLiteral("ocasional ") : QString()) + codigo +
             (!razonSocial.isEmpty() ? QStringLiteral(" (%1)").arg(razonSocial)
-             : ocasional ? QStringLiteral(" (el comprobante %1 %2 no tiene cargados los datos del cliente ocasional)")
-                               .arg(tComp, nComp)
+             : ocasional ? QStringLiteral(" (el comprobante %1 no tiene cargados los datos del cliente ocasional)")
+                               .arg(c.Nombre())
                          : QString());
         motivos << (condicion.isEmpty()
                         ? QStringLiteral("El cliente %1 no tiene cargada su condición frente al IVA, que la A.F.I.P. "
@@ -536,106 +548,23 @@ TNvProof& TdmFacturaElectronicaAR::AgregarComprobante(TNvLotProof& lote, int fil
                                          "CondicionesIvaAfip de la instalación.")
                               .arg(condicion, cliente));
     }
-    const std::vector<LineaIva> lineas = LineasIva(tComp, nComp);
-    const auto importe = [&](const char* campo) { return ImporteDe(v(campo)); };
-    const AlicuotasIva::Reparto reparto = alicuotas_.Repartir(lineas, importe("imp_neto"), importe("impto_liq"));
+    const std::vector<LineaIva> lineas = LineasIva(c.tComp, c.nComp);
+    const AlicuotasIva::Reparto reparto = alicuotas_.Repartir(lineas, c.impNeto, c.imptoLiq);
     p.set_alicuotas_iva(reparto.alicuotas);
     if (!reparto.problema.isEmpty()) {
         QStringList detalle;
         for (const LineaIva& l : lineas)
             detalle << QStringLiteral("alícuota %1: %2").arg(l.codigo).arg(l.importe.texto());
-        motivos << QStringLiteral("Las líneas de IVA del comprobante %1 %2 (%3) no se pueden informar por alícuota: "
-                                  "%4.")
-                       .arg(tComp, nComp, detalle.join(QStringLiteral("; ")), reparto.problema);
+        motivos << QStringLiteral("Las líneas de IVA del comprobante %1 (%2) no se pueden informar por alícuota: "
+                                  "%3.")
+                       .arg(c.Nombre(), detalle.join(QStringLiteral("; ")), reparto.problema);
     }
     if (rechazo)
         *rechazo = motivos.isEmpty() ? QString()
                                      : motivos.join(u' ') + QStringLiteral(" El comprobante no se envió a la A.F.I.P.");
-    p.set_Id_Gva12(v("Id_Gva12").toInt());
-    p.set_ID_Gva12DE(v("ID_Gva12DE").toInt());
+    p.set_Id_Gva12(int(c.idGva12));
+    p.set_ID_Gva12DE(int(c.idGva12de));
     return p;
-}
-
-namespace {
-
-const QString kNoConfiable = QStringLiteral("La respuesta de la A.F.I.P. no es confiable: %1. El próximo pedido "
-                                            "recupera el C.A.E. si fue otorgado.");
-
-// A date "yyyymmdd" as the answer writes it; invalid otherwise.
-QDate fechaRespuesta(const QString& texto)
-{
-    static const QRegularExpression ocho(QStringLiteral("^[0-9]{8}$"));
-    if (!ocho.match(texto).hasMatch())
-        return {};
-    return QDate(texto.left(4).toInt(), texto.mid(4, 2).toInt(), texto.right(2).toInt());
-}
-
-// Why the answer for a voucher cannot be believed, or empty; `vencimiento` is the expiry to
-// store when it can.
-QString dudaRespuesta(const TNvProof& p, QDateTime& vencimiento)
-{
-    if (p.Respuestas() > 1)
-        return QStringLiteral("trae el comprobante %1 veces").arg(p.Respuestas());
-    const QDate fecha = fechaRespuesta(p.fecha_vto());
-    if (p.resultado() == u"R") {
-        // A rejection has no CAE: its expiry only dates the answer.
-        vencimiento = fecha.isValid() ? QDateTime(fecha, QTime(0, 0)) : QDateTime::currentDateTime();
-        return {};
-    }
-    if (p.resultado() != u"A")
-        return QStringLiteral("el resultado \"%1\" no es A ni R").arg(p.resultado());
-    static const QRegularExpression cae(QStringLiteral("^[0-9]{14}$"));
-    if (!cae.match(p.cae()).hasMatch())
-        return QStringLiteral("el C.A.E. \"%1\" no tiene 14 dígitos").arg(p.cae());
-    if (!fecha.isValid())
-        return QStringLiteral("el vencimiento del C.A.E. \"%1\" no es una fecha").arg(p.fecha_vto());
-    vencimiento = QDateTime(fecha, QTime(0, 0));
-    return {};
-}
-
-}  // namespace
-
-QString TdmFacturaElectronicaAR::GrabarResultadoComprobante(const TNvLotProof& lote, qint64 loteEnviado, int fila,
-                                                            bool emitir, QString& motivo)
-{
-    const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
-    const TNvProof* p = lote.FindProof(v("punto_vta").toString().toInt(), v("cbt_desde").toString().toLongLong());
-    // Without an answer of its own the voucher stays "P" with its lot, to be sent again.
-    if (!p || p->Respuestas() == 0)
-        return {};
-    QDateTime vencimiento;
-    const QString duda = dudaRespuesta(*p, vencimiento);
-    bool grabado = false;
-    QString estado = p->resultado();
-    if (duda.isEmpty()) {
-        motivo = p->motivo();
-        // The authority's "not the next number" alone leaves the clerk nothing to fix.
-        if (estado == u"R" && motivo.contains(QStringLiteral("10016")))
-            motivo += ExplicarNoEsElSiguiente(fila);
-        grabado = GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), lote.IdLot(), vencimiento, estado,
-                                             p->motivo_no_credito(), motivo, p->cae());
-    } else {
-        // Stored as rejected: the next run asks the authority what it really holds.
-        estado = QStringLiteral("R");
-        Escribir(logfile::ltError, kPrefijo + QStringLiteral("ObtenerCAE : respuesta no confiable para %1 %2: %3")
-                                                  .arg(v("T_Comp").toString(), v("N_Comp").toString(), duda));
-        motivo = kNoConfiable.arg(duda);
-        grabado =
-            GrabarResultadosProcesados(p->Id_Gva12(), p->ID_Gva12DE(), loteEnviado,
-                                       QDateTime(QDate(1800, 1, 1), QTime(0, 0)), estado, QString(), motivo, QString());
-    }
-    if (!grabado) {
-        motivo = QStringLiteral("ya estaba autorizado: otra corrida guardó su C.A.E.");
-        return {};
-    }
-    // The voucher's own answer decides, never the lot's.
-    if (emitir && estado == u"A")
-        resumen_.AnotarEmision(v("T_Comp").toString() + u' ' + v("N_Comp").toString(),
-                               EmitirComprobanteConCae(v("talonario").toInt(), v("e_mail").toString(),
-                                                       v("Id_Gva12").toInt(), v("ID_Gva12DE").toInt(),
-                                                       v("T_Comp").toString(), v("N_Comp").toString(),
-                                                       v("img_typ").toString(), v("asc_anexo5").toString()));
-    return estado;
 }
 
 bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
@@ -651,81 +580,31 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
 
 bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
 {
-    destinos_ = &destinos;
-    const auto sinDestinos = qScopeGuard([this] { destinos_ = nullptr; });
-    QString errorDll;
+    CorridaCae::Emitir emision;
+    EmisionComprobante emisor = Emision();
+    if (emitir)
+        emision = [&](const Comprobante& c) { return emisor.EmitirRespuesta(c, destinos.Buscar(c.talonario)); };
+    CorridaCae corrida(*this, emision, OnProgreso);
+    // What the run did, also when it stops half-way.
+    const auto anotar = qScopeGuard([&] {
+        rechazados = corrida.Rechazados();
+        resumen_ = corrida.Resumen();
+        resultadosCorrida_ = corrida.Resultados();
+    });
     return Operacion(
         conexion_, QStringLiteral("ObtenerCAE"),
         [&] {
-            rechazados = 0;
-            resumen_ = ResumenCorrida(true);
-            // Also when the run stops half-way: the vouchers done are told.
-            const auto cerrar = qScopeGuard([this] { resumen_.Cerrar(AvisoCertificado()); });
             if (pendientes_.filas() < 1)
                 throw infra::Exception(QStringLiteral("No existen comprobantes electrónicos para procesar"));
             // Said once, before anything is sent, instead of one rejection per voucher.
             if (!errorBiblioteca_.isEmpty())
                 throw infra::Exception(kBibliotecaSinIniciar + errorBiblioteca_);
+            // The list stays in the order the run sends it.
             pendientes_.ordenar({QStringLiteral("punto_vta"), QStringLiteral("n_comp")});
-            const int total = pendientes_.filas();
-            for (int fila = 0; fila < total; ++fila) {
-                TNvLotProof lote;
-                AsignarLote(lote, fila);
-                QString rechazo;
-                const TNvProof& comprobante = AgregarComprobante(lote, fila, &rechazo);
-                const int idGva12 = comprobante.Id_Gva12();
-                const int idGva12de = comprobante.ID_Gva12DE();
-                const qint64 loteEnviado = lote.IdLot();
-                const QString cual = pendientes_.valor(fila, QStringLiteral("T_Comp")).toString() + u' ' +
-                                     pendientes_.valor(fila, QStringLiteral("N_Comp")).toString();
-                Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(loteEnviado));
-                Escribir(logfile::ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
-                                                .arg(QString::number(idGva12), QString::number(idGva12de),
-                                                     authorization::ObjectToXml(comprobante)));
-                // Stored as the authority's rejections are, so the list shows the reason.
-                const auto rechazar = [&](const QString& motivo) {
-                    return GrabarResultadosProcesados(idGva12, idGva12de, loteEnviado,
-                                                      QDateTime(QDate(1800, 1, 1), QTime(0, 0)), QStringLiteral("R"),
-                                                      QString(), motivo, QString())
-                               ? QStringLiteral("R")
-                               : QString();
-                };
-                QString estado, motivo;
-                if (!ProcesarComprobante(idGva12de, loteEnviado)) {
-                    // Another run took or authorized it since the list was read.
-                    Escribir(logfile::ltForced,
-                             kPrefijo + QStringLiteral("ObtenerCAE : %1 ya no está pendiente; no se envía").arg(cual));
-                    motivo = QStringLiteral("ya no estaba pendiente: lo tomó otra corrida o ya estaba autorizado");
-                } else if (!rechazo.isEmpty()) {
-                    Escribir(logfile::ltForced,
-                             kPrefijo + QStringLiteral("ObtenerCAE : %1 no se envía: %2").arg(cual, rechazo));
-                    motivo = rechazo;
-                    estado = rechazar(rechazo);
-                } else {
-                    Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
-                    if (TNvElectronicSalesAr::FEAutRequest(lote, errorDll)) {
-                        Escribir(logfile::ltAudit,
-                                 kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
-                        for (const QString& e : EventosAfip(directorioSalida_).Registrar(lote.Eventos()))
-                            Escribir(logfile::ltForced,
-                                     kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
-                        estado = GrabarResultadoComprobante(lote, loteEnviado, fila, emitir, motivo);
-                    } else {
-                        motivo = errorDll;
-                        estado = rechazar(errorDll);
-                        Escribir(logfile::ltAudit,
-                                 kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorDll);
-                    }
-                }
-                resumen_.AnotarCae(cual, estado, motivo);
-                if (estado == u"R")
-                    ++rechazados;
-                if (OnProgreso)
-                    OnProgreso(total, fila + 1, rechazados);
-            }
+            corrida.Correr(Pendientes());
             return true;
         },
-        Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + errorDll + u')'; });
+        Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + corrida.UltimoError() + u')'; });
 }
 
 ResultadoAutorizacion TdmFacturaElectronicaAR::LeerResultados(const QString& tComp, const QString& desde,
@@ -788,12 +667,21 @@ bool TdmFacturaElectronicaAR::ObtenerCAEComprobante(const QString& tComp, const 
     return ObtenerCAEFiltrado(
         tComp, nComp, nComp, mensaje, [&] { pendientes_.FiltrarComprobante(tComp, nComp); },
         [&](const ResultadoAutorizacion&) {
+            // The run's own outcome for it, as it stored it; what another run stored is read.
+            const Comprobante* c = resultadosCorrida_.empty() ? nullptr : &resultadosCorrida_.front();
             QString motivo, cae, estado;
-            BuscarResultados(tComp, nComp, motivo, cae, estado);
-            if (estado.trimmed().compare(u"A", Qt::CaseInsensitive) == 0)
+            if (c && ((c->estado == EstadoComprobante::Autorizado && !c->cae.isEmpty()) ||
+                      c->estado == EstadoComprobante::Rechazado)) {
+                estado = TextoDeEstado(c->estado);
+                cae = c->cae;
+                motivo = c->motivo;
+            } else {
+                BuscarResultados(tComp, nComp, motivo, cae, estado);
+            }
+            if (EstadoDeTexto(estado) == EstadoComprobante::Autorizado)
                 return QStringLiteral("Comprobante %1 %2 autorizado.\r\nC.A.E. obtenido %3").arg(tComp, nComp, cae);
             // Still "P": a reason stored by an earlier rejection is not today's.
-            if (estado.trimmed().compare(u"R", Qt::CaseInsensitive) != 0)
+            if (EstadoDeTexto(estado) != EstadoComprobante::Rechazado)
                 motivo = QStringLiteral("la A.F.I.P. no respondió por este comprobante; queda pendiente");
             return QStringLiteral("Comprobante %1 %2 no autorizado.\r\n(%3)\r\nUna vez solucionado el inconveniente "
                                   "ejecute el proceso: Administración de comprobantes electrónicos.")
@@ -903,7 +791,9 @@ QString TdmFacturaElectronicaAR::HuecoNumeracion(int talonario, const QString& p
             anotar(numero(siguiente) + QStringLiteral(" (no está en la base de datos)"));
         siguiente = n + 1;
         const QString estado = q.value(1).toString().trimmed().toUpper();
-        const bool pendiente = estado.isEmpty() || estado == u"P" || estado == u"R";
+        const EstadoComprobante e = EstadoDeTexto(estado);
+        const bool pendiente =
+            e == EstadoComprobante::SinEnviar || e == EstadoComprobante::Enviado || e == EstadoComprobante::Rechazado;
         if (q.value(2).toInt() == 0) {
             anotar(nComp + QStringLiteral(" (no tiene datos de comprobante electrónico)"));
         } else if (q.value(1).isNull()) {
@@ -914,7 +804,7 @@ QString TdmFacturaElectronicaAR::HuecoNumeracion(int talonario, const QString& p
         } else if (pendiente) {
             anotar(nComp + QStringLiteral(" (pendiente de autorizar%1)")
                                .arg(estado.isEmpty() ? QString() : QStringLiteral(", en estado \"%1\"").arg(estado)));
-        } else if (estado == u"A") {
+        } else if (e == EstadoComprobante::Autorizado) {
             anotar(nComp + QStringLiteral(" (autorizado en la base de datos, pero la A.F.I.P. no lo tiene)"));
         } else {
             anotar(nComp + QStringLiteral(" (en estado \"%1\")").arg(estado));
@@ -931,15 +821,12 @@ QString TdmFacturaElectronicaAR::HuecoNumeracion(int talonario, const QString& p
         .arg(numero(ultimo), bloquean.join(QStringLiteral(", ")));
 }
 
-QString TdmFacturaElectronicaAR::ExplicarNoEsElSiguiente(int fila)
+QString TdmFacturaElectronicaAR::ExplicarNoEsElSiguiente(const Comprobante& c)
 {
-    const auto v = [&](const char* campo) { return pendientes_.valor(fila, QString::fromLatin1(campo)); };
-    const QString nComp = v("N_Comp").toString().trimmed();
-    const int puntoVenta = v("punto_vta").toString().toInt();
+    const QString nComp = c.nComp.trimmed();
     qint64 ultimo = 0;
     QString error;
-    if (nComp.size() < 6 ||
-        !TNvElectronicSalesAr::FERecuperaLastCMPRequest(puntoVenta, v("tipo_cbte").toInt(), ultimo, error))
+    if (nComp.size() < 6 || !TNvElectronicSalesAr::FERecuperaLastCMPRequest(c.puntoVenta, c.tipoCbte, ultimo, error))
         return {};
     const QString prefijo = nComp.left(5);
     const qint64 numero = nComp.mid(5).toLongLong();
@@ -950,7 +837,7 @@ QString TdmFacturaElectronicaAR::ExplicarNoEsElSiguiente(int fila)
     if (ultimo + 1 == numero)
         return QStringLiteral(" El número es el siguiente al último autorizado por la A.F.I.P.: el rechazo es por la "
                               "fecha del comprobante (anterior a la del último autorizado, o demasiado lejos de hoy).");
-    const QString hueco = HuecoNumeracion(v("talonario").toInt(), prefijo, ultimo, numero);
+    const QString hueco = HuecoNumeracion(c.talonario, prefijo, ultimo, numero);
     return hueco.isEmpty() ? QString() : QStringLiteral(" Para este tipo y punto de venta ") + hueco + u'.';
 }
 

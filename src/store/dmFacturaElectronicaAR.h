@@ -5,7 +5,9 @@
 #include "infra/Formatos.h"
 #include "infra/ModeloDatos.h"
 #include "store/BloqueoCae.h"
+#include "store/Comprobante.h"
 #include "store/DestinosTalonarios.h"
+#include "store/EmisionComprobante.h"
 #include "store/IvaAfip.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
@@ -129,6 +131,7 @@ public:
     static QString SoloDigitos(const QString& texto);
     // A date as the tax authority writes it, "yyyymmdd"; NULL gives the zero date 30/12/1899.
     static QString FechaAfip(const QVariant& fecha);
+    static QString FechaAfip(const QDate& fecha);  // invalid: the zero date
     // An amount as a query gives it; zero for NULL and for anything that is not an amount.
     static infra::Importe ImporteDe(const QVariant& valor);
 
@@ -164,58 +167,37 @@ public:
     // A CAE run or an emission is going on.
     bool EnProceso() const { return !enProceso_.isEmpty(); }
 
-    // The lot of the pending row `fila`: its number and the company's services flag.
-    void AsignarLote(authorization::TNvLotProof& lote, int fila);
-    // Adds the voucher of the pending row `fila` to the lot. `rechazo`, when given, receives why
-    // the voucher cannot be sent (its customer's VAT condition is unknown, its VAT lines cannot
-    // be told per rate), naming the customer or the voucher; empty when it can.
-    authorization::TNvProof& AgregarComprobante(authorization::TNvLotProof& lote, int fila, QString* rechazo = nullptr);
+    // The vouchers of the pending list in view, as a run takes them.
+    std::vector<Comprobante> Pendientes() const;
+    // The lot of voucher `c`: its number and the company's services flag.
+    void AsignarLote(authorization::TNvLotProof& lote, const Comprobante& c);
+    // Adds voucher `c` to the lot. `rechazo`, when given, receives why the voucher cannot be
+    // sent (its customer's VAT condition is unknown, its VAT lines cannot be told per rate),
+    // naming the customer or the voucher; empty when it can.
+    authorization::TNvProof& AgregarComprobante(authorization::TNvLotProof& lote, const Comprobante& c,
+                                                QString* rechazo = nullptr);
+    // What to add to a "not the next number" rejection of `c`: the authority's last number and
+    // the vouchers in between.
+    QString ExplicarNoEsElSiguiente(const Comprobante& c);
 
     // --- Emission of authorized vouchers
 
-    // Prints and mails an authorized voucher as the run's choice for its book says; outside a
-    // run, as its row of dxMDTalonarios says. Never raises: a step that fails (the print
-    // variables, the printer, the annex files, the PDF, the mail, a counter) is logged and
-    // told in the result, and the other step still runs. A counter is written only after the
-    // printer took the job or the server the message.
-    virtual ResultadoEmision EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
-                                                     const QString& tComp, const QString& nComp, const QString& imagen,
-                                                     const QString& anexo);
-    // Renders `imagen` with the QR `qr` on the book's printer (kImprimir: `destino` says which
-    // queue, or the folder of a print to files, where the voucher is saved as `archivo`) or into
-    // the PDF file `archivo` over the picture `imagenTalonario` (kPdf). Failures are logged,
-    // never raised, their message in `error`; the result says whether the whole image was
-    // rendered (a file not written whole is removed).
-    static constexpr int kImprimir = 1;
-    static constexpr int kPdf = 2;
-    virtual bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen,
-                                   const QString& imagenTalonario, const emission::DestinoImpresion& destino,
-                                   const QStringList& variables, const emission::QrComprobante& qr,
-                                   QString* error = nullptr);
-    // The authority's QR of voucher `idGva12` at the place of book `talonario`; no text when the
-    // voucher has no CAE. Database errors reach the caller.
-    emission::QrComprobante QrComprobante(int talonario, qint64 idGva12);
+    // The printing and mailing of the company's vouchers, with its settings as they are now.
+    EmisionComprobante Emision();
     // Emits every selected row of dxMDProcesados in table order as `destinos` says (or the books'
     // table as it is now), reporting through OnProgreso. Refuses to start while a run or an
     // emission is going on here or in another process.
     bool EmitirSeleccionados(const DestinosTalonarios& destinos);
     bool EmitirSeleccionados();
     int ContarSeleccionados() const;
-    // `nombre` with each of / < > \ turned into a blank.
-    static QString NombreArchivoValido(const QString& nombre);
-    static void BorrarArchivo(const QString& ruta);
 
     // The company's mail settings as the sender takes them.
     emission::ParametrosCorreo ParametrosCorreo() const;
     bool CorreoConfigurado() const { return emission::CorreoConfigurado(ParametrosCorreo()); }
-    bool EnviarCorreo(const QString& eMail, const QString& cabEmisor, const QString& pdf, const QString& det,
-                      const QString& cabCbte, QString* error = nullptr);
     // Sends a short message to the company's own mail address through its server, as the
     // vouchers go; `texto` tells the user the server's answer, or why it failed or was not tried.
     // True when the server took the message. Never raises.
     bool ProbarCorreo(QString& texto);
-    bool AuditarImpresion(int idGva12, int idGva12DE);
-    bool AuditarCorreo(int idGva12, int idGva12DE);
     // The authority's code for the company's foreign currency (gva12.mon_cte other than 1):
     // an installation setting ("MonedaExtranjeraAfip"), dollars unless it says otherwise.
     void setMonedaExtranjeraAfip(const QString& codigo) { monedaExtranjera_ = codigo; }
@@ -280,9 +262,6 @@ private:
         QString hueco;
     };
     std::vector<UltimoTalonario> LeerUltimos();
-    // What to add to a "not the next number" rejection of the pending row `fila`: the
-    // authority's last number and the vouchers in between.
-    QString ExplicarNoEsElSiguiente(int fila);
 
     void ExigirSinProceso() const;
     // Runs `cuerpo` as a run of its kind (Proceso); a CAE run then reloads the pending list,
@@ -292,11 +271,6 @@ private:
     bool CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos);
     // The authorized list read again with the filter it was listed with, if it was.
     void RecargarProcesadas();
-    // The state stored for the voucher of the pending row `fila`: "A", "R", or empty when
-    // nothing was stored (the answer lacked it, or it was authorized meanwhile); `motivo`
-    // receives the reason stored with it.
-    QString GrabarResultadoComprobante(const authorization::TNvLotProof& lote, qint64 loteEnviado, int fila,
-                                       bool emitir, QString& motivo);
     bool ObtenerCAEFiltrado(const QString& tComp, const QString& desde, const QString& hasta, QString& mensaje,
                             const std::function<void()>& filtrar,
                             const std::function<QString(const ResultadoAutorizacion&)>& armarMensaje);
@@ -329,10 +303,10 @@ private:
     QString nombreEmpresa_;
     QString errorBiblioteca_;
     std::optional<FiltroProcesadas> filtroProcesadas_;  // the authorized list's, once listed
-    QString enProceso_;                             // what a second start is told while a run or an emission goes on
-    const DestinosTalonarios* destinos_ = nullptr;  // the books' choices of the run going on
+    QString enProceso_;  // what a second start is told while a run or an emission goes on
     ResultadoAutorizacion resultado_;
     ResumenCorrida resumen_;
+    std::vector<Comprobante> resultadosCorrida_;  // each voucher of the last CAE run as it ended
 };
 
 }  // namespace store

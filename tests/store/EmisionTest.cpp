@@ -117,15 +117,26 @@ protected:
         return uno(sql + QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp)).toString();
     }
 
-    // Emits voucher FAC `nComp` of book 1 directly, with the customer address `eMail`.
+    // Emits the stored voucher FAC `nComp` directly, as book `talonario` of the books' table
+    // says, with the customer address `eMail`.
     store::ResultadoEmision emitir(const QString& nComp, const QString& eMail, int talonario = 1)
     {
         const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
-        return dm_->EmitirComprobanteConCae(talonario, eMail, uno("SELECT ID_GVA12 FROM gva12" + donde).toInt(),
-                                            idGva12de("FAC", nComp), "FAC", nComp,
-                                            uno("SELECT IMG_TYP FROM gva12de" + donde).toString(),
-                                            uno("SELECT ASC_ANEXO5 FROM gva12de" + donde).toString());
+        store::Comprobante c;
+        c.idGva12 = uno("SELECT ID_GVA12 FROM gva12" + donde).toLongLong();
+        c.idGva12de = idGva12de("FAC", nComp);
+        c.talonario = talonario;
+        c.tComp = QStringLiteral("FAC");
+        c.nComp = nComp;
+        c.eMail = eMail;
+        c.imagen = uno("SELECT IMG_TYP FROM gva12de" + donde).toString();
+        c.anexo = uno("SELECT ASC_ANEXO5 FROM gva12de" + donde).toString();
+        store::EmisionComprobante emisor = dm_->Emision();
+        emisor.AntesDelPdf = antesDelPdf_;
+        const store::DestinosTalonarios libros = store::DestinosTalonarios::De(dm_->dxMDTalonarios());
+        return emisor.Reemitir(c, libros.Buscar(talonario));
     }
+    std::function<void(const QString& pdf)> antesDelPdf_;
 
     QStringList temporales() const { return QDir(trabajo_).entryList(QDir::Files); }
     QStringList forzados() const { return log().filter(QRegularExpression(QStringLiteral("^(FORZADO|#EXCEP) \\|"))); }
@@ -785,39 +796,56 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
             << nComp.toStdString();
 }
 
-// The files of one emission, seen while it renders: where they live, and a render that fails.
-class ModuloObservado : public TdmFacturaElectronicaAR {
-public:
-    bool EmitirComprobante(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
-                           const emission::DestinoImpresion& destino, const QStringList& variables,
-                           const emission::QrComprobante& qr, QString* error) override
+// A voucher the authority has just authorized is printed with the answer it carries: its CAE
+// and expiry are not read back from the database.
+TEST_F(Emision, AJustAuthorizedVoucherIsPrintedWithTheAnswerItCarries)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    dm_->AbrirPendientes();
+    cargarTalonario(false);
+    store::Comprobante c = store::ComprobantePendiente(
+        dm_->ADOQPendientes(), BaseStore::fila(dm_->ADOQPendientes(), QStringLiteral("FAC"), nComp));
+    ASSERT_EQ(valor("SELECT CAICAE FROM gva12", nComp).trimmed(), QString());
+    c.cae = QStringLiteral("75123456789012");
+    c.vencimientoCae = QDate(2024, 3, 9);
+    c.estado = store::EstadoComprobante::Autorizado;
+    const store::DestinosTalonarios libros = store::DestinosTalonarios::De(dm_->dxMDTalonarios());
+    const store::ResultadoEmision r = dm_->Emision().EmitirRespuesta(c, libros.Buscar(c.talonario));
+    EXPECT_EQ(r.impresion, store::ResultadoEmision::Paso::Hecho) << r.motivos.join('\n').toStdString();
+    ASSERT_EQ(impresos().size(), 1);
+    const QString texto = testsupport::Ejecutar("pdftotext", {impresos()[0], "-"});
+    EXPECT_TRUE(texto.contains("75123456789012")) << texto.toStdString();
+    EXPECT_TRUE(texto.contains("09/03/2024")) << texto.toStdString();
+    // The QR too, read back from the paper.
+    const QStringList png = testsupport::RasterizarPdf(impresos()[0], 300, entorno_.raiz() + QStringLiteral("/mem"));
+    ASSERT_FALSE(png.isEmpty());
+    bool conCae = false;
+    for (const QString& leido : testsupport::LeerCodigos(png[0]))
+        if (leido.startsWith("https://www.afip.gob.ar/fe/qr/?p="))
+            conCae = QString::fromUtf8(QByteArray::fromBase64(leido.mid(33).toLatin1())).contains("75123456789012");
+    EXPECT_TRUE(conCae);
+}
+
+// The files of one emission, seen just before its PDF: where they live; and a PDF that cannot be
+// written, for a folder stands where its file should go.
+class EmisionObservada : public Emision {
+protected:
+    void SetUp() override
     {
-        if (tipo != kPdf)
-            return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
-                                                              variables, qr, error);
-        const QFileInfo info(archivo);
-        carpetas << info.absolutePath();
-        permisos << QFileInfo(info.absolutePath()).permissions();
-        anexos << QDir(info.absolutePath()).entryList(QDir::Files);
-        if (!fallarPdf)
-            return TdmFacturaElectronicaAR::EmitirComprobante(tipo, archivo, imagen, imagenTalonario, destino,
-                                                              variables, qr, error);
-        // What a renderer that stops half-way leaves behind.
-        QFile trunco(archivo);
-        if (trunco.open(QIODevice::WriteOnly))
-            trunco.write("%PDF-1.4\n%trunco");
-        return false;
+        Emision::SetUp();
+        antesDelPdf_ = [this](const QString& pdf) {
+            const QFileInfo info(pdf);
+            carpetas << info.absolutePath();
+            permisos << QFileInfo(info.absolutePath()).permissions();
+            anexos << QDir(info.absolutePath()).entryList(QDir::Files);
+            if (fallarPdf)
+                QDir().mkpath(pdf);
+        };
     }
     bool fallarPdf = false;
     QStringList carpetas;
     QList<QFile::Permissions> permisos;
     QList<QStringList> anexos;
-};
-
-class EmisionObservada : public Emision {
-protected:
-    std::unique_ptr<TdmFacturaElectronicaAR> crearModulo() override { return std::make_unique<ModuloObservado>(); }
-    ModuloObservado& modulo() { return static_cast<ModuloObservado&>(*dm_); }
 };
 
 // Each emission writes in a folder of its own that only this user can open: two processes
@@ -829,14 +857,14 @@ TEST_F(EmisionObservada, EachEmissionWritesInAPrivateFolderOfItsOwn)
     cargarTalonario(false);
     emitir(nComp, "cliente@example.com");
     emitir(nComp, "otro@example.com");
-    ASSERT_EQ(modulo().carpetas.size(), 2);
-    EXPECT_NE(modulo().carpetas[0], modulo().carpetas[1]);
+    ASSERT_EQ(carpetas.size(), 2);
+    EXPECT_NE(carpetas[0], carpetas[1]);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(QFileInfo(modulo().carpetas[i]).absolutePath(), QFileInfo(trabajo_).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(carpetas[i]).absolutePath(), QFileInfo(trabajo_).absoluteFilePath());
         // 0700: the owner's alone.
-        EXPECT_EQ(int(modulo().permisos[i] & 0x7077), 0x7000);
-        EXPECT_EQ(modulo().anexos[i].size(), 3) << modulo().anexos[i].join(' ').toStdString();
-        EXPECT_FALSE(QFileInfo::exists(modulo().carpetas[i]));
+        EXPECT_EQ(int(permisos[i] & 0x7077), 0x7000);
+        EXPECT_EQ(anexos[i].size(), 3) << anexos[i].join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(carpetas[i]));
     }
     EXPECT_EQ(smtp_->mensajes().size(), 2);
     EXPECT_EQ(QDir(trabajo_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
@@ -850,16 +878,17 @@ TEST_F(EmisionObservada, AFailedRenderMailsNothingAndLeavesTheVoucherToSend)
     dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
     cargarTalonario(false);
     const Contadores antes = contadores(nComp);
-    modulo().fallarPdf = true;
+    fallarPdf = true;
     EXPECT_NO_THROW(emitir(nComp, "cliente@example.com"));
     EXPECT_TRUE(smtp_->mensajes().isEmpty());
     EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
     EXPECT_EQ(contadores(nComp).correos.trimmed(), antes.correos.trimmed());
-    EXPECT_EQ(forzados(), QStringList{"FORZADO | EmitirComprobanteConCae: No se envia por correo el comprobante FAC "
-                                      "A000100000005 porque no se pudo generar su PDF"});
+    EXPECT_EQ(forzados().filter("FORZADO"),
+              QStringList{"FORZADO | EmitirComprobanteConCae: No se envia por correo el comprobante FAC "
+                          "A000100000005 porque no se pudo generar su PDF"});
     EXPECT_EQ(QDir(trabajo_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
-    modulo().fallarPdf = false;
+    fallarPdf = false;
     emitir(nComp, "cliente@example.com");
     EXPECT_EQ(smtp_->mensajes().size(), 1);
     EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
@@ -899,10 +928,10 @@ TEST_F(Emision, APdfThatCannotBeWrittenIsReportedAndRemoved)
 {
     const QString imagen = valor("SELECT IMG_TYP FROM gva12de", QStringLiteral("A000100000005"));
     const QString bien = trabajo_ + QStringLiteral("/bien.pdf");
-    EXPECT_TRUE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, bien, imagen, {}, {}, {}, {}));
+    EXPECT_TRUE(store::EmisionComprobante::Renderizar(store::EmisionComprobante::kPdf, bien, imagen, {}, {}, {}, {}));
     EXPECT_TRUE(QFile::exists(bien));
     const QString mal = trabajo_ + QStringLiteral("/no/existe/mal.pdf");
-    EXPECT_FALSE(dm_->EmitirComprobante(TdmFacturaElectronicaAR::kPdf, mal, imagen, {}, {}, {}, {}));
+    EXPECT_FALSE(store::EmisionComprobante::Renderizar(store::EmisionComprobante::kPdf, mal, imagen, {}, {}, {}, {}));
     EXPECT_FALSE(QFile::exists(mal));
     EXPECT_EQ(forzados().filter("#EXCEP").size(), 1) << forzados().join('\n').toStdString();
 }
@@ -1018,9 +1047,9 @@ TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
 {
     const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000001'");
     const int id = uno("SELECT ID_GVA12 FROM gva12" + donde).toInt();
-    EXPECT_FALSE(dm_->QrComprobante(1, id).texto.isEmpty());
+    EXPECT_FALSE(dm_->Emision().QrDeLaBase(1, id).texto.isEmpty());
     ejecutar("UPDATE gva12 SET CAICAE = '' " + donde);
-    EXPECT_TRUE(dm_->QrComprobante(1, id).texto.isEmpty());
+    EXPECT_TRUE(dm_->Emision().QrDeLaBase(1, id).texto.isEmpty());
 }
 
 struct CasoUbicacion {
@@ -1074,7 +1103,7 @@ TEST(ImpresoraDeDestino, AQueueItsPortOrItsShareSelectsItAndAnythingElseNothing)
         EXPECT_EQ(emission::ImpresoraDeDestino(destino), cola) << destino.toStdString();
 }
 
-TEST(NombreArchivoValido, ReplacesPathAndTagCharactersWithBlanks)
+TEST(NombreArchivo, ReplacesPathAndTagCharactersWithBlanks)
 {
     const std::pair<QString, QString> casos[] = {
         {"FACA000100000123.pdf", "FACA000100000123.pdf"},
@@ -1084,7 +1113,7 @@ TEST(NombreArchivoValido, ReplacesPathAndTagCharactersWithBlanks)
         {"Nº: ñ?*|", "Nº: ñ?*|"},
     };
     for (const auto& [nombre, esperado] : casos)
-        EXPECT_EQ(TdmFacturaElectronicaAR::NombreArchivoValido(nombre), esperado) << nombre.toStdString();
+        EXPECT_EQ(store::NombreArchivoValido(nombre), esperado) << nombre.toStdString();
 }
 
 TEST(BorrarArchivo, DeletesAnExistingFileAndIgnoresAMissingOne)
@@ -1094,9 +1123,9 @@ TEST(BorrarArchivo, DeletesAnExistingFileAndIgnoresAMissingOne)
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    TdmFacturaElectronicaAR::BorrarArchivo(ruta);
+    store::BorrarArchivo(ruta);
     EXPECT_FALSE(QFile::exists(ruta));
-    EXPECT_NO_THROW(TdmFacturaElectronicaAR::BorrarArchivo(ruta));
+    EXPECT_NO_THROW(store::BorrarArchivo(ruta));
 }
 
 }  // namespace

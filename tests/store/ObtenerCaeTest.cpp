@@ -6,6 +6,7 @@
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
+#include "store/CorridaCae.h"
 #include "store/EventosAfip.h"
 #include "support/CertificadoPrueba.h"
 #include "support/GuionPrueba.h"
@@ -27,24 +28,6 @@ using Respuesta = TGuionPrueba::TRespuestaLote;
 
 namespace {
 
-struct Emision {
-    int talonario, idGva12, idGva12de;
-    QString eMail, tComp, nComp, imagen, anexo;
-};
-
-// Emission comes with its own module; here it is only recorded.
-class ModuloPrueba : public store::TdmFacturaElectronicaAR {
-public:
-    store::ResultadoEmision EmitirComprobanteConCae(int talonario, const QString& eMail, int idGva12, int idGva12DE,
-                                                    const QString& tComp, const QString& nComp, const QString& imagen,
-                                                    const QString& anexo) override
-    {
-        emisiones.push_back({talonario, idGva12, idGva12DE, eMail, tComp, nComp, imagen, anexo});
-        return {};
-    }
-    std::vector<Emision> emisiones;
-};
-
 struct Guardado {
     QString estado, motivo, observacion, cae;
     qint64 lote = 0;
@@ -58,8 +41,29 @@ protected:
         BaseStore::SetUp();
         guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
     }
-    std::unique_ptr<store::TdmFacturaElectronicaAR> crearModulo() override { return std::make_unique<ModuloPrueba>(); }
-    ModuloPrueba& modulo() { return static_cast<ModuloPrueba&>(*dm_); }
+    // A CAE run over the pending list in view, as the store's ObtenerCAE makes it, with each
+    // voucher handed to the emission recorded instead of printed and mailed.
+    bool correr(int& rechazados, bool emitir = true)
+    {
+        store::CorridaCae::Emitir emision;
+        if (emitir)
+            emision = [this](const store::Comprobante& c) {
+                emisiones_.push_back(c);
+                return store::ResultadoEmision{};
+            };
+        store::CorridaCae corrida(*dm_, emision, dm_->OnProgreso);
+        corrida.Correr(dm_->Pendientes());
+        rechazados = corrida.Rechazados();
+        dm_->AbrirPendientes();
+        return true;
+    }
+    std::vector<store::Comprobante> emisiones_;
+
+    // The pending voucher `tComp` `nComp`, as a run takes it.
+    store::Comprobante pendiente(const QString& tComp, const QString& nComp)
+    {
+        return store::ComprobantePendiente(dm_->ADOQPendientes(), fila(dm_->ADOQPendientes(), tComp, nComp));
+    }
 
     void iniciar(const QString& sistema = TGuionPrueba::DirectorioBiblioteca())
     {
@@ -152,7 +156,7 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
     const qint64 nuevo = guardado("FAC", "A000100000004").lote;
     EXPECT_GE(nuevo, antes);
     EXPECT_LE(nuevo, despues);
-    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_TRUE(emisiones_.empty());
     EXPECT_FALSE(dm_->EnProceso());
 }
 
@@ -164,13 +168,13 @@ TEST_F(CaeSqlite, AnAnswerWithoutTheVoucherLeavesItSentWithItsLot)
     iniciar();
     dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
     int rechazados = -1;
-    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_TRUE(correr(rechazados));
     EXPECT_EQ(rechazados, 0);
     const Guardado g = guardado("FAC", "A000100000004");
     EXPECT_EQ(g.estado, "P");
     EXPECT_NE(g.lote, 0);
     EXPECT_TRUE(xmlEnviado(0).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(g.lote)));
-    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_TRUE(emisiones_.empty());
 
     // The next run sends it again in the same lot.
     guion_->Vaciar();
@@ -198,7 +202,7 @@ TEST_F(CaeSqlite, RejectionsTakeTheLotReasonWhenTheVoucherHasNone)
     std::vector<int> avance;
     dm_->OnProgreso = [&](int, int, int rechazados) { avance.push_back(rechazados); };
     int rechazados = 0;
-    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_TRUE(correr(rechazados));
     EXPECT_EQ(rechazados, 2);
     EXPECT_EQ(avance, (std::vector<int>{1, 2}));
     const Guardado propio = guardado("FAC", "A000100000004");
@@ -210,7 +214,7 @@ TEST_F(CaeSqlite, RejectionsTakeTheLotReasonWhenTheVoucherHasNone)
     EXPECT_EQ(delLote.motivo, "10016: El número no se corresponde con el próximo a autorizar");
     // Without an expiry in the answer the current date is stored.
     EXPECT_EQ(delLote.vencimiento, QDate::currentDate());
-    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_TRUE(emisiones_.empty());
 }
 
 TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
@@ -227,13 +231,13 @@ TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
     dm_->CargarTalonario(false);
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
     int rechazados = 0;
-    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_TRUE(correr(rechazados));
     EXPECT_EQ(rechazados, 1);
     EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
     EXPECT_EQ(guardado("FAC", "A000100000004").cae, "74000000000003");
     EXPECT_EQ(guardado("FAC", "A000100000005").estado, "R");
-    ASSERT_EQ(modulo().emisiones.size(), 2u);
-    const Emision& e = modulo().emisiones[0];
+    ASSERT_EQ(emisiones_.size(), 2u);
+    const store::Comprobante& e = emisiones_[0];
     EXPECT_EQ(e.nComp, "A000100000004");
     EXPECT_EQ(e.tComp, "FAC");
     EXPECT_EQ(e.talonario, 1);
@@ -247,14 +251,18 @@ TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
     EXPECT_EQ(e.imagen, uno("SELECT IMG_TYP" + donde).toString());
     EXPECT_FALSE(e.imagen.isEmpty());
     EXPECT_EQ(e.anexo, uno("SELECT ASC_ANEXO5" + donde).toString());
-    EXPECT_EQ(modulo().emisiones[1].nComp, "A000100000006");
+    // The answer goes to the emission in memory.
+    EXPECT_EQ(e.estado, store::EstadoComprobante::Autorizado);
+    EXPECT_EQ(e.cae, "74000000000003");
+    EXPECT_EQ(e.vencimientoCae, QDate(2024, 2, 22));
+    EXPECT_EQ(emisiones_[1].nComp, "A000100000006");
 
     // With the emission flag clear nothing is emitted, whatever the books say.
-    modulo().emisiones.clear();
+    emisiones_.clear();
     guion_->Vaciar();
     guion_->FEAutRequest({.cae = "74000000000005", .fechaVto = "20240222"});
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
-    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_TRUE(emisiones_.empty());
     // The other 13 pending and the one rejected, but for the voucher without a VAT condition.
     EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 13);
 }
@@ -299,12 +307,12 @@ TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
         guion_->Vaciar();
         // The voucher after it is still sent and stored.
         guion_->FEAutRequestXml(c.xml).FEAutRequest({.cae = "74000000000013", .fechaVto = "20240301"});
-        modulo().emisiones.clear();
+        emisiones_.clear();
         dm_->AbrirPendientes();
         dm_->CargarTalonario(false);
         dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
         int rechazados = -1;
-        EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+        EXPECT_TRUE(correr(rechazados));
         const Guardado g = guardado("FAC", "A000100000004");
         EXPECT_EQ(g.estado, c.estado);
         EXPECT_TRUE(g.motivo.contains(QString::fromUtf8(c.motivo))) << g.motivo.toStdString();
@@ -320,7 +328,7 @@ TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
         }
         EXPECT_EQ(guardado("FAC", "A000100000005").estado, "A");
         QStringList emitidos;
-        for (const Emision& e : modulo().emisiones)
+        for (const store::Comprobante& e : emisiones_)
             emitidos << e.nComp;
         EXPECT_EQ(emitidos,
                   g.estado == "A" ? QStringList({"A000100000004", "A000100000005"}) : QStringList({"A000100000005"}));
@@ -338,14 +346,14 @@ TEST_F(CaeSqlite, AVoucherAuthorizedElsewhereIsSkippedAndKeepsItsCae)
     ejecutar("UPDATE gva12de SET ESTADO_DE = 'A' WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004'");
     ejecutar("UPDATE gva12 SET CAICAE = '74000000000099' WHERE T_COMP = 'FAC' AND N_COMP = 'A000100000004'");
     int rechazados = -1;
-    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_TRUE(correr(rechazados));
     ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 1);
     EXPECT_TRUE(xmlEnviado(0).contains("<CBT_DESDE>5</CBT_DESDE>"));
     EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
     EXPECT_EQ(guardado("FAC", "A000100000004").cae, "74000000000099");
     EXPECT_EQ(guardado("FAC", "A000100000005").cae, "74000000000014");
-    ASSERT_EQ(modulo().emisiones.size(), 1u);
-    EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000005");
+    ASSERT_EQ(emisiones_.size(), 1u);
+    EXPECT_EQ(emisiones_[0].nComp, "A000100000005");
     EXPECT_TRUE(log().contains("FORZADO | TdmFacturaElectronicaAR.ObtenerCAE : FAC A000100000004 ya no está "
                                "pendiente; no se envía"));
 }
@@ -381,7 +389,7 @@ TEST_F(CaeSqlite, AFailedCallIsStoredAndCountedAsRejected)
     iniciar();
     dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
     int rechazados = -1;
-    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_TRUE(correr(rechazados));
     EXPECT_EQ(rechazados, 1);
     const Guardado g = guardado("FAC", "A000100000004");
     EXPECT_EQ(g.estado, "R");
@@ -392,7 +400,7 @@ TEST_F(CaeSqlite, AFailedCallIsStoredAndCountedAsRejected)
     EXPECT_TRUE(xmlEnviado(0).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(g.lote)));
     EXPECT_TRUE(log().contains("T_AUDI | TdmFacturaElectronicaAR.ObtenerCAE : Termino de Enviar WSFE: Falló El "
                                "certificado venció el 01/01/2024"));
-    EXPECT_TRUE(modulo().emisiones.empty());
+    EXPECT_TRUE(emisiones_.empty());
 }
 
 // A library that cannot start is said once, with its cause, before anything is sent.
@@ -506,10 +514,11 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
         << dm_->UltimoResumen().Texto().toStdString();
     EXPECT_TRUE(dm_->UltimoResultado().TodosAutorizados());
     EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
-    // The books' own flags decide the emission.
+    // The books' own flags decide the emission: book 1 prints, on a printer this computer lacks.
     EXPECT_EQ(dm_->dxMDTalonarios().filas(), 9);
-    ASSERT_EQ(modulo().emisiones.size(), 1u);
-    EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000004");
+    ASSERT_EQ(dm_->UltimoResumen().fallasImpresion, 1);
+    EXPECT_TRUE(dm_->UltimoResumen().Texto().contains("FAC A000100000004: no se imprimió en EPSON-LX350"))
+        << dm_->UltimoResumen().Texto().toStdString();
     EXPECT_EQ(dm_->ADOQPendientes().filas(), 15);
     EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
     QStringList marco;
@@ -671,10 +680,10 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
 {
     ejecutar("INSERT INTO gva42 (T_COMP, N_COMP, COD_ALICUO, IMPORTE) VALUES ('FAC', 'A000100000006', 0, 12.345)");
     iniciar();
-    const int fila = BaseStore::fila(dm_->ADOQPendientes(), "FAC", "A000100000006");
+    const store::Comprobante comprobante = pendiente("FAC", "A000100000006");
     TNvLotProof lote;
-    dm_->AsignarLote(lote, fila);
-    const authorization::TNvProof& p = dm_->AgregarComprobante(lote, fila);
+    dm_->AsignarLote(lote, comprobante);
+    const authorization::TNvProof& p = dm_->AgregarComprobante(lote, comprobante);
     EXPECT_EQ(lote.IdLot(), guardado("FAC", "A000100000006").lote);
     EXPECT_EQ(lote.presta_serv(), 1);
     EXPECT_EQ(lote.Count(), 1);
@@ -687,7 +696,7 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     EXPECT_EQ(p.imp_total(), "54728.3");
     EXPECT_EQ(p.imp_op_ex(), "0");
     EXPECT_EQ(p.impto_liq_rni(), "12.345");
-    const QDateTime emision = dm_->ADOQPendientes().valor(fila, "Fecha_Emis").toDateTime();
+    const QDateTime emision = comprobante.fechaEmision;
     // The demo company sells services: the previous month is the service period.
     const QDate mes = emision.date().addMonths(-1);
     EXPECT_EQ(p.fecha_serv_desde(), QDate(mes.year(), mes.month(), 1).toString("yyyyMMdd"));
@@ -702,8 +711,7 @@ TEST_F(CaeSqlite, TheVoucherRecordComesFromThePendingRow)
     ejecutar("INSERT INTO gva42 (T_COMP, N_COMP, COD_ALICUO, IMPORTE) VALUES ('FAC', 'B000100000003', 0, 3.5)");
     dm_->AbrirPendientes();
     TNvLotProof otro;
-    const authorization::TNvProof& q =
-        dm_->AgregarComprobante(otro, BaseStore::fila(dm_->ADOQPendientes(), "FAC", "B000100000003"));
+    const authorization::TNvProof& q = dm_->AgregarComprobante(otro, pendiente("FAC", "B000100000003"));
     EXPECT_EQ(q.impto_liq(), "0");
     EXPECT_EQ(q.impto_liq_rni(), "3.5");
     EXPECT_EQ(q.nro_doc(), 33445566);
@@ -735,8 +743,7 @@ TEST_F(CaeSqlite, TheVoucherCarriesItsCurrencyAndRate)
         dm_->setMonedaExtranjeraAfip(c.moneda.isEmpty() ? QStringLiteral("DOL") : c.moneda);
         dm_->AbrirPendientes();
         TNvLotProof lote;
-        const authorization::TNvProof& p =
-            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000005"));
+        const authorization::TNvProof& p = dm_->AgregarComprobante(lote, pendiente("FAC", "A000100000005"));
         EXPECT_EQ(p.mon_id(), c.monId);
         EXPECT_EQ(p.mon_cotiz(), c.monCotiz);
         EXPECT_EQ(p.can_mis_mon_ext(), c.mismaMoneda);
@@ -847,8 +854,7 @@ TEST_F(CaeSqlite, TheConditionColumnAndItsCodesAreTheInstallations)
             SCOPED_TRACE(c.nComp);
             TNvLotProof lote;
             QString rechazo = "de antes";
-            const authorization::TNvProof& p =
-                dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", c.nComp), &rechazo);
+            const authorization::TNvProof& p = dm_->AgregarComprobante(lote, pendiente("FAC", c.nComp), &rechazo);
             EXPECT_EQ(p.cond_iva_receptor(), c.id);
             EXPECT_TRUE(authorization::ObjectToXml(p).contains(
                 QStringLiteral(" <COND_IVA_RECEPTOR>%1</COND_IVA_RECEPTOR>\r\n").arg(c.id)));
@@ -903,8 +909,7 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         // The demo's invoice with 21 % and 10.5 % lines.
         TNvLotProof lote;
         QString rechazo;
-        const authorization::TNvProof& p =
-            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000007"), &rechazo);
+        const authorization::TNvProof& p = dm_->AgregarComprobante(lote, pendiente("FAC", "A000100000007"), &rechazo);
         EXPECT_TRUE(authorization::ObjectToXml(p).endsWith(
             " <ALICUOTAS_IVA>5:42000:8820;4:185000:19425</ALICUOTAS_IVA>\r\n</NvProof>\r\n"));
         EXPECT_EQ(rechazo, "");
@@ -914,8 +919,7 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         cargar(c);
         TNvLotProof lote;
         QString rechazo;
-        const authorization::TNvProof& p =
-            dm_->AgregarComprobante(lote, fila(dm_->ADOQPendientes(), "FAC", "A000100000004"), &rechazo);
+        const authorization::TNvProof& p = dm_->AgregarComprobante(lote, pendiente("FAC", "A000100000004"), &rechazo);
         EXPECT_EQ(p.alicuotas_iva(), QString::fromLatin1(c.alicuotas));
         EXPECT_EQ(rechazo, c.rechazo);
     }
@@ -927,7 +931,7 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
     dm_->CargarTalonario(false);
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
     int rechazados = -1;
-    EXPECT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_TRUE(correr(rechazados));
     EXPECT_EQ(rechazados, 1);
     ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 1);
     EXPECT_TRUE(xmlEnviado(0).contains("<CBT_DESDE>5</CBT_DESDE>"));
@@ -937,8 +941,8 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
     EXPECT_EQ(g.motivo, "El cliente 000004 (Agropecuaria O'Higgins S.A.) no tiene cargada su condición frente al IVA, "
                         "que la A.F.I.P. exige en cada comprobante (R.G. 5616). " +
                             casos[5].rechazo);
-    ASSERT_EQ(modulo().emisiones.size(), 1u);
-    EXPECT_EQ(modulo().emisiones[0].nComp, "A000100000005");
+    ASSERT_EQ(emisiones_.size(), 1u);
+    EXPECT_EQ(emisiones_[0].nComp, "A000100000005");
 }
 
 TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
