@@ -762,16 +762,7 @@ void TFrmAncestroInicial::LeerProcesoLlamador()
 {
     if (!session::HaySesion())
         return;
-    const QStringList argumentos = session::TLogueoBr::Argumentos();
-    const QString opcion = QStringLiteral("/PROCESOLLAMADOR=");
-    QChar codigo = QLatin1Char(' ');
-    for (qsizetype i = 6; i < argumentos.size(); ++i) {
-        if (!argumentos[i].toUpper().contains(opcion))
-            continue;
-        const QString resto = argumentos[i].mid(opcion.size());
-        codigo = resto.isEmpty() ? QLatin1Char(' ') : resto.at(0);
-    }
-    session::Sesion().setProcesoLlamador(codigo);
+    session::Sesion().setProcesoLlamador(session::LineaComandos::DelProceso().procesoLlamador);
 }
 
 }  // namespace framework

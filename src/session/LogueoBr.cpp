@@ -23,12 +23,6 @@ TLogueoBr::Fabrica& fabrica()
     return f;
 }
 
-std::optional<QStringList>& argumentosFijados()
-{
-    static std::optional<QStringList> a;
-    return a;
-}
-
 void procesarMensajes()
 {
     if (QCoreApplication::instance())
@@ -43,20 +37,6 @@ TLogueoBr::~TLogueoBr() { Salir(); }
 
 void TLogueoBr::setFabrica(Fabrica f) { fabrica() = std::move(f); }
 
-void TLogueoBr::setArgumentos(const QStringList& argumentos) { argumentosFijados() = argumentos; }
-
-QStringList TLogueoBr::Argumentos()
-{
-    if (argumentosFijados())
-        return *argumentosFijados();
-    return QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
-}
-
-PedidoAutorizacion LeerPedidoAutorizacion(const QStringList& argumentos)
-{
-    return {argumentos.value(6), argumentos.value(7), argumentos.value(8)};
-}
-
 QString TLogueoBr::LeerIdentificacion(const QString&)
 {
     return platform::SettingsStore::Instancia()
@@ -66,10 +46,10 @@ QString TLogueoBr::LeerIdentificacion(const QString&)
 
 bool TLogueoBr::Ingresar(int sistema, const QString& directorioPrograma, QString& mensaje)
 {
-    const QStringList args = Argumentos();
+    const LineaComandos& linea = LineaComandos::DelProceso();
     if (procesoNumero_.isEmpty())
-        procesoNumero_ = args.value(5);
-    fallo_ = !LogOn(args.value(3), args.value(4), sistema, procesoNumero_, directorioPrograma, mensaje);
+        procesoNumero_ = linea.proceso;
+    fallo_ = !LogOn(linea.logon1, linea.logon2, sistema, procesoNumero_, directorioPrograma, mensaje);
     return !fallo_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ILogOn.h"
+#include "session/LineaComandos.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,10 +21,7 @@ public:
 
     // The access server's creator; platform::CrearLogOn unless a test sets another.
     static void setFabrica(Fabrica fabrica);
-    // The process's command line (position 0 is the program); QCoreApplication's by default.
-    static void setArgumentos(const QStringList& argumentos);
-    static QStringList Argumentos();
-
+    // With the logon arguments and the process number of the process's command line.
     bool Ingresar(int sistema, const QString& directorioPrograma, QString& mensaje);
     bool SinMensaje() const { return status_ == 12; }
     bool Fallo() const { return fallo_; }
@@ -65,14 +63,5 @@ private:
     QString procesoNumero_;
     bool recursoPedido_ = false;
 };
-
-// The vouchers a command line asks to authorize: the type at position 6, the number (or the
-// first of a range) at 7, the last of the range at 8.
-struct PedidoAutorizacion {
-    QString tipo, desde, hasta;
-    bool Pedido() const { return !tipo.isEmpty() && !desde.isEmpty(); }
-    bool Rango() const { return !hasta.isEmpty(); }
-};
-PedidoAutorizacion LeerPedidoAutorizacion(const QStringList& argumentos = TLogueoBr::Argumentos());
 
 }  // namespace session

@@ -322,7 +322,7 @@ void HandleEnterKey(QObject* receptor, QEvent* evento, bool& manejado)
 
 // ---- Start-up
 
-bool AutorizacionPorLineaComandos() { return session::LeerPedidoAutorizacion().Pedido(); }
+bool AutorizacionPorLineaComandos() { return session::LineaComandos::DelProceso().pedido.Pedido(); }
 
 TInitApp::~TInitApp() = default;
 
@@ -411,22 +411,24 @@ int Ejecutar(int argc, char** argv)
     session::CrearSesion();
     config::TNvSysInfo::LeerTiemposServicio();
 
-    const QStringList argumentos = QCoreApplication::arguments();
+    // Read once here; every part of the program takes it from there.
+    session::LineaComandos::Establecer(QCoreApplication::arguments());
+    const session::LineaComandos& linea = session::LineaComandos::DelProceso();
     int estado = 2;
     int sistema = 0;
     QString mensaje;
-    if (!SistemaDeProceso(argumentos.value(5), sistema, mensaje)) {
+    if (!SistemaDeProceso(linea.proceso, sistema, mensaje)) {
         mensajeSimple(mensaje);
-    } else if (sinVentanas && !session::LeerPedidoAutorizacion(argumentos).Pedido()) {
+    } else if (sinVentanas && !linea.pedido.Pedido()) {
         sinventanas::Error(QStringLiteral("Sin pantalla el programa sólo autoriza desde la línea de comandos: indique "
                                           "el tipo de comprobante (posición 6) y su número o el primero del rango "
                                           "(posición 7)."));
     } else if (sinVentanas) {
         TappSinVentanas app;
-        estado = app.Start(sistema, kTituloAplicacion, argumentos.value(5));
+        estado = app.Start(sistema, kTituloAplicacion, linea.proceso);
     } else {
         Tapp app;
-        estado = app.Start(sistema, kTituloAplicacion, argumentos.value(5));
+        estado = app.Start(sistema, kTituloAplicacion, linea.proceso);
     }
     session::DestruirSesion();
     return estado;

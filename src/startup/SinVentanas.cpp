@@ -101,7 +101,7 @@ void TappSinVentanas::CreateForms()
 void TappSinVentanas::RunApplication()
 {
     auto& dm = store::TdmFacturaElectronicaAR::Instancia();
-    const session::PedidoAutorizacion pedido = session::LeerPedidoAutorizacion();
+    const session::PedidoAutorizacion pedido = session::LineaComandos::DelProceso().pedido;
     QString mensaje;
     if (!pedido.Rango())
         dm.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);

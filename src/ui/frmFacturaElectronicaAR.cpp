@@ -641,7 +641,7 @@ void TfrmFacturaElectronicaAR::actProbarCorreoExecute()
 
 void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
 {
-    const session::PedidoAutorizacion pedido = session::LeerPedidoAutorizacion();
+    const session::PedidoAutorizacion pedido = session::LineaComandos::DelProceso().pedido;
     if (!pedido.Pedido())
         return;
     // The suite's shell waits for this process: it ends whatever happens.

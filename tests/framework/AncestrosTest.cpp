@@ -916,7 +916,7 @@ protected:
     void TearDown() override
     {
         session::DestruirSesion();
-        session::TLogueoBr::setArgumentos(QCoreApplication::arguments());
+        session::LineaComandos::Establecer(QCoreApplication::arguments());
         Prueba::TearDown();
     }
 };
@@ -932,7 +932,7 @@ class LlamadorTest : public ConSesion, public ::testing::WithParamInterface<Caso
 TEST_P(LlamadorTest, LaVentanaPrincipalGuardaElProcesoLlamador)
 {
     const CasoLlamador caso = GetParam();
-    session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("FacturaElectronicaAR")} + caso.argumentos);
+    session::LineaComandos::Establecer(QStringList{QStringLiteral("FacturaElectronicaAR")} + caso.argumentos);
     session::Sesion().setProcesoLlamador(QLatin1Char('?'));
     TAplicacion::setVentanaPrincipal(nullptr);
     std::unique_ptr<VentanaConsultas> principal(TFrmAncestroInicial::Crear<VentanaConsultas>());

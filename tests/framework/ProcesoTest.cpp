@@ -172,8 +172,8 @@ protected:
         opciones.baseSqlite = base;
         const instalacion::Demo demo = instalacion::PrepararDemo(opciones);
         instalacion::AplicarEntorno(demo);
-        session::TLogueoBr::setArgumentos({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
-                                           QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")});
+        session::LineaComandos::Establecer({QStringLiteral("FacturaElectronicaAR"), QStringLiteral("-"),
+                                            QStringLiteral("-"), demo.usuario, demo.empresa, QStringLiteral("2949")});
         QString mensaje;
         ASSERT_TRUE(session::CrearSesion().Logueo().Ingresar(1, QString(), mensaje)) << mensaje.toStdString();
     }
@@ -181,7 +181,7 @@ protected:
     void TearDown() override
     {
         session::DestruirSesion();
-        session::TLogueoBr::setArgumentos({});
+        session::LineaComandos::Establecer({});
         ProcesoTest::TearDown();
     }
 };

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         escribirIdentificacion(QStringLiteral("INST-1"));
-        TLogueoBr::setArgumentos({QStringLiteral("prog"), QStringLiteral("-"), QStringLiteral("-"),
-                                  QStringLiteral("juan"), QStringLiteral("DEMO"), QStringLiteral("2949")});
+        session::LineaComandos::Establecer({QStringLiteral("prog"), QStringLiteral("-"), QStringLiteral("-"),
+                                            QStringLiteral("juan"), QStringLiteral("DEMO"), QStringLiteral("2949")});
         TLogueoBr::setFabrica([this] {
             ++creados_;
             return std::make_unique<testsupport::ServidorAccesosFalso>(g_);
@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         TLogueoBr::setFabrica({});
-        TLogueoBr::setArgumentos({});
+        session::LineaComandos::Establecer({});
     }
     static void escribirIdentificacion(const QString& valor)
     {
@@ -186,6 +186,36 @@ TEST_F(Logueo, LogOffFallidoTerminaElProcesoConCodigoUno)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The command line read in one place: logon, process, vouchers and the caller's option.
+TEST(LineaComandos, EachPositionAndTheCallersOption)
+{
+    using session::LineaComandos;
+    const LineaComandos l = LineaComandos::Leer(
+        {"prog", "-", "-", "ana", "EMPRESA", "2949", "FAC", "A000100000004", "A000100000009", "/procesollamador=V"});
+    EXPECT_EQ(l.logon1, "ana");
+    EXPECT_EQ(l.logon2, "EMPRESA");
+    EXPECT_EQ(l.proceso, "2949");
+    EXPECT_TRUE(l.pedido.Pedido());
+    EXPECT_TRUE(l.pedido.Rango());
+    EXPECT_EQ(l.pedido.desde, "A000100000004");
+    EXPECT_EQ(l.pedido.hasta, "A000100000009");
+    EXPECT_EQ(l.procesoLlamador, QLatin1Char('V'));
+
+    const LineaComandos solo = LineaComandos::Leer({"prog", "-", "-", "ana", "EMPRESA", "2949", "FAC"});
+    EXPECT_FALSE(solo.pedido.Pedido());
+    EXPECT_EQ(solo.procesoLlamador, QLatin1Char(' '));
+
+    // Set once for the process; an empty list goes back to the application's own.
+    LineaComandos::Establecer({"prog", "-", "-", "ana", "EMPRESA", "2950"});
+    EXPECT_EQ(LineaComandos::DelProceso().proceso, "2950");
+    LineaComandos::Establecer({});
+    EXPECT_EQ(LineaComandos::DelProceso().proceso, QString());
 }
 
 }  // namespace

@@ -175,8 +175,8 @@ TEST_F(Sesion, CodigoPaisDelValorDeLaInstalacion)
 
 TEST_F(Sesion, UsuarioQueNoEsLaCuentaNoIngresa)
 {
-    TLogueoBr::setArgumentos({QStringLiteral("p"), QStringLiteral("-"), QStringLiteral("-"),
-                              QStringLiteral("otra-cuenta"), demo_.empresa, QStringLiteral("2949")});
+    session::LineaComandos::Establecer({QStringLiteral("p"), QStringLiteral("-"), QStringLiteral("-"),
+                                        QStringLiteral("otra-cuenta"), demo_.empresa, QStringLiteral("2949")});
     TInicializacionFacturaElectronicaAR& s = CrearSesion();
     QString mensaje;
     EXPECT_FALSE(s.Logueo().Ingresar(1, QString(), mensaje));

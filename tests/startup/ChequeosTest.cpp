@@ -35,14 +35,14 @@ protected:
     void TearDown() override
     {
         session::DestruirSesion();
-        session::TLogueoBr::setArgumentos({});
+        session::LineaComandos::Establecer({});
     }
 
     void ingresar()
     {
         session::DestruirSesion();
         session::CrearSesion();
-        session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
+        session::LineaComandos::Establecer(QStringList{QStringLiteral("prog")} + inst_.argumentos());
         QString mensaje;
         ASSERT_TRUE(session::Sesion().Logueo().Ingresar(1, QCoreApplication::applicationDirPath() + u'/', mensaje))
             << mensaje.toStdString();
@@ -139,7 +139,7 @@ TEST_F(Chequeos, AWindowedLogOnThatFailsAlwaysSaysWhy)
         SCOPED_TRACE(c.estado);
         session::DestruirSesion();
         session::CrearSesion();
-        session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
+        session::LineaComandos::Establecer(QStringList{QStringLiteral("prog")} + inst_.argumentos());
         testsupport::GuionAccesos guion;
         guion.aceptar = c.aceptar;
         guion.statusTrasLogOn = c.estado;

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         instalacion::AplicarEntorno(inst_.demo());
-        session::TLogueoBr::setArgumentos(QStringList{QStringLiteral("prog")} + inst_.argumentos());
+        session::LineaComandos::Establecer(QStringList{QStringLiteral("prog")} + inst_.argumentos());
         session::CrearSesion();
         anterior_ = framework::EstablecerMostradorMensajes([this](QWidget*, const QString& texto, const QString&, int) {
             mensajes_ << texto;
@@ -44,7 +44,7 @@ protected:
     {
         framework::EstablecerMostradorMensajes(anterior_);
         session::DestruirSesion();
-        session::TLogueoBr::setArgumentos({});
+        session::LineaComandos::Establecer({});
     }
 
     // Runs the program's start-up; `mirar` sees the main window once it shows its pending

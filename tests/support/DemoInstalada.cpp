@@ -9,7 +9,7 @@ instalacion::Demo InstalarDemo(const instalacion::OpcionesDemo& opciones)
 {
     instalacion::Demo demo = instalacion::PrepararDemo(opciones);
     instalacion::AplicarEntorno(demo);
-    session::TLogueoBr::setArgumentos(ArgumentosDemo(demo));
+    session::LineaComandos::Establecer(ArgumentosDemo(demo));
     return demo;
 }
 
@@ -32,7 +32,7 @@ bool IngresarDemo(QString& mensaje, const QString& directorioAplicacion)
 void SalirDemo()
 {
     session::DestruirSesion();
-    session::TLogueoBr::setArgumentos({});
+    session::LineaComandos::Establecer({});
 }
 
 }  // namespace testsupport

@@ -946,7 +946,7 @@ TEST_F(VentanaPrincipal, CommandLineSingleVoucherShowsItsMessageAndCloses)
                               tComp + "' ORDER BY n_comp")
                               .toString();
     ASSERT_FALSE(nComp.isEmpty());
-    session::TLogueoBr::setArgumentos(argumentos({tComp, nComp, QString()}));
+    session::LineaComandos::Establecer(argumentos({tComp, nComp, QString()}));
     abrir();
     QCoreApplication::processEvents();
     EXPECT_EQ(errores_, QStringList());
@@ -960,7 +960,7 @@ TEST_F(VentanaPrincipal, ACommandLineRunAlwaysClosesWithItsStatus)
 {
     // Held by another process of the installation: the error is shown and the window closes.
     {
-        session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000005", "A000100000005"}));
+        session::LineaComandos::Establecer(argumentos({"FAC", "A000100000005", "A000100000005"}));
         store::BloqueoCae otroProceso(demo_.directorioTrabajo);
         ASSERT_TRUE(otroProceso.Tomar());
         abrir();
@@ -972,7 +972,7 @@ TEST_F(VentanaPrincipal, ACommandLineRunAlwaysClosesWithItsStatus)
     }
     // Sent but rejected by the authority (its number is not the next one): 1.
     errores_.clear();
-    session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000006", "A000100000006"}));
+    session::LineaComandos::Establecer(argumentos({"FAC", "A000100000006", "A000100000006"}));
     abrir();
     QCoreApplication::processEvents();
     EXPECT_EQ(errores_, QStringList());
@@ -1031,7 +1031,7 @@ TEST_F(VentanaPrincipal, NothingStartsWhileARunOrAnEmissionGoesOn)
 
 TEST_F(VentanaPrincipal, CommandLineRangeRunsWithProgressAndCloses)
 {
-    session::TLogueoBr::setArgumentos(argumentos({"FAC", "A000100000005", "A000100000005"}));
+    session::LineaComandos::Establecer(argumentos({"FAC", "A000100000005", "A000100000005"}));
     Mostradas progreso("ui::TfrmProgress");
     abrir();
     QCoreApplication::processEvents();
@@ -1078,7 +1078,7 @@ TEST_F(VentanaPrincipal, SendingTheSelectedVouchersPrintsThem)
 
 TEST_F(VentanaPrincipal, WithOnlyTheVoucherTypeTheWindowStaysInteractive)
 {
-    session::TLogueoBr::setArgumentos(argumentos({QStringLiteral("FAC")}));
+    session::LineaComandos::Establecer(argumentos({QStringLiteral("FAC")}));
     abrir();
     EXPECT_TRUE(ventana_->isVisible());
     EXPECT_EQ(mensajes_, QStringList());
