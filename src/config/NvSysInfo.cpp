@@ -422,4 +422,13 @@ std::unique_ptr<TSysClient> TNvSysInfoGateWay::ObtenerCliente(const QString& cla
     return cliente;
 }
 
+ParametrosAfip ParametrosAfip::Leer(const QString& clave)
+{
+    const auto leer = [&](const char* nombre) {
+        return TNvSysInfo::ParametroInstalacion(clave, QLatin1String(nombre)).trimmed();
+    };
+    return {leer("MonedaExtranjeraAfip"), leer("ColumnaCondicionIva"), leer("CondicionesIvaAfip"),
+            leer("AlicuotasIvaAfip"), leer("UbicacionQrAfip")};
+}
+
 }  // namespace config

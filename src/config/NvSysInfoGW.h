@@ -47,6 +47,16 @@ public:
     static QString ParametroInstalacion(const QString& clave, const QString& nombre);
 };
 
+// The program's own settings of installation `clave`, one accessor each; empty when not set.
+struct ParametrosAfip {
+    QString monedaExtranjera;     // "MonedaExtranjeraAfip"
+    QString columnaCondicionIva;  // "ColumnaCondicionIva"
+    QString condicionesIva;       // "CondicionesIvaAfip"
+    QString alicuotasIva;         // "AlicuotasIvaAfip"
+    QString ubicacionQr;          // "UbicacionQrAfip"
+    static ParametrosAfip Leer(const QString& clave);
+};
+
 class TNvSysInfoGateWay {
 public:
     // Raises infra::Exception with the text of SysInfoException when the lookup failed.

@@ -1,5 +1,7 @@
 #include "emission/Impresoras.h"
 
+#include "platform/Ajustes.h"
+
 #include "platform/SettingsStore.h"
 
 #include <QPrinter>
@@ -112,11 +114,8 @@ QString ResolveLptPort(const QString& puerto)
 {
     if (!puerto.toUpper().startsWith(QLatin1String("LPT")))
         return puerto;
-    const QString clave = QStringLiteral("Network\\") + puerto.left(4);
-    auto& store = platform::SettingsStore::Instancia();
-    if (!store.valueExists(platform::Raiz::Usuario, clave, QStringLiteral("RemotePath")))
-        return puerto;
-    return store.readString(platform::Raiz::Usuario, clave, QStringLiteral("RemotePath"));
+    const QString capturado = platform::ajustes::PuertoCapturado(puerto);
+    return capturado.isEmpty() ? puerto : capturado;
 }
 
 }  // namespace emission

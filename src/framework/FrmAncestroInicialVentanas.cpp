@@ -1,5 +1,7 @@
 #include "framework/FrmAncestroInicial.h"
 
+#include "platform/Ajustes.h"
+
 #include "framework/Aplicacion.h"
 #include "framework/FrmLogRepos.h"
 #include "framework/Mensajes.h"
@@ -30,10 +32,7 @@ const QString kCompleto = QStringLiteral("FULL");
 // The on-screen keyboard program is a setting of the installation.
 QString ProgramaTeclado()
 {
-    const QString programa =
-        platform::SettingsStore::Instancia()
-            .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("ProgramaTeclado"))
-            .trimmed();
+    const QString programa = platform::ajustes::ProgramaTeclado();
     return programa.isEmpty() ? kProgramaTecladoDefecto : programa;
 }
 
@@ -43,11 +42,7 @@ int CaptionAltura(const QWidget* ventana) { return ventana->geometry().top() - v
 
 bool ModoTactil()
 {
-    const QString valor =
-        platform::SettingsStore::Instancia()
-            .readString(platform::Raiz::Usuario, platform::kRamaLlaves, QStringLiteral("TouchScreenMode"))
-            .trimmed()
-            .toUpper();
+    const QString valor = platform::ajustes::ModoPantallaTactil().trimmed().toUpper();
     return !(valor.isEmpty() || valor == QLatin1String("0") || valor == QLatin1String("N") ||
              valor == QLatin1String("NO") || valor == QLatin1String("F") || valor == QLatin1String("FALSE"));
 }

@@ -1,5 +1,7 @@
 #include "infra/Trazas.h"
 
+#include "platform/Ajustes.h"
+
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -34,10 +36,7 @@ const ConfiguracionTrazas& configuracion()
     return almacen();
 }
 
-QString leerValor(const QString& nombre)
-{
-    return platform::SettingsStore::Instancia().readString(platform::Raiz::Maquina, kClaveTrazas, nombre);
-}
+QString leerValor(const QString& nombre) { return platform::ajustes::SwitchTraza(nombre); }
 
 QString limpiar(const QString& texto)
 {

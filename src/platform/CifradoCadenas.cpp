@@ -1,5 +1,7 @@
 #include "platform/CifradoCadenas.h"
 
+#include "platform/Ajustes.h"
+
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -157,10 +159,7 @@ QString Descifrar(const QByteArray& bytes, const QString& archivoClave)
     return QString::fromUtf8(plano);
 }
 
-QString ArchivoClaveInstalacion()
-{
-    return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoClave"));
-}
+QString ArchivoClaveInstalacion() { return ajustes::ArchivoClave(); }
 
 QString DescifrarProtegido(const QString& hex) { return Descifrar(DecodificarHex(hex), ArchivoClaveInstalacion()); }
 

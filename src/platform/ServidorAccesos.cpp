@@ -1,5 +1,7 @@
 #include "platform/ServidorAccesos.h"
 
+#include "platform/Ajustes.h"
+
 #include "platform/SettingsStore.h"
 
 #include <QFile>
@@ -70,10 +72,7 @@ QByteArray leerSeguro(const QString& archivo)
 
 }  // namespace
 
-QString TServidorAccesos::ArchivoConfigurado()
-{
-    return SettingsStore::Instancia().readString(Raiz::Maquina, kRamaInstalacion, QStringLiteral("ArchivoInstalacion"));
-}
+QString TServidorAccesos::ArchivoConfigurado() { return ajustes::ArchivoInstalacion(); }
 
 QString TServidorAccesos::CuentaSistema()
 {

@@ -1,5 +1,7 @@
 #include "session/Inicializacion.h"
 
+#include "platform/Ajustes.h"
+
 #include "infra/Excepciones.h"
 #include "infra/Trazas.h"
 #include "platform/SettingsStore.h"
@@ -125,9 +127,7 @@ infra::TFormatos& TInicializacion::Formatos()
 
 int TInicializacion::CodigoPais()
 {
-    const QString texto = platform::SettingsStore::Instancia()
-                              .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Pais"))
-                              .trimmed();
+    const QString texto = platform::ajustes::Pais().trimmed();
     bool ok = false;
     const int pais = texto.toInt(&ok);
     if (!ok)

@@ -1,5 +1,7 @@
 #include "session/LogueoBr.h"
 
+#include "platform/Ajustes.h"
+
 #include "infra/Excepciones.h"
 #include "infra/Trazas.h"
 #include "platform/CifradoCadenas.h"
@@ -39,9 +41,7 @@ void TLogueoBr::setFabrica(Fabrica f) { fabrica() = std::move(f); }
 
 QString TLogueoBr::LeerIdentificacion(const QString&)
 {
-    return platform::SettingsStore::Instancia()
-        .readString(platform::Raiz::Maquina, platform::kRamaInstalacion, QStringLiteral("Identificacion"))
-        .left(kLargoIdentificacion);
+    return platform::ajustes::Identificacion().left(kLargoIdentificacion);
 }
 
 bool TLogueoBr::Ingresar(int sistema, const QString& directorioPrograma, QString& mensaje)

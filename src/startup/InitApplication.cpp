@@ -1,5 +1,7 @@
 #include "startup/InitApplication.h"
 
+#include "platform/Ajustes.h"
+
 #include "config/NvSysInfoGW.h"
 #include "framework/Aplicacion.h"
 #include "framework/Ayuda.h"
@@ -226,7 +228,7 @@ void CheckDataVersion()
     const QString& clave = platform::kRamaLlaves;
     const bool abierta =
         registro.keyExists(platform::Raiz::Maquina, clave) || registro.createKey(platform::Raiz::Maquina, clave);
-    if (abierta && registro.readString(platform::Raiz::Maquina, clave, QStringLiteral("DebugQuil")) == u"S")
+    if (abierta && platform::ajustes::DebugQuil())
         return;
     infra::TCB4TableBR tabla(&session::Sesion().BaseEmpresa());
     tabla.setTableName(QStringLiteral("Version"));

@@ -151,20 +151,25 @@ void TdmFacturaElectronicaAR::IniciarSesion(session::TInicializacion& sesion)
 {
     setCadenaConexion(sesion.BaseEmpresa().connectionString());
     const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
-    const auto parametro = [&](const char* nombre, const std::function<void(const QString&)>& asignar) {
+    // A setting that is not there keeps the default.
+    const config::ParametrosAfip afip = config::ParametrosAfip::Leer(sesion.ClaveInstalacion());
+    if (!afip.monedaExtranjera.isEmpty())
+        setMonedaExtranjeraAfip(afip.monedaExtranjera);
+    if (!afip.columnaCondicionIva.isEmpty())
+        setColumnaCondicionIva(afip.columnaCondicionIva);
+    if (!afip.condicionesIva.isEmpty())
+        setCondicionesIvaAfip(afip.condicionesIva);
+    if (!afip.alicuotasIva.isEmpty())
+        setAlicuotasIvaAfip(afip.alicuotasIva);
+    if (!afip.ubicacionQr.isEmpty())
+        setUbicacionQrAfip(afip.ubicacionQr);
+    emission::OpcionesSmtp smtp;
+    for (const char* nombre : emission::OpcionesSmtp::kNombres) {
         const QString valor =
             config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QLatin1String(nombre)).trimmed();
         if (!valor.isEmpty())
-            asignar(valor);
-    };
-    parametro("MonedaExtranjeraAfip", [&](const QString& v) { setMonedaExtranjeraAfip(v); });
-    parametro("ColumnaCondicionIva", [&](const QString& v) { setColumnaCondicionIva(v); });
-    parametro("CondicionesIvaAfip", [&](const QString& v) { setCondicionesIvaAfip(v); });
-    parametro("AlicuotasIvaAfip", [&](const QString& v) { setAlicuotasIvaAfip(v); });
-    parametro("UbicacionQrAfip", [&](const QString& v) { setUbicacionQrAfip(v); });
-    emission::OpcionesSmtp smtp;
-    for (const char* nombre : emission::OpcionesSmtp::kNombres)
-        parametro(nombre, [&](const QString& v) { smtp.asignar(QLatin1String(nombre), v); });
+            smtp.asignar(QLatin1String(nombre), valor);
+    }
     setOpcionesSmtp(smtp);
     Inicializar(sesion.DirectorioSistema(), cliente->WorkingDir(), sesion.Logueo().NombreEmpresa());
 }
