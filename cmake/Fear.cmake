@@ -18,6 +18,37 @@ function(fear_library name)
   fear_warnings(${name})
 endfunction()
 
+# fear_objetivos_capas(FILE): writes each target of the folders of src/ with its sources and
+# direct link items, one "kind<TAB>target<TAB>value" a line, for tests/capas/capas.py: the check
+# then reads the link lines as CMake evaluated them, fragments and variables included.
+function(fear_objetivos_capas archivo)
+  set(_texto)
+  get_property(_carpetas DIRECTORY PROPERTY SUBDIRECTORIES)
+  foreach(_dir ${_carpetas})
+    cmake_path(GET _dir FILENAME _carpeta)
+    get_property(_objetivos DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_o ${_objetivos})
+      get_target_property(_tipo ${_o} TYPE)
+      if(_tipo STREQUAL "UTILITY")
+        continue()
+      endif()
+      string(APPEND _texto "objetivo\t${_o}\t${_carpeta}\n")
+      get_target_property(_fuentes ${_o} SOURCES)
+      foreach(_f ${_fuentes})
+        cmake_path(ABSOLUTE_PATH _f BASE_DIRECTORY ${_dir} NORMALIZE)
+        string(APPEND _texto "fuente\t${_o}\t${_f}\n")
+      endforeach()
+      get_target_property(_enlaces ${_o} LINK_LIBRARIES)
+      if(_enlaces)
+        foreach(_e ${_enlaces})
+          string(APPEND _texto "enlace\t${_o}\t${_e}\n")
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${archivo} "${_texto}")
+endfunction()
+
 # fear_test(LABEL NAME SOURCES ... LIBS ... [TIMEOUT SECONDS]): a GoogleTest executable whose
 # cases carry the label of the folder they test, so `ctest -L LABEL` runs one subsystem alone.
 # TIMEOUT bounds each case under ctest.
