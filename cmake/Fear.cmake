@@ -10,10 +10,17 @@ function(fear_warnings target)
 endfunction()
 
 # fear_library(NAME SOURCES ... LIBS ...): one core library per subsystem folder.
+# Each library's include root holds its own folder alone (a link to it in the build tree), so
+# "folder/X.h" resolves only for the libraries that link that folder's, directly or through
+# another: a folder that includes a later or a sibling one does not compile.
 function(fear_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME _carpeta)
+  set(_raiz ${PROJECT_BINARY_DIR}/raices/${_carpeta})
+  file(MAKE_DIRECTORY ${_raiz})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_raiz}/${_carpeta} SYMBOLIC)
+  target_include_directories(${name} PUBLIC ${_raiz})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   fear_warnings(${name})
 endfunction()
