@@ -74,3 +74,21 @@ function(fear_test label name)
     PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${_limite}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# fear_sentencias_sqlserver(LABEL SOURCE LIBS...): a program that prints every SQL Server
+# statement of folder LABEL, built by the folder's own code, and the test that parses each one
+# with a T-SQL grammar (tests/support/sentencias_tsql.py), labelled LABEL.
+function(fear_sentencias_sqlserver label fuente)
+  set(_programa ${label}_sentencias_sqlserver)
+  add_executable(${_programa} ${fuente})
+  target_include_directories(${_programa} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${_programa} PRIVATE ${ARGN} Qt6::Core)
+  fear_warnings(${_programa})
+  string(SUBSTRING ${label} 0 1 _inicial)
+  string(SUBSTRING ${label} 1 -1 _resto)
+  string(TOUPPER ${_inicial} _inicial)
+  set(_prueba SentenciasSqlServer.${_inicial}${_resto}StatementsParseAsTransactSql)
+  add_test(NAME ${_prueba}
+    COMMAND ${FEAR_PYTHON_SISTEMA} ${PROJECT_SOURCE_DIR}/tests/support/sentencias_tsql.py $<TARGET_FILE:${_programa}>)
+  set_tests_properties(${_prueba} PROPERTIES LABELS ${label})
+endfunction()
