@@ -243,7 +243,7 @@ void ubicacionesServicio(Lista& lista, const QString& cadena)
     try {
         infra::Conexion conexion;
         conexion.abrir(cadena);
-        QSqlQuery q = conexion.consultar(QStringLiteral("SELECT COD_SERV, TERMINAL FROM PTA06 WITH(NOLOCK)"));
+        QSqlQuery q = conexion.consultar(TNvSysInfo::SentenciaUbicacionesServicio());
         while (q.next())
             lista.poner(q.value(0).toString().trimmed(), q.value(1).toString().trimmed());
     } catch (const std::exception&) {
@@ -297,6 +297,11 @@ QString TNvSysInfo::QuitarMarcas(QString valor)
 }
 
 QString TNvSysInfo::ArchivoServicios() { return archivoServicios(); }
+
+QString TNvSysInfo::SentenciaUbicacionesServicio()
+{
+    return QStringLiteral("SELECT COD_SERV, TERMINAL FROM PTA06 WITH(NOLOCK)");
+}
 
 void TNvSysInfo::LeerTiemposServicio()
 {

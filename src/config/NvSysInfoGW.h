@@ -45,6 +45,8 @@ public:
     // A setting of the installation `clave` in its own branch of the settings store; empty when
     // it is not there.
     static QString ParametroInstalacion(const QString& clave, const QString& nombre);
+    // The service locations (PTA06) read from the dictionary database.
+    static QString SentenciaUbicacionesServicio();
 };
 
 // The program's own settings of installation `clave`, one accessor each; empty when not set.

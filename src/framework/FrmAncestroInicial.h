@@ -156,6 +156,8 @@ public:
     virtual bool PuedeCerrarConEscape() { return true; }
     virtual bool EscapeHabilitado() { return true; }
     virtual QString TextoTeclas();
+    // The order of each action of window `clave` in the shortcut table `tabla`.
+    static QString SentenciaTeclas(const QString& tabla, const QString& clave);
     virtual bool TextoAccion(QAction* accion, QString& texto);
     virtual QString TextoTeclasDefecto() { return {}; }
     virtual void PrepararComponentesUnaVez(QWidget* dueno);

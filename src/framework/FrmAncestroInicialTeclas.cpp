@@ -59,15 +59,20 @@ void TFrmAncestroInicial::ConfigurarTeclas(bool restaurarSistema)
 
 void TFrmAncestroInicial::PrepararConfigTeclas(QWidget*) {}
 
+QString TFrmAncestroInicial::SentenciaTeclas(const QString& tabla, const QString& clave)
+{
+    return QStringLiteral(" SELECT accion, orden FROM ") + tabla + QStringLiteral(" WHERE form = ") +
+           infra::Dialecto::texto(clave);
+}
+
 QString TFrmAncestroInicial::TextoTeclas()
 {
     if (!session::HaySesion())
         return TextoTeclasDefecto();
     session::TInicializacion& sesion = session::Sesion();
     QHash<QString, int> ordenes;
-    QSqlQuery consulta = sesion.BaseEmpresa().conexion().consultar(
-        QStringLiteral(" SELECT accion, orden FROM ") + sesion.TablaTeclas() + QStringLiteral(" WHERE form = ") +
-        infra::Dialecto::texto(ClaveTeclas()));
+    QSqlQuery consulta =
+        sesion.BaseEmpresa().conexion().consultar(SentenciaTeclas(sesion.TablaTeclas(), ClaveTeclas()));
     while (consulta.next()) {
         const QString accion = consulta.value(0).toString().trimmed();
         if (!ordenes.contains(accion))

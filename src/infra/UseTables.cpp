@@ -31,7 +31,7 @@ void TUseTables::conectar(const QString& cadenaConexion)
     if (cadena.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No hay ConnectionString definido."));
     conexion_.abrir(cadena);
-    conexion_.ejecutar(QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"));
+    conexion_.ejecutar(sentenciaAislamiento());
     conexion_.iniciarTransaccion();
 }
 
@@ -43,14 +43,27 @@ void TUseTables::comprobar(const QString& tabla) const
         throw EDatabaseError(QStringLiteral("No hay notificación existente"));
 }
 
-int TUseTables::llamar(const QString& procedimiento, const QString& tabla, const QString& idTabla, bool cerrarPrimero)
+QString TUseTables::sentenciaAislamiento()
+{
+    return QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED");
+}
+
+QString TUseTables::sentenciaAbrirTabla() { return sentenciaLlamada(QStringLiteral("sp_OpenShared"), true); }
+
+QString TUseTables::sentenciaCerrarTabla() { return sentenciaLlamada(QStringLiteral("sp_Close"), false); }
+
+QString TUseTables::sentenciaLlamada(const QString& procedimiento, bool cerrarPrimero)
 {
     // Named parameters, so their order in the procedure does not matter.
     QString sql = QStringLiteral("SET NOCOUNT ON; DECLARE @r int; EXEC @r = ") + procedimiento +
                   QStringLiteral(" @ProcessID = ?, @TableName = ?, @TableID = ?");
     if (cerrarPrimero)
         sql += QStringLiteral(", @CloseFirst = ?");
-    sql += QStringLiteral("; SELECT @r");
+    return sql + QStringLiteral("; SELECT @r");
+}
+
+int TUseTables::llamar(const QString& sql, const QString& tabla, const QString& idTabla, bool cerrarPrimero)
+{
     QSqlQuery q(conexion_.baseDatos());
     bool ok = q.prepare(sql);
     q.addBindValue(id_);
@@ -72,14 +85,14 @@ int TUseTables::llamar(const QString& procedimiento, const QString& tabla, const
 void TUseTables::abrirTabla(const QString& tabla, const QString& idTabla)
 {
     comprobar(tabla);
-    if (llamar(QStringLiteral("sp_OpenShared"), tabla, idTabla, true) != 0)
+    if (llamar(sentenciaAbrirTabla(), tabla, idTabla, true) != 0)
         throw EDatabaseError(QStringLiteral("No fue posible realizar la lectura  para la tabla ") + tabla);
 }
 
 void TUseTables::cerrarTabla(const QString& tabla, const QString& idTabla)
 {
     comprobar(tabla);
-    if (llamar(QStringLiteral("sp_Close"), tabla, idTabla, false) != 0)
+    if (llamar(sentenciaCerrarTabla(), tabla, idTabla, false) != 0)
         throw EDatabaseError(QStringLiteral("No fue posible liberar la tabla ") + tabla);
 }
 

@@ -26,8 +26,16 @@ public:
     void abrirTabla(const QString& tabla, const QString& idTabla);
     void cerrarTabla(const QString& tabla, const QString& idTabla);
 
+    // The statements of the notifier's connection: its isolation, run once as it opens, and
+    // the batches that call each procedure with the process, the table and its id bound in
+    // that order ("close first" after them on opening) and select its return value.
+    static QString sentenciaAislamiento();
+    static QString sentenciaAbrirTabla();
+    static QString sentenciaCerrarTabla();
+
 private:
-    int llamar(const QString& procedimiento, const QString& tabla, const QString& idTabla, bool cerrarPrimero);
+    static QString sentenciaLlamada(const QString& procedimiento, bool cerrarPrimero);
+    int llamar(const QString& sql, const QString& tabla, const QString& idTabla, bool cerrarPrimero);
     void comprobar(const QString& tabla) const;
 
     Conexion conexion_;

@@ -23,7 +23,10 @@ bool ConservaAtajo(const QAction* accion)
     return nombre.startsWith(QLatin1String("ActCD")) || nombre.startsWith(QLatin1String("ArtSC"));
 }
 
-// The rows of one window that carry a current or a default key.
+infra::TCB4DataBaseBR& Empresa() { return Sesion().BaseEmpresa(); }
+
+}  // namespace
+
 QString SentenciaVentana(const QString& tabla, const QString& clave)
 {
     const QString vacio = infra::Dialecto::texto(QString());
@@ -31,10 +34,6 @@ QString SentenciaVentana(const QString& tabla, const QString& clave)
            infra::Dialecto::texto(clave) + QStringLiteral(" AND ") + QStringLiteral("       (teclas <> ") + vacio +
            QStringLiteral(" OR teclas_def <> ") + vacio + QStringLiteral(")");
 }
-
-infra::TCB4DataBaseBR& Empresa() { return Sesion().BaseEmpresa(); }
-
-}  // namespace
 
 QKeySequence AtajoDeTexto(const QString& teclas)
 {

@@ -20,6 +20,9 @@ using ListaAcciones = QList<QAction*>;
 // unreadable text gives no shortcut.
 QKeySequence AtajoDeTexto(const QString& teclas);
 
+// The rows of one window (`clave`) of the shortcut table that carry a current or a default key.
+QString SentenciaVentana(const QString& tabla, const QString& clave);
+
 // The keyboard shortcuts of every window's actions, kept in the company's shortcut table.
 // An action's tag is its QObject property "Tag" (int, 0 when absent).
 class TConfigureKeys {

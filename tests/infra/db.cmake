@@ -8,3 +8,4 @@ fear_test(infra infra_db_tests
     ${CMAKE_CURRENT_LIST_DIR}/ServidorTdsFalso.h
     ${CMAKE_CURRENT_LIST_DIR}/ServidorTdsFalso.cpp
   LIBS fear_infra)
+fear_sentencias_sqlserver(infra ${CMAKE_CURRENT_LIST_DIR}/SentenciasTsql.cpp fear_infra)
