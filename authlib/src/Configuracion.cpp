@@ -28,6 +28,17 @@ long segundos(const pugi::xml_node& raiz, const char* nombre, long defecto, cons
     return v;
 }
 
+bool siNo(const pugi::xml_node& raiz, const char* nombre, bool defecto, const std::string& archivo)
+{
+    const std::string t = raiz.child_value(nombre);
+    if (t.empty())
+        return defecto;
+    if (t != "0" && t != "1")
+        throw Error("El archivo de configuración " + archivo + " tiene un valor inválido en <" + nombre +
+                    ">: se espera 1 (sí) o 0 (no).");
+    return t == "1";
+}
+
 }  // namespace
 
 std::string Configuracion::ruta(const std::string& carpeta, const std::string& archivo)
@@ -75,6 +86,9 @@ Configuracion Configuracion::leer(const std::string& carpeta)
     if (!c.tlsWsfe.empty() && c.tlsWsfe != "compatible" && c.tlsWsfe != "estandar")
         throw Error("El archivo de configuración " + archivo + " indica <tlsWsfe>" + c.tlsWsfe +
                     "</tlsWsfe>: debe ser compatible, estandar o quedar vacío.");
+    c.carpetaTickets = raiz.child_value("carpetaTickets");
+    c.segundosBloqueoIngreso = segundos(raiz, "segundosBloqueoIngreso", 0, archivo);
+    c.reintentarIngreso = siNo(raiz, "reintentarIngreso", c.reintentarIngreso, archivo);
     return c;
 }
 
@@ -110,6 +124,20 @@ void Configuracion::guardar(const std::string& carpeta) const
     raiz.append_child(pugi::node_comment)
         .set_value(" compatible, estandar o vacia (compatible solo en produccion): TLS con WSFEv1 ");
     raiz.append_child("tlsWsfe").text() = tlsWsfe.c_str();
+    raiz.append_child(pugi::node_comment)
+        .set_value(" carpeta de los tickets de acceso, compartida por los puestos de la empresa; vacia: la de "
+                   "trabajo ");
+    raiz.append_child("carpetaTickets").text() = carpetaTickets.c_str();
+    raiz.append_child(pugi::node_comment)
+        .set_value(" segundos que la A.F.I.P. niega otro ticket al mismo certificado; vacio: 120 en produccion, 600 "
+                   "en homologacion ");
+    if (segundosBloqueoIngreso > 0)
+        raiz.append_child("segundosBloqueoIngreso").text() = segundosBloqueoIngreso;
+    else
+        raiz.append_child("segundosBloqueoIngreso");
+    raiz.append_child(pugi::node_comment)
+        .set_value(" 1: esperar ese bloqueo dentro del pedido y volver a ingresar una vez; 0: informarlo enseguida ");
+    raiz.append_child("reintentarIngreso").text() = reintentarIngreso ? "1" : "0";
 
     const std::string archivo = ruta(carpeta, kArchivoConfiguracion);
     const std::string tmp = archivo + ".tmp" + std::to_string(::getpid());

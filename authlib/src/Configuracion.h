@@ -28,6 +28,14 @@ struct Configuracion {
     // TLS with the WSFEv1 server: "compatible" accepts the short Diffie-Hellman group the
     // production server negotiates, "estandar" does not; empty: compatible in production only.
     std::string tlsWsfe;
+    // Where the access tickets are kept; a folder every station of the company shares lets them
+    // share one ticket. Empty: the working directory.
+    std::string carpetaTickets;
+    // How long the authority refuses a second ticket to a certificate that got one; 0: the
+    // environment's (2 minutes in production, 10 in homologation).
+    long segundosBloqueoIngreso = 0;
+    // Whether a call blocked by that refusal waits for it to end and logs in once more.
+    bool reintentarIngreso = true;
 
     // Defaults when the file does not exist; throws when it cannot be read.
     static Configuracion leer(const std::string& carpeta);
@@ -36,6 +44,14 @@ struct Configuracion {
     std::string wsaa() const;
     std::string wsfe() const;
     bool wsfeTlsCompatible() const { return tlsWsfe == "compatible" || (tlsWsfe.empty() && ambiente == "produccion"); }
+    long bloqueoIngreso() const
+    {
+        return segundosBloqueoIngreso > 0 ? segundosBloqueoIngreso : ambiente == "produccion" ? 120 : 600;
+    }
+    std::string tickets(const std::string& carpeta) const
+    {
+        return carpetaTickets.empty() ? carpeta : ruta(carpeta, carpetaTickets);
+    }
     // A relative path is taken from the working directory.
     static std::string ruta(const std::string& carpeta, const std::string& archivo);
 };

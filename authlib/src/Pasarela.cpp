@@ -55,6 +55,7 @@ void Pasarela::guardar(const std::string& certificado, const std::string& clave,
 Configuracion Pasarela::preparar()
 {
     Configuracion cfg = configuracion();
+    wsaa_.nuevaLlamada();
     transporte_.configurar(Configuracion::ruta(trabajo_, cfg.autoridadCertificante), cfg.segundosConexion,
                            cfg.segundosTotal, cfg.wsfeTlsCompatible() ? cfg.wsfe() : std::string());
     return cfg;

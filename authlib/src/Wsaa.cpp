@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,7 @@ public:
     explicit Cerrojo(const std::string& archivo) : fd_(::open(archivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
         if (fd_ < 0)
-            throw Error("No se puede crear " + archivo + ": verifique que la carpeta de trabajo admita escritura.");
+            throw Error("No se puede crear " + archivo + ": verifique que la carpeta admita escritura.");
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -83,7 +84,7 @@ void escribirCache(const std::string& archivo, const Ticket& t)
     if (!bien || ::rename(tmp.c_str(), archivo.c_str()) != 0) {
         ::unlink(tmp.c_str());
         throw Error("No se pudo guardar el ticket de acceso en " + archivo +
-                    ": verifique que la carpeta de trabajo admita escritura.");
+                    ": verifique que la carpeta admita escritura.");
     }
 }
 
@@ -96,33 +97,97 @@ std::string Wsaa::archivoCache(const Configuracion& cfg, const std::string& carp
         .string();
 }
 
+namespace {
+
+// Every certificate was refused a ticket because the authority gave one that this
+// installation does not hold.
+class Bloqueado : public Error {
+public:
+    Bloqueado(const std::string& texto, std::time_t libre) : Error(texto), libre_(libre) {}
+    // When the earliest of the refusals ends at the latest.
+    std::time_t libre() const { return libre_; }
+
+private:
+    std::time_t libre_;
+};
+
+// "dd/mm/aaaa a las hh:mm:ss" in local time; only the time of day when `soloHora`.
+std::string hora(std::time_t t, bool soloHora)
+{
+    std::tm local{};
+    localtime_r(&t, &local);
+    char texto[64];
+    if (soloHora)
+        std::strftime(texto, sizeof texto, "%H:%M:%S", &local);
+    else
+        std::strftime(texto, sizeof texto, "%d/%m/%Y a las %H:%M:%S", &local);
+    return texto;
+}
+
+}  // namespace
+
 const Ticket& Wsaa::ticket(const Configuracion& cfg, Transporte& t, const std::string& carpeta, int64_t cuit)
 {
-    const std::string archivo = archivoCache(cfg, carpeta, cuit);
-    const std::time_t ahora = std::time(nullptr);
+    const std::string tickets = cfg.tickets(carpeta);
+    const std::string archivo = archivoCache(cfg, tickets, cuit);
     // Once a renewal has failed, the ticket is used to its end.
     const long margen = renovacionRechazada_ ? 0 : kMargenSegundos;
-    if (memoria_ && archivoMemoria_ == archivo && memoria_->url == cfg.wsaa() && ahora < memoria_->vence - margen)
+    if (memoria_ && archivoMemoria_ == archivo && memoria_->url == cfg.wsaa() &&
+        std::time(nullptr) < memoria_->vence - margen)
         return *memoria_;
     memoria_.reset();
     renovacionRechazada_ = false;
+    // The authority refused this call's login: asking again within the call only prolongs it.
+    if (bloqueo_)
+        throw Error(*bloqueo_);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(tickets, ec))
+        throw Error("La carpeta de los tickets de acceso " + tickets + " (<carpetaTickets> en " +
+                    kArchivoConfiguracion + ") no existe o no se puede leer.");
 
-    // Held while asking, so that two processes never ask for a ticket at once.
-    Cerrojo cerrojo(archivo + ".lock");
-    std::optional<Ticket> guardado = leerCache(archivo, cfg.wsaa());
-    if (guardado && ahora < guardado->vence - kMargenSegundos) {
-        memoria_ = std::move(guardado);
-    } else {
-        try {
-            Ticket nuevo = pedirConAlguna(cfg, t, carpeta, archivo, cuit);
-            escribirCache(archivo, nuevo);
-            memoria_ = std::move(nuevo);
-        } catch (const Error&) {
-            if (!guardado)
-                throw;
-            memoria_ = std::move(guardado);  // still valid, only inside the safety margin
-            renovacionRechazada_ = true;
+    std::optional<std::time_t> reintentado;
+    for (;;) {
+        std::time_t esperar = 0;
+        {
+            // Held while asking, so that two processes never ask for a ticket at once.
+            Cerrojo cerrojo(archivo + ".lock");
+            std::optional<Ticket> guardado = leerCache(archivo, cfg.wsaa());
+            if (guardado && std::time(nullptr) < guardado->vence - kMargenSegundos) {
+                memoria_ = std::move(guardado);
+                break;
+            }
+            try {
+                Ticket nuevo = pedirConAlguna(cfg, t, carpeta, archivo, cuit);
+                escribirCache(archivo, nuevo);
+                memoria_ = std::move(nuevo);
+                break;
+            } catch (const Bloqueado& b) {
+                if (guardado) {
+                    memoria_ = std::move(guardado);  // still valid, only inside the safety margin
+                    renovacionRechazada_ = true;
+                    break;
+                }
+                const std::time_t ahora = std::time(nullptr);
+                // A little after the end: the authority counts from when it issued the lost ticket.
+                esperar = std::max<std::time_t>(b.libre() - ahora, 0) + kHolguraSegundos;
+                if (reintentado || !cfg.reintentarIngreso || esperar > cfg.bloqueoIngreso() + kHolguraSegundos) {
+                    bloqueo_ =
+                        std::string(b.what()) + (reintentado ? " Se volvió a pedir a las " + hora(*reintentado, true) +
+                                                                   ", pasado el plazo, y la A.F.I.P. todavía lo negaba."
+                                                             : std::string());
+                    throw Error(*bloqueo_);
+                }
+            } catch (const Error&) {
+                if (!guardado)
+                    throw;
+                memoria_ = std::move(guardado);
+                renovacionRechazada_ = true;
+                break;
+            }
         }
+        // Without the lock: another process may get the ticket meanwhile and leave it in the cache.
+        ::sleep(static_cast<unsigned>(esperar));
+        reintentado = std::time(nullptr);
     }
     archivoMemoria_ = archivo;
     return *memoria_;
@@ -133,24 +198,21 @@ namespace {
 bool yaAutenticado(const FallaSoap& f) { return f.codigo().find("alreadyAuthenticated") != std::string::npos; }
 
 // A login in flight leaves the time it was sent, until its outcome is known: a ticket the
-// authority issued to a lost answer lasts at most 12 hours from then.
+// authority issued to a lost answer keeps that certificate from another for a short while.
 std::string marcaPedido(const std::string& archivo, const Wsaa::Credencial& c)
 {
     return archivo + (c.alterna ? ".pedido-alterno" : ".pedido");
 }
 
-// The longest a ticket of the authority lasts.
-constexpr long kVidaTicket = 12 * 3600;
-
-// When a lost login was sent, if its ticket may still be valid.
-std::optional<std::time_t> enviadoPerdido(const std::string& marca)
+// When a lost login was sent, if the refusal it causes may still last `bloqueo` seconds after it.
+std::optional<std::time_t> enviadoPerdido(const std::string& marca, long bloqueo)
 {
     std::FILE* f = std::fopen(marca.c_str(), "r");
     long long enviado = 0;
     const bool hay = f && std::fscanf(f, "%lld", &enviado) == 1;
     if (f)
         std::fclose(f);
-    if (!hay || static_cast<std::time_t>(enviado) + kVidaTicket <= std::time(nullptr))
+    if (!hay || static_cast<std::time_t>(enviado) + bloqueo <= std::time(nullptr))
         return std::nullopt;
     return static_cast<std::time_t>(enviado);
 }
@@ -171,50 +233,51 @@ void marcar(const std::string& marca, std::optional<std::time_t> enviado)
         std::remove(tmp.c_str());
 }
 
-std::string cuandoSeLibera(const std::string& marca)
+// The latest the refusal of a certificate ends: its lost login's time plus the refusal's length,
+// or, when that login is unknown (another program or station), from now.
+std::time_t libre(const std::string& marca, long bloqueo)
 {
-    const auto enviado = enviadoPerdido(marca);
-    if (!enviado)
-        return "a más tardar 12 horas después de pedido";
-    const std::time_t libre = *enviado + kVidaTicket;
-    std::tm local{};
-    localtime_r(&libre, &local);
-    char texto[64];
-    std::strftime(texto, sizeof texto, "a más tardar el %d/%m/%Y a las %H:%M", &local);
-    return texto;
+    return enviadoPerdido(marca, bloqueo).value_or(std::time(nullptr)) + bloqueo;
 }
+
+std::string cuandoSeLibera(std::time_t libre) { return "a más tardar el " + hora(libre, false); }
 
 }  // namespace
 
 Ticket Wsaa::pedirConAlguna(const Configuracion& cfg, Transporte& t, const std::string& carpeta,
                             const std::string& archivo, int64_t cuit)
 {
+    const long bloqueo = cfg.bloqueoIngreso();
     const Credencial primera{cfg.certificado, cfg.clavePrivada, cfg.contrasenaClave, false};
     try {
         return pedir(cfg, primera, t, carpeta, archivo);
     } catch (const FallaSoap& f) {
         if (!yaAutenticado(f))
             throw;
+        const std::time_t libre1 = libre(marcaPedido(archivo, primera), bloqueo);
         const std::string perdido =
             "La A.F.I.P. ya entregó un ticket de acceso vigente para la CUIT " + std::to_string(cuit) +
             " y el certificado " + cfg.certificado +
-            " que esta instalación no recibió (se interrumpió un ingreso anterior, o lo pidió otro programa con el "
-            "mismo certificado) y no entrega otro a ese certificado hasta que venza: se resuelve solo, " +
-            cuandoSeLibera(marcaPedido(archivo, primera)) + ".";
+            " que esta instalación no recibió (se interrumpió un ingreso anterior, o lo pidió otro programa o puesto "
+            "con el mismo certificado) y por unos minutos no entrega otro a ese certificado: se resuelve solo, " +
+            cuandoSeLibera(libre1) + ".";
         if (cfg.certificadoAlterno.empty())
-            throw Error(perdido +
-                        " Para no esperar, configure un segundo certificado de la misma CUIT "
-                        "(<certificadoAlterno> y <clavePrivadaAlterna> en " +
-                        kArchivoConfiguracion + ").");
+            throw Bloqueado(perdido +
+                                " Para no esperar, configure un segundo certificado de la misma CUIT "
+                                "(<certificadoAlterno> y <clavePrivadaAlterna> en " +
+                                kArchivoConfiguracion + ").",
+                            libre1);
         const Credencial segunda{cfg.certificadoAlterno, cfg.clavePrivadaAlterna, cfg.contrasenaClaveAlterna, true};
         try {
             return pedir(cfg, segunda, t, carpeta, archivo);
         } catch (const FallaSoap& g) {
             if (!yaAutenticado(g))
                 throw;
-            throw Error(perdido + " El segundo certificado " + cfg.certificadoAlterno +
-                        " también tiene un ticket que esta instalación no recibió; se resuelve solo, " +
-                        cuandoSeLibera(marcaPedido(archivo, segunda)) + ".");
+            const std::time_t libre2 = libre(marcaPedido(archivo, segunda), bloqueo);
+            throw Bloqueado(perdido + " El segundo certificado " + cfg.certificadoAlterno +
+                                " también tiene un ticket que esta instalación no recibió; se resuelve solo, " +
+                                cuandoSeLibera(libre2) + ".",
+                            std::min(libre1, libre2));
         }
     }
 }
@@ -252,8 +315,8 @@ Ticket Wsaa::pedir(const Configuracion& cfg, const Credencial& c, Transporte& t,
     const std::string url = cfg.wsaa();
     const std::string marca = marcaPedido(archivo, c);
     // Until its outcome is known this login may be the lost one: a ticket issued to it would
-    // block until 12 hours from now, and one issued earlier has expired by then.
-    const std::optional<std::time_t> anterior = enviadoPerdido(marca);
+    // block for a while from now, and the refusal one issued earlier causes has ended by then.
+    const std::optional<std::time_t> anterior = enviadoPerdido(marca, cfg.bloqueoIngreso());
     marcar(marca, ahora);
     pugi::xml_node resp;
     try {

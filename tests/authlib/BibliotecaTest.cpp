@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -193,7 +195,7 @@ protected:
     }
 
     // The CAE the simulator stored for a voucher, asked directly with the cached ticket.
-    std::string caeGuardado(int tipo, long long numero) const
+    std::string caeGuardado(int tipo, long long numero, int pto = 1) const
     {
         pugi::xml_document d;
         d.load_file(cache(trabajo_).c_str());
@@ -203,12 +205,60 @@ protected:
             std::string(d.child("ticketAcceso").child_value("token")) + "</Token><Sign>" +
             d.child("ticketAcceso").child_value("sign") + "</Sign><Cuit>" + std::to_string(kCuit) +
             "</Cuit></Auth><FeCompConsReq><CbteTipo>" + std::to_string(tipo) + "</CbteTipo><CbteNro>" +
-            std::to_string(numero) +
-            "</CbteNro><PtoVta>1</PtoVta></FeCompConsReq></FECompConsultar></s:Body></s:Envelope>";
+            std::to_string(numero) + "</CbteNro><PtoVta>" + std::to_string(pto) +
+            "</PtoVta></FeCompConsReq></FECompConsultar></s:Body></s:Envelope>";
         const auto r = authtest::post(sim_->urlWsfe(), sobre, pki() + "/ca.pem",
                                       {"SOAPAction: \"http://ar.gov.afip.dif.FEV1/FECompConsultar\""});
         return valor(r.cuerpo, "CodAutorizacion");
     }
+
+    // How many requests of an operation the simulator handled.
+    static int pedidos(const SimuladorAfip& sim, const std::string& operacion)
+    {
+        const std::string t = sim.control();
+        const std::string clave = "requests." + operacion + "=";
+        const auto p = t.find(clave);
+        return p == std::string::npos ? 0 : std::stoi(t.substr(p + clave.size()));
+    }
+
+    // The texts that give `desde` to `hasta`, plus some seconds, as the latest end of a refusal.
+    static std::vector<std::string> finesPosibles(std::time_t desde, std::time_t hasta, long segundos)
+    {
+        std::vector<std::string> r;
+        for (std::time_t t = desde; t <= hasta; ++t) {
+            const std::time_t libre = t + segundos;
+            std::tm local{};
+            localtime_r(&libre, &local);
+            char texto[96];
+            std::strftime(texto, sizeof texto, "se resuelve solo, a más tardar el %d/%m/%Y a las %H:%M:%S.", &local);
+            r.push_back(texto);
+        }
+        return r;
+    }
+    static bool nombraAlguno(const std::string& texto, const std::vector<std::string>& partes)
+    {
+        for (const auto& p : partes)
+            if (texto.find(p) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // A login whose answer never arrives: the client is killed once the simulator has issued the ticket.
+    void perderIngreso(const std::string& dir, const SimuladorAfip& sim)
+    {
+        const int antes = pedidos(sim, "loginCms");
+        sim.control("delay=5000");
+        authtest::Proceso p = authtest::lanzar(
+            {CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit), "ultimo", "1", "1"});
+        for (int i = 0; i < 200 && pedidos(sim, "loginCms") == antes; ++i)
+            ::usleep(25000);
+        ASSERT_EQ(pedidos(sim, "loginCms"), antes + 1) << sim.control();
+        ::kill(p.pid, SIGKILL);
+        EXPECT_EQ(authtest::esperar(p), -1);
+        sim.control("delay=0");
+    }
+
+    static constexpr const char* kSinReintento = "  <reintentarIngreso>0</reintentarIngreso>\n";
 
     static QTemporaryDir* pkis_;
     static const Biblioteca* lib_;
@@ -543,11 +593,11 @@ TEST_F(BibliotecaTest, KeepsUsingATicketWhenItsRenewalFails)
 }
 
 // The authority keeps one ticket per certificate: a login whose answer is lost blocks that
-// certificate until the ticket expires, and a second certificate of the CUIT gets in.
+// certificate for a while, and a second certificate of the CUIT gets in at once.
 TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
 {
     const std::string dir = carpeta("cortada");
-    configurar(dir, *sim_);
+    configurar(dir, *sim_, {}, pki(), "homologacion", {}, {}, kSinReintento);
     sim_->control("delay=5000");
     authtest::Proceso p =
         authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), dir, std::to_string(kCuit), "ultimo", "1", "1"});
@@ -568,7 +618,7 @@ TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
         EXPECT_NE(bloqueada.error.find(parte), std::string::npos) << parte << "\n" << bloqueada.error;
 
     configurar(dir, *sim_, {}, pki(), "homologacion", {}, {},
-               "  <certificadoAlterno>" + pki() +
+               std::string(kSinReintento) + "  <certificadoAlterno>" + pki() +
                    "/client2.pem</certificadoAlterno>\n"
                    "  <clavePrivadaAlterna>" +
                    pki() + "/client2.key</clavePrivadaAlterna>\n");
@@ -581,28 +631,30 @@ TEST_F(BibliotecaTest, ASecondCertificateAvoidsTheLockOutOfALoginKilledInFlight)
     EXPECT_EQ(sim_->contador("tickets"), 2);
 }
 
-// A refused login tells nothing was issued to it: the lock-out a later lost login causes ends
-// 12 hours after that lost login was sent, not after the refusal.
-TEST_F(BibliotecaTest, TheLockOutIsDatedFromTheLostLoginNotFromAnEarlierRefusedRenewal)
+// A refused login tells nothing was issued to it: the refusal a later lost login causes ends
+// the refusal window after that lost login was sent, not after the refusal.
+TEST_F(BibliotecaTest, TheRefusalIsDatedFromTheLostLoginNotFromAnEarlierRefusedRenewal)
 {
     const std::string marca = cache(trabajo_) + ".pedido";
+    const std::string ventana = std::string(kSinReintento) + "  <segundosBloqueoIngreso>60</segundosBloqueoIngreso>\n";
     // Tickets of five minutes are inside the renewal margin: the second call's renewal is refused.
     sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-corto.xml",
                                            std::vector<std::string>{"--ticket-seconds", "300"});
-    configurar(trabajo_, *sim_);
+    configurar(trabajo_, *sim_, {}, pki(), "homologacion", {}, {}, ventana);
     for (int i = 0; i < 2; ++i) {
         const Resultado r = ultimo();
         ASSERT_TRUE(r.ok) << i << ": " << r.error;
     }
     ASSERT_EQ(sim_->contador("requests.loginCms"), 2);
 
-    // Three hours later: what the renewal left is that old, and its ticket is gone at the authority.
+    // Two windows later: what the renewal left is that old, and its refusal is over.
     if (fs::exists(marca)) {
         const long long enviado = std::stoll(leer(marca));
-        std::ofstream(marca, std::ios::trunc) << enviado - 3 * 3600 << "\n";
+        std::ofstream(marca, std::ios::trunc) << enviado - 120 << "\n";
     }
-    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-despues.xml");
-    configurar(trabajo_, *sim_);
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-despues.xml",
+                                           std::vector<std::string>{"--login-window", "60"});
+    configurar(trabajo_, *sim_, {}, pki(), "homologacion", {}, {}, ventana);
 
     // A login whose answer comes after the client gave up: the authority issued its ticket.
     sim_->control("delay=4500");
@@ -616,24 +668,120 @@ TEST_F(BibliotecaTest, TheLockOutIsDatedFromTheLostLoginNotFromAnEarlierRefusedR
 
     const Resultado bloqueada = ultimo();
     EXPECT_FALSE(bloqueada.ok);
-    std::vector<std::string> horas;
-    for (const std::time_t t : {antes, despues}) {
-        const std::time_t libre = t + 12 * 3600;
-        std::tm local{};
-        localtime_r(&libre, &local);
-        char texto[64];
-        std::strftime(texto, sizeof texto, "se resuelve solo, a más tardar el %d/%m/%Y a las %H:%M.", &local);
-        horas.push_back(texto);
-    }
-    EXPECT_TRUE(bloqueada.error.find(horas.front()) != std::string::npos ||
-                bloqueada.error.find(horas.back()) != std::string::npos)
-        << horas.front() << "\n"
+    EXPECT_NE(bloqueada.error.find("ya entregó un ticket de acceso vigente"), std::string::npos) << bloqueada.error;
+    EXPECT_TRUE(nombraAlguno(bloqueada.error, finesPosibles(antes, despues, 60)))
+        << finesPosibles(antes, despues, 60).front() << "\n"
         << bloqueada.error;
     // The refused login leaves the lost one's time for the next.
     ASSERT_TRUE(fs::exists(marca));
     const long long enviado = std::stoll(leer(marca));
     EXPECT_GE(enviado, antes);
     EXPECT_LE(enviado, despues);
+}
+
+// The authority refuses a second ticket only for a while: a call that meets the refusal of a
+// login it lost waits for its end and logs in again by itself.
+TEST_F(BibliotecaTest, ALostLoginClearsByItselfAfterTheRefusalWindow)
+{
+    sim_ = std::make_unique<SimuladorAfip>(pki(), raiz() + "/estado-ventana.xml",
+                                           std::vector<std::string>{"--login-window", "4"});
+    configurar(trabajo_, *sim_, {}, pki(), "homologacion", {}, {},
+               "  <segundosBloqueoIngreso>4</segundosBloqueoIngreso>\n");
+    ASSERT_NO_FATAL_FAILURE(perderIngreso(trabajo_, *sim_));
+    ASSERT_EQ(sim_->contador("tickets"), 1);
+    ASSERT_TRUE(fs::exists(cache(trabajo_) + ".pedido")) << "the lost login's time";
+
+    const Resultado r = ultimo();
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.xml, "0");
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+    EXPECT_EQ(pedidos(*sim_, "loginCms"), 3) << "the lost login, the refused one and one more after the window";
+    EXPECT_FALSE(fs::exists(cache(trabajo_) + ".pedido"));
+    EXPECT_TRUE(ultimo().ok);
+    EXPECT_EQ(pedidos(*sim_, "loginCms"), 3) << "the ticket is kept";
+}
+
+// A refusal that outlasts the wait, or one not waited for, ends the call's logins: one login per
+// certificate and one more round after the wait, whatever the lot holds.
+TEST_F(BibliotecaTest, AnExportCallStopsLoggingInWhenTheRefusalStands)
+{
+    // Both certificates got tickets elsewhere, which this installation does not have.
+    const std::string primero = carpeta("primero"), segundo = carpeta("segundo");
+    configurar(primero, *sim_);
+    inicializar(primero);
+    ASSERT_TRUE(autenticar().ok);
+    const std::string certificados2 = carpeta("certificados2");
+    fs::copy_file(pki() + "/client2.pem", certificados2 + "/client.pem");
+    fs::copy_file(pki() + "/client2.key", certificados2 + "/client.key");
+    configurar(segundo, *sim_, {}, certificados2);
+    inicializar(segundo);
+    ASSERT_TRUE(autenticar().ok);
+    ASSERT_EQ(sim_->contador("tickets"), 2);
+
+    const std::string alterno = "  <certificadoAlterno>" + pki() + "/client2.pem</certificadoAlterno>\n" +
+                                "  <clavePrivadaAlterna>" + pki() + "/client2.key</clavePrivadaAlterna>\n";
+    struct Caso {
+        const char* nombre;
+        std::string extra;
+        int ingresos;
+        bool reintento;
+    };
+    const Caso casos[] = {
+        {"sin esperar", std::string(kSinReintento) + alterno, 2, false},
+        {"esperando el plazo", "  <segundosBloqueoIngreso>2</segundosBloqueoIngreso>\n" + alterno, 4, true},
+    };
+    inicializar(trabajo_);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        configurar(trabajo_, *sim_, {}, pki(), "homologacion", {}, {}, c.extra);
+        const int ingresos = pedidos(*sim_, "loginCms");
+        const Resultado r = autorizar(lote(50, {factura(1), factura(2), factura(3)}));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("ya entregó un ticket de acceso vigente"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("El segundo certificado"), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find("Se volvió a pedir a las ") != std::string::npos, c.reintento) << r.error;
+        EXPECT_EQ(pedidos(*sim_, "loginCms") - ingresos, c.ingresos);
+        EXPECT_EQ(pedidos(*sim_, "FECAESolicitar"), 0);
+    }
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+}
+
+// Stations that keep their tickets in one shared folder share one ticket: the lock on its file
+// holds across installations, whatever their working directories.
+TEST_F(BibliotecaTest, InstallationsSharingATicketFolderAskForOneTicket)
+{
+    SimuladorAfip nuevo(pki(), raiz() + "/estado-compartido.xml");
+    const std::string compartida = carpeta("servidor/tickets");
+    const std::string uno = carpeta("puesto1"), dos = carpeta("puesto2");
+    configurar(uno, nuevo, {}, pki(), "homologacion", {}, {},
+               std::string(kSinReintento) + "  <carpetaTickets>" + compartida + "</carpetaTickets>\n");
+    // Relative to the working directory.
+    configurar(dos, nuevo, {}, pki(), "homologacion", {}, {},
+               std::string(kSinReintento) + "  <carpetaTickets>../servidor/tickets</carpetaTickets>\n");
+    std::vector<authtest::Proceso> ps;
+    for (int i = 0; i < 4; ++i)
+        ps.push_back(authtest::lanzar({CLIENTE_PATH, authtest::carpetaBiblioteca(), i % 2 ? uno : dos,
+                                       std::to_string(kCuit), "ultimo", "1", "1"}));
+    for (auto& p : ps) {
+        std::string salida;
+        EXPECT_EQ(authtest::esperar(p, &salida), 0);
+        EXPECT_EQ(salida, "0\n");
+    }
+    EXPECT_EQ(nuevo.contador("tickets"), 1);
+    EXPECT_EQ(pedidos(nuevo, "loginCms"), 1);
+    EXPECT_TRUE(fs::exists(cache(compartida)));
+    EXPECT_FALSE(fs::exists(cache(uno)));
+    EXPECT_FALSE(fs::exists(cache(dos)));
+
+    const std::string tres = carpeta("puesto3");
+    configurar(tres, nuevo, {}, pki(), "homologacion", {}, {}, "  <carpetaTickets>no-existe</carpetaTickets>\n");
+    inicializar(tres);
+    const Resultado r = ultimo();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("La carpeta de los tickets de acceso " + tres + "/no-existe (<carpetaTickets>"),
+              std::string::npos)
+        << r.error;
+    EXPECT_EQ(pedidos(nuevo, "loginCms"), 1);
 }
 
 // The key's password is stored as the installation stores its connection strings.
@@ -716,12 +864,15 @@ TEST_F(BibliotecaTest, SaysPlainlyWhenAValidTicketExistsElsewhere)
 {
     ASSERT_TRUE(autenticar().ok);
     const std::string otra = carpeta("sin-cache");
-    configurar(otra, *sim_);
+    configurar(otra, *sim_, {}, pki(), "homologacion", {}, {}, kSinReintento);
     inicializar(otra);
+    const std::time_t antes = std::time(nullptr);
     const Resultado r = autenticar();
+    const std::time_t despues = std::time(nullptr);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("ya entregó un ticket de acceso vigente"), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find("se resuelve solo"), std::string::npos) << r.error;
+    // Its login is unknown here: the refusal ends at the latest the homologation's 10 minutes from now.
+    EXPECT_TRUE(nombraAlguno(r.error, finesPosibles(antes, despues, 600))) << r.error;
     sinSecretos(r.error);
     EXPECT_EQ(sim_->contador("tickets"), 1);
 }
@@ -793,6 +944,201 @@ TEST_F(BibliotecaTest, AnAnswerWithAVoucherTwiceOrNotSentIsRefusedAndTheResendGe
         EXPECT_NE(real, "11111111111111");
         EXPECT_EQ(valor(reenvio.xml, "CAE"), real);
         EXPECT_EQ(sim_->contador("authorized"), numero);
+    }
+}
+
+// A lot of several vouchers is one request of their point of sale and type: each voucher gets its
+// own result and CAE, and one rejected rejects the later ones, which are not looked up.
+TEST_F(BibliotecaTest, AnswersEachVoucherOfALotOfSeveral)
+{
+    ASSERT_TRUE(autenticar().ok);
+    sim_->control("receptor=20111111112:inactivo");
+    struct Caso {
+        const char* nombre;
+        std::vector<std::map<std::string, std::string>> cambios;  // of each invoice, numbered from 1
+        const char* lote;                                         // the lot's RESULTADO
+        std::vector<std::string> motivos;                         // the start of each voucher's MOTIVO; "": authorized
+        int ultimos;                                              // FECompUltimoAutorizado the answer costs
+    };
+    const std::string siguiente = "10016: El numero o fecha del comprobante no se corresponde con el proximo a "
+                                  "autorizar: el comprobante ";
+    // clang-format off
+    const Caso casos[] = {
+        {"tres autorizados", {{}, {}, {}}, "A", {"", "", ""}, 0},
+        {"el del medio con una CUIT inválida", {{}, {{"NRO_DOC", "30500010911"}}, {}}, "P",
+         {"", "10015: ", siguiente + "2 de esta solicitud fue rechazado"}, 1},
+        {"el del medio a un receptor inactivo", {{}, {{"NRO_DOC", "20111111112"}}, {}, {}}, "P",
+         {"", "10247: ", siguiente + "2 de esta", siguiente + "2 de esta"}, 1},
+        {"el primero rechazado", {{{"NRO_DOC", "30500010911"}}, {}}, "R", {"10015: ", siguiente + "1 de esta"}, 1},
+    };
+    // clang-format on
+    int pto = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ++pto;  // each case starts its own numbers
+        std::vector<Item> items;
+        for (const auto& cambios : c.cambios)
+            items.push_back(con(con(factura(static_cast<long long>(items.size() + 1)), cambios),
+                                {{"PUNTO_VTA", std::to_string(pto)}}));
+        const int ultimos = pedidos(*sim_, "FECompUltimoAutorizado");
+        const int consultas = pedidos(*sim_, "FECompConsultar");
+        const Resultado r = autorizar(lote(40 + pto, items));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(valor(r.xml, "RESULTADO"), c.lote) << r.xml;
+        // Before looking the vouchers up here.
+        EXPECT_EQ(pedidos(*sim_, "FECompUltimoAutorizado") - ultimos, c.ultimos);
+        EXPECT_EQ(pedidos(*sim_, "FECompConsultar"), consultas) << "nothing of theirs was authorized";
+
+        const auto pedido = authtest::post(sim_->base() + "/control/last/FECAESolicitar", "", pki() + "/ca.pem");
+        EXPECT_EQ(valor(pedido.cuerpo, "CantReg"), std::to_string(items.size())) << "one request for the lot";
+        EXPECT_EQ(valor(pedido.cuerpo, "PtoVta"), std::to_string(pto));
+        std::set<std::string> caes;
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const bool autorizado = c.motivos[i].empty();
+            EXPECT_EQ(valor(r.xml, "RESULTADO", i + 1), autorizado ? "A" : "R");
+            EXPECT_EQ(valor(r.xml, "MOTIVO", i + 1).rfind(c.motivos[i], 0), 0u) << valor(r.xml, "MOTIVO", i + 1);
+            EXPECT_EQ(valor(r.xml, "CAE", i), autorizado ? caeGuardado(1, static_cast<long long>(i + 1), pto) : "");
+            if (autorizado)
+                caes.insert(valor(r.xml, "CAE", i));
+        }
+        EXPECT_EQ(caes.size(), static_cast<size_t>(std::count(c.motivos.begin(), c.motivos.end(), "")));
+    }
+}
+
+// The checks of an answer hold for a lot of several vouchers: one detail for each voucher sent,
+// as many as CantReg. The resend recovers every CAE the authority kept.
+TEST_F(BibliotecaTest, ABatchAnswerThatDoesNotMatchTheLotIsRefusedAndTheResendGetsEachRealCae)
+{
+    ASSERT_TRUE(autenticar().ok);
+    struct Caso {
+        const char* control;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"doubled=1", "trae dos veces el comprobante de tipo 1 0001-00000001"},
+        {"unsent=1", "trae el comprobante de tipo 1 0002-00000004, que no se envió"},
+        {"missing=1", "trae 2 resultados y se enviaron 3 comprobantes (CantReg 3)"},
+    };
+    int pto = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.control);
+        ++pto;
+        std::vector<Item> items;
+        for (long long n = 1; n <= 3; ++n)
+            items.push_back(con(factura(n), {{"PUNTO_VTA", std::to_string(pto)}}));
+        const std::string enviado = lote(60 + pto, items);
+        sim_->control(c.control);
+        const Resultado r = autorizar(enviado);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("a FECAESolicitar no es confiable: " + std::string(c.motivo)), std::string::npos)
+            << r.error;
+        EXPECT_EQ(r.xml, enviado) << "nothing of that answer reaches the lot";
+        EXPECT_EQ(sim_->contador("authorized"), 3 * pto) << "the authority authorized them";
+
+        const int consultas = pedidos(*sim_, "FECompConsultar");
+        const Resultado reenvio = autorizar(enviado);
+        ASSERT_TRUE(reenvio.ok) << reenvio.error;
+        EXPECT_EQ(pedidos(*sim_, "FECompConsultar") - consultas, 3);
+        EXPECT_EQ(valor(reenvio.xml, "RESULTADO"), "A") << reenvio.xml;
+        std::set<std::string> caes;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(valor(reenvio.xml, "RESULTADO", i + 1), "A");
+            const std::string real = caeGuardado(1, static_cast<long long>(i + 1), pto);
+            EXPECT_NE(real, "11111111111111");
+            EXPECT_EQ(valor(reenvio.xml, "CAE", i), real);
+            caes.insert(real);
+        }
+        EXPECT_EQ(caes.size(), 3u);
+        EXPECT_EQ(sim_->contador("authorized"), 3 * pto);
+    }
+}
+
+// A lot of several vouchers whose answer is lost: its resend is refused number by number (10016),
+// the library asks for the last number once and looks up each voucher the authority reached, and
+// gets each CAE once.
+TEST_F(BibliotecaTest, RecoversEachCaeOfALostBatchAnswerOnce)
+{
+    ASSERT_TRUE(autenticar().ok);
+    struct Caso {
+        const char* nombre;
+        std::vector<std::map<std::string, std::string>> cambios;
+        std::vector<std::string> resultados;
+        int consultas;
+    };
+    const Caso casos[] = {
+        {"tres autorizados", {{}, {}, {}}, {"A", "A", "A"}, 3},
+        {"el del medio rechazado", {{}, {{"NRO_DOC", "30500010911"}}, {}}, {"A", "R", "R"}, 1},
+    };
+    int pto = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ++pto;
+        std::vector<Item> items;
+        for (const auto& cambios : c.cambios)
+            items.push_back(con(con(factura(static_cast<long long>(items.size() + 1)), cambios),
+                                {{"PUNTO_VTA", std::to_string(pto)}}));
+        const std::string enviado = lote(70 + pto, items);
+        const int autorizados = sim_->contador("authorized");
+        const int alcanzados = static_cast<int>(std::count(c.resultados.begin(), c.resultados.end(), "A"));
+        sim_->control("drop=1");
+        const Resultado perdido = autorizar(enviado);
+        EXPECT_FALSE(perdido.ok);
+        EXPECT_NE(perdido.error.find("no respondió"), std::string::npos) << perdido.error;
+        EXPECT_EQ(sim_->contador("authorized") - autorizados, alcanzados);
+
+        const int ultimos = pedidos(*sim_, "FECompUltimoAutorizado");
+        const int consultas = pedidos(*sim_, "FECompConsultar");
+        const Resultado reenvio = autorizar(enviado);
+        ASSERT_TRUE(reenvio.ok) << reenvio.error;
+        EXPECT_EQ(pedidos(*sim_, "FECompUltimoAutorizado") - ultimos, 1);
+        EXPECT_EQ(pedidos(*sim_, "FECompConsultar") - consultas, c.consultas);
+        std::set<std::string> caes;
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(valor(reenvio.xml, "RESULTADO", i + 1), c.resultados[i]) << reenvio.xml;
+            if (c.resultados[i] == "A") {
+                EXPECT_EQ(valor(reenvio.xml, "MOTIVO", i + 1), "");
+                EXPECT_EQ(valor(reenvio.xml, "CAE", i), caeGuardado(1, static_cast<long long>(i + 1), pto));
+                caes.insert(valor(reenvio.xml, "CAE", i));
+            } else {
+                EXPECT_EQ(valor(reenvio.xml, "CAE", i), "");
+            }
+        }
+        EXPECT_EQ(caes.size(), static_cast<size_t>(alcanzados)) << "each CAE once";
+        EXPECT_EQ(sim_->contador("authorized") - autorizados, alcanzados) << "nothing authorized twice";
+    }
+}
+
+// What the authority knows of the receiver: an inactive CUIT rejects all but credit notes; an
+// unreliable or deceased one is an observation of an authorized voucher.
+TEST_F(BibliotecaTest, ReportsTheReceiversStandingWithTheVoucher)
+{
+    struct Caso {
+        const char* nombre;
+        const char* estado;
+        Item item;
+        const char* resultado;
+        const char* motivo;  // its start
+    };
+    const Caso casos[] = {
+        {"inactivo", "inactivo", factura(1), "R", "10247: El CUIT del receptor no se encuentra activo"},
+        {"inactivo, nota de crédito", "inactivo", con(factura(1), {{"TIPO_CBTE", "3"}}), "A", ""},
+        {"no confiable", "no_confiable", factura(1), "A", "10248: El receptor del comprobante se encuentra registrado"},
+        {"fallecido", "fallecido", factura(2), "A",
+         "10249: El receptor del comprobante se encuentra registrado como fallecido."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        sim_->control(std::string("receptor=30500010912:") + c.estado);
+        const Resultado r = autorizar(lote(80, {c.item}));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(valor(r.xml, "RESULTADO", 1), c.resultado) << r.xml;
+        EXPECT_EQ(valor(r.xml, "MOTIVO", 1).rfind(c.motivo, 0), 0u) << r.xml;
+        EXPECT_EQ(valor(r.xml, "MOTIVO_NO_CREDITO"), std::string(c.motivo).substr(0, std::string(c.motivo).find(':')));
+        EXPECT_EQ(valor(r.xml, "CAE"), *c.resultado == 'A' ? caeGuardado(std::stoi(c.item.at("TIPO_CBTE")),
+                                                                         std::stoll(c.item.at("CBT_DESDE")))
+                                                           : "");
     }
 }
 
@@ -1066,6 +1412,43 @@ TEST_F(BibliotecaTest, ConfigurationRoundTrip)
     const Resultado malo = dummy();
     EXPECT_FALSE(malo.ok);
     EXPECT_NE(malo.error.find("debe ser homologacion o produccion"), std::string::npos) << malo.error;
+}
+
+// The ticket folder, the refusal's length and whether to wait for it are kept when the program
+// stores the certificate, and a value the library cannot use stops before any request.
+TEST_F(BibliotecaTest, KeepsTheLoginSettingsAndRefusesInvalidOnes)
+{
+    const std::string compartida = carpeta("tickets-compartidos");
+    configurar(trabajo_, *sim_, {}, pki(), "homologacion", {}, {},
+               "  <carpetaTickets>" + compartida +
+                   "</carpetaTickets>\n  <segundosBloqueoIngreso>30</segundosBloqueoIngreso>\n" + kSinReintento);
+    ASSERT_EQ(lib_->SetXMLConfigFile((pki() + "/client.pem").c_str(), (pki() + "/client.key").c_str(), ""), 1);
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_file((trabajo_ + "/RaDavivaruriZaradOrEvezode.xml").c_str()));
+    EXPECT_EQ(d.child("configuracion").child_value("carpetaTickets"), compartida);
+    EXPECT_STREQ(d.child("configuracion").child_value("segundosBloqueoIngreso"), "30");
+    EXPECT_STREQ(d.child("configuracion").child_value("reintentarIngreso"), "0");
+    ASSERT_TRUE(autenticar().ok);
+    EXPECT_TRUE(fs::exists(cache(compartida)));
+    EXPECT_FALSE(fs::exists(cache(trabajo_)));
+
+    struct Caso {
+        const char* extra;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"<reintentarIngreso>si</reintentarIngreso>", "<reintentarIngreso>: se espera 1 (sí) o 0 (no)"},
+        {"<segundosBloqueoIngreso>0</segundosBloqueoIngreso>", "<segundosBloqueoIngreso>: se esperan segundos"},
+        {"<segundosBloqueoIngreso>dos</segundosBloqueoIngreso>", "<segundosBloqueoIngreso>: se esperan segundos"},
+    };
+    const int antes = sim_->contador("requests");
+    for (const Caso& c : casos) {
+        configurar(trabajo_, *sim_, {}, pki(), "homologacion", {}, {}, c.extra);
+        const Resultado r = ultimo();
+        EXPECT_FALSE(r.ok) << c.extra;
+        EXPECT_NE(r.error.find(c.motivo), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(sim_->contador("requests"), antes);
 }
 
 TEST_F(BibliotecaTest, SendsSoapThatFollowsTheServiceSchema)

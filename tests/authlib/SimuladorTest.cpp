@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -215,6 +217,37 @@ protected:
                                                                    std::to_string(tipo) + "</ar:CbteTipo>")
                                     .cuerpo,
                                 "CbteNro"));
+    }
+
+    // "NRO CAE" of each voucher of a point of sale and type in the journal of authorized vouchers.
+    std::vector<std::string> diario(int pto, int tipo) const
+    {
+        std::ifstream in(estado() + ".comprobantes");
+        std::vector<std::string> r;
+        std::string linea;
+        while (std::getline(in, linea)) {
+            pugi::xml_document d;
+            d.load_string(linea.c_str());
+            const pugi::xml_node c = d.child("comprobante");
+            if (c.attribute("ptoVta").as_int() == pto && c.attribute("cbteTipo").as_int() == tipo)
+                r.push_back(std::string(c.attribute("nro").value()) + " " + c.attribute("cae").value());
+        }
+        return r;
+    }
+    // "CbteDesde Resultado code code..." of each detail of an answer.
+    static std::vector<std::string> detallesDe(const std::string& xml)
+    {
+        pugi::xml_document d;
+        d.load_string(xml.c_str());
+        std::vector<std::string> r;
+        for (const auto& x : d.select_nodes("//*[local-name()='FECAEDetResponse']")) {
+            std::string linea =
+                std::string(x.node().child_value("CbteDesde")) + " " + x.node().child_value("Resultado");
+            for (const auto& o : x.node().select_nodes("*[local-name()='Observaciones']/*/*[local-name()='Code']"))
+                linea += " " + std::string(o.node().child_value());
+            r.push_back(linea);
+        }
+        return r;
     }
 
     static QTemporaryDir* pkis_;
@@ -656,9 +689,245 @@ TEST_F(SimuladorTest, AnswersHowManyVouchersARequestMayCarry)
     for (size_t i = 0; i < demasiados.size(); ++i)
         demasiados[i].desde = demasiados[i].hasta = static_cast<long long>(i + 1);
     const auto lote = solicitar(t, demasiados);
-    EXPECT_EQ(codigos(lote.cuerpo, "Err"), std::vector<std::string>{"10001"}) << lote.cuerpo.substr(0, 2000);
+    EXPECT_EQ(codigos(lote.cuerpo, "Err"), std::vector<std::string>{"10003"}) << lote.cuerpo.substr(0, 2000);
     EXPECT_EQ(valor(lote.cuerpo, "Resultado"), "R");
     EXPECT_EQ(ultimo(t), 0);
+}
+
+// A request holds vouchers of one point of sale and type, with consecutive numbers: each is
+// checked in order, and one rejected rejects the later ones, whose numbers no longer follow.
+TEST_F(SimuladorTest, ChecksABatchVoucherByVoucherInOrder)
+{
+    const Ticket t = ticket();
+    const auto numero = [](long long desde, long long hasta = 0) {
+        Detalle d;
+        d.desde = desde;
+        d.hasta = hasta ? hasta : desde;
+        return d;
+    };
+    const auto con = [](Detalle d, auto cambio) {
+        cambio(d);
+        return d;
+    };
+    const auto totalQueNoSuma = [](Detalle& d) { d.total = "122"; };
+    const auto cuitInvalida = [](Detalle& d) { d.docNro = 30500010911LL; };
+    const auto consumidorFinal = [](Detalle& d) {
+        d.docTipo = 99;
+        d.docNro = 0;
+        d.condicion = "5";
+    };
+    struct Caso {
+        const char* nombre;
+        int tipo;
+        std::vector<Detalle> detalles;
+        int cantReg;                        // -1: as many as the details
+        std::vector<std::string> errores;   // Errors of the request
+        std::vector<std::string> esperado;  // "CbteDesde Resultado codes" of each detail
+        const char* lote;
+        long long ultimo;
+    };
+    // clang-format off
+    const Caso casos[] = {
+        {"tres consecutivos", 1, {numero(1), numero(2), numero(3)}, -1, {}, {"1 A", "2 A", "3 A"}, "A", 3},
+        {"el del medio rechazado", 1, {numero(1), con(numero(2), totalQueNoSuma), numero(3), numero(4)}, -1, {},
+         {"1 A", "2 R 10048", "3 R 10016", "4 R 10016"}, "P", 1},
+        {"el primero rechazado", 1, {con(numero(1), cuitInvalida), numero(2)}, -1, {}, {"1 R 10015", "2 R 10016"}, "R", 0},
+        {"números salteados", 1, {numero(1), numero(3), numero(4)}, -1, {}, {"1 A", "3 R 10016", "4 R 10016"}, "P", 1},
+        {"número repetido", 1, {numero(1), numero(1)}, -1, {}, {"1 A", "1 R 10016"}, "P", 1},
+        {"rango en clase A", 1, {numero(1, 2), numero(3)}, -1, {}, {"1 R 10011", "3 R 10016"}, "R", 0},
+        {"rango en clase B", 6, {con(numero(1, 3), consumidorFinal), con(numero(4), consumidorFinal)}, -1, {},
+         {"1 A", "4 A"}, "A", 4},
+        {"CantReg mayor que los detalles", 1, {numero(1), numero(2)}, 3, {"10002"}, {}, "R", 0},
+        {"CantReg menor que los detalles", 1, {numero(1), numero(2)}, 1, {"10002"}, {}, "R", 0},
+    };
+    // clang-format on
+    int pto = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ++pto;  // each case starts its own numbers
+        std::string det;
+        for (const auto& d : c.detalles)
+            det += d.xml();
+        const auto r =
+            solicitar(t, det, c.cantReg < 0 ? c.detalles.size() : static_cast<size_t>(c.cantReg), c.tipo, pto);
+        conformeAlEsquema(r, c.nombre);
+        EXPECT_EQ(codigos(r.cuerpo, "Err"), c.errores) << r.cuerpo;
+        EXPECT_EQ(detallesDe(r.cuerpo), c.esperado) << r.cuerpo;
+        pugi::xml_document doc;
+        doc.load_string(r.cuerpo.c_str());
+        EXPECT_STREQ(doc.select_node("//*[local-name()='FeCabResp']/*[local-name()='Resultado']").node().child_value(),
+                     c.lote);
+        EXPECT_EQ(std::stoll(valor(wsfe("FECompUltimoAutorizado", auth(t) + "<ar:PtoVta>" + std::to_string(pto) +
+                                                                      "</ar:PtoVta><ar:CbteTipo>" +
+                                                                      std::to_string(c.tipo) + "</ar:CbteTipo>")
+                                       .cuerpo,
+                                   "CbteNro")),
+                  c.ultimo);
+
+        // Each authorized voucher is in the journal with the CAE of its answer, each number of a range too.
+        std::vector<std::string> autorizados;
+        std::set<std::string> caes;
+        for (const auto& x :
+             doc.select_nodes("//*[local-name()='FECAEDetResponse'][*[local-name()='Resultado']='A']")) {
+            const pugi::xml_node n = x.node();
+            caes.insert(n.child_value("CAE"));
+            for (long long nro = n.child("CbteDesde").text().as_llong(); nro <= n.child("CbteHasta").text().as_llong();
+                 ++nro)
+                autorizados.push_back(std::to_string(nro) + " " + n.child_value("CAE"));
+        }
+        const auto aprobados = std::count_if(c.esperado.begin(), c.esperado.end(),
+                                             [](const std::string& e) { return e.find(" A") != std::string::npos; });
+        EXPECT_EQ(caes.size(), static_cast<size_t>(aprobados)) << "one CAE per voucher";
+        EXPECT_EQ(diario(pto, c.tipo), autorizados);
+    }
+
+    // The later vouchers say which one rejected them.
+    Detalle malo = numero(1);
+    totalQueNoSuma(malo);
+    const auto r = solicitar(t, {malo, numero(2)}, 1, 99);
+    pugi::xml_document doc;
+    doc.load_string(r.cuerpo.c_str());
+    const std::string segundo =
+        doc.select_node("(//*[local-name()='FECAEDetResponse'])[2]//*[local-name()='Msg']").node().child_value();
+    EXPECT_NE(segundo.find("el comprobante 1 de esta solicitud fue rechazado"), std::string::npos) << segundo;
+}
+
+// One header per request: a second point of sale or type has no place in it.
+TEST_F(SimuladorTest, TakesOnePointOfSaleAndTypePerRequest)
+{
+    const Ticket t = ticket();
+    const std::string cab =
+        "<ar:FeCabReq><ar:CantReg>1</ar:CantReg><ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>"
+        "</ar:FeCabReq>";
+    const std::string det = "<ar:FeDetReq>" + Detalle{}.xml() + "</ar:FeDetReq>";
+    struct Caso {
+        const char* nombre;
+        std::string pedido;
+        const char* fuera;
+    };
+    const Caso casos[] = {
+        {"dos puntos de venta",
+         std::regex_replace(cab, std::regex("(<ar:PtoVta>1</ar:PtoVta>)"), "$1<ar:PtoVta>2</ar:PtoVta>") + det,
+         "PtoVta"},
+        {"dos tipos",
+         std::regex_replace(cab, std::regex("</ar:CbteTipo>"), "</ar:CbteTipo><ar:CbteTipo>6</ar:CbteTipo>") + det,
+         "CbteTipo"},
+        {"dos cabeceras", cab + cab + det, "FeCabReq"},
+        {"cabecera después de los detalles", det + cab, "FeCabReq"},
+    };
+    for (const Caso& c : casos) {
+        const auto r = wsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq>" + c.pedido + "</ar:FeCAEReq>");
+        EXPECT_EQ(r.status, 500) << c.nombre;
+        EXPECT_EQ(valor(r.cuerpo, "faultcode"), "soap:Client") << c.nombre;
+        EXPECT_NE(
+            valor(r.cuerpo, "faultstring").find("El elemento " + std::string(c.fuera) + " no corresponde en ese lugar"),
+            std::string::npos)
+            << c.nombre << ": " << r.cuerpo;
+    }
+    EXPECT_EQ(ultimo(t), 0);
+    EXPECT_EQ(
+        valor(wsfe("FECAESolicitar", auth(t) + "<ar:FeCAEReq>" + cab + det + "</ar:FeCAEReq>").cuerpo, "Resultado"),
+        "A");
+}
+
+// The authority refuses a second ticket to a certificate only for a while after the first; the
+// first stays valid until it expires.
+TEST_F(SimuladorTest, RefusesASecondTicketOnlyDuringTheLoginWindow)
+{
+    struct Caso {
+        const char* nombre;
+        std::vector<std::string> opciones;
+        const char* ventana;
+    };
+    const Caso casos[] = {
+        {"homologación", {}, "login-window=600"},
+        {"producción", {"--production"}, "login-window=120"},
+        {"dada", {"--production", "--login-window", "45"}, "login-window=45"},
+    };
+    for (const Caso& c : casos) {
+        iniciar(c.opciones);
+        EXPECT_NE(sim_->control().find(c.ventana), std::string::npos) << c.nombre << "\n" << sim_->control();
+    }
+    iniciar();
+    const Ticket primero = ticket();
+    const auto negado = login();
+    EXPECT_EQ(valor(negado.cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated");
+
+    sim_->control("login-window=1");
+    sim_->control("reset=1");
+    EXPECT_NE(sim_->control().find("login-window=1\n"), std::string::npos) << "a setting, not a fault";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const Ticket segundo = ticket();
+    EXPECT_FALSE(segundo.token.empty());
+    EXPECT_NE(segundo.token, primero.token);
+    EXPECT_EQ(sim_->contador("tickets"), 2);
+    for (const Ticket& t : {primero, segundo}) {
+        const auto r = wsfe("FECompUltimoAutorizado", auth(t) + "<ar:PtoVta>1</ar:PtoVta><ar:CbteTipo>1</ar:CbteTipo>");
+        EXPECT_EQ(codigos(r.cuerpo, "Err"), std::vector<std::string>{}) << "both tickets authorize calls";
+    }
+    sim_->control("login-window=600");
+    EXPECT_EQ(valor(login().cuerpo, "faultcode"), "ns1:coe.alreadyAuthenticated");
+}
+
+// The authority's records of the receiver: an inactive CUIT is refused but for credit notes; an
+// unreliable or deceased receiver is told, and the voucher authorized.
+TEST_F(SimuladorTest, ReportsTheReceiversStandingWithTheAuthority)
+{
+    iniciar({"--receptor", "30500010912:inactivo"});
+    const Ticket t = ticket();
+    struct Caso {
+        const char* nombre;
+        const char* control;  // nullptr: as it is
+        int tipo;
+        long long docNro;
+        const char* esperado;  // Resultado and observation codes
+    };
+    // clang-format off
+    const Caso casos[] = {
+        {"inactivo, factura A", nullptr, 1, 30500010912LL, "R 10247"},
+        {"inactivo, nota de débito A", nullptr, 2, 30500010912LL, "R 10247"},
+        {"inactivo, factura B", nullptr, 6, 30500010912LL, "R 10247"},
+        {"inactivo, nota de crédito A", nullptr, 3, 30500010912LL, "A"},
+        {"inactivo, nota de crédito B", nullptr, 8, 30500010912LL, "A"},
+        {"otro receptor", nullptr, 1, 20111111112LL, "A"},
+        {"no confiable", "receptor=30500010912%3Ano_confiable", 1, 30500010912LL, "A 10248"},
+        {"fallecido", "receptor=30500010912:fallecido,20111111112:inactivo", 1, 30500010912LL, "A 10249"},
+        {"inactivo en la misma lista", nullptr, 1, 20111111112LL, "R 10247"},
+        {"sin registros", "receptor=", 1, 20111111112LL, "A"},
+    };
+    // clang-format on
+    std::map<int, long long> siguiente;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (c.control)
+            sim_->control(c.control);
+        Detalle d;
+        d.docNro = c.docNro;
+        d.desde = d.hasta = ++siguiente[c.tipo];
+        if (c.tipo == 6 || c.tipo == 8)
+            d.condicion = "4";
+        if (c.tipo == 2 || c.tipo == 3 || c.tipo == 8)
+            d.periodo = "<ar:FchDesde>" + hoy(-1) + "</ar:FchDesde><ar:FchHasta>" + hoy() + "</ar:FchHasta>";
+        const auto r = solicitar(t, {d}, c.tipo);
+        conformeAlEsquema(r, c.nombre);
+        const std::vector<std::string> detalles = detallesDe(r.cuerpo);
+        ASSERT_EQ(detalles.size(), 1u) << r.cuerpo;
+        EXPECT_EQ(detalles[0], std::to_string(d.desde) + " " + c.esperado) << r.cuerpo;
+        if (c.esperado[0] == 'A') {
+            EXPECT_TRUE(std::regex_match(valor(r.cuerpo, "CAE"), std::regex("[0-9]{14}"))) << r.cuerpo;
+        } else {
+            --siguiente[c.tipo];
+        }
+    }
+    sim_->control("receptor=30500010912:fallecido");
+    const auto fallecido = solicitar(t, [&] {
+        Detalle d;
+        d.desde = d.hasta = ++siguiente[1];
+        return std::vector<Detalle>{d};
+    }());
+    EXPECT_EQ(valor(fallecido.cuerpo, "Msg"), "El receptor del comprobante se encuentra registrado como fallecido.");
+    const auto malo = authtest::post(sim_->base() + "/control", "receptor=30500010912:moroso", pki() + "/ca.pem");
+    EXPECT_NE(malo.status, 200) << "an unknown standing is refused";
 }
 
 TEST_F(SimuladorTest, SendsEventsInEveryAnswerThatHasThem)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -125,7 +126,7 @@ void Comprobantes::consultar(const pugi::xml_node& op, pugi::xml_node result)
     get.append_child("CbteTipo").text() = static_cast<long long>(tipo);
 }
 
-void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, int64_t cuit, const Mensajes& rechazos)
+void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, int64_t cuit, const Fallas& fallas)
 {
     const pugi::xml_node req = campo(op, "FeCAEReq");
     const pugi::xml_node cabReq = campo(req, "FeCabReq");
@@ -151,9 +152,9 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
     if (const auto [code, msg] = errorTipoYPunto(bien, tipo, pto); code != 0)
         agregarError(result, code, msg);
     else if (cant < 1 || cant != static_cast<int64_t>(detalles.size()))
-        agregarError(result, 10001, "El campo CantReg debe coincidir con la cantidad de comprobantes informados.");
+        agregarError(result, 10002, "El campo CantReg debe coincidir con la cantidad de comprobantes informados.");
     else if (cant > kRegistrosPorPedido)
-        agregarError(result, 10001,
+        agregarError(result, 10003,
                      "El campo CantReg supera la cantidad de comprobantes por pedido. Consultar metodo "
                      "FECompTotXRequest.");
     if (result.child("Errors")) {
@@ -164,14 +165,27 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
     auto detResp = result.insert_child_after("FeDetResp", cab);
     int aprobados = 0;
     const std::string hoy = authlib::yyyymmdd(std::time(nullptr));
+    const TipoComprobante& tipoCbte = *tipoComprobante(tipo);
+    std::optional<int64_t> rechazado;  // the first voucher of the request rejected
     for (const pugi::xml_node& det : detalles) {
         const Detalle d = leerDetalle(det, hoy);
         pugi::xml_node u = ultimo(static_cast<int>(pto), static_cast<int>(tipo), false);
         const Anterior anterior =
             u ? Anterior{u.attribute("nro").as_llong(), u.attribute("fecha").value()} : Anterior{};
-        Mensajes obs = rechazos;
-        for (auto& o : observaciones(det, d, *tipoComprobante(tipo), anterior, hoy))
+        Mensajes obs = fallas.rechazos;
+        if (rechazado)
+            obs.emplace_back(10016, "El numero o fecha del comprobante no se corresponde con el proximo a autorizar: "
+                                    "el comprobante " +
+                                        std::to_string(*rechazado) +
+                                        " de esta solicitud fue rechazado y los siguientes tambien.");
+        for (auto& o : observaciones(det, d, tipoCbte, anterior, hoy))
+            if (!rechazado || o.first != 10016)
+                obs.push_back(std::move(o));
+        ObservacionesReceptor receptor = observacionesReceptor(d, tipoCbte, fallas.receptores);
+        for (auto& o : receptor.rechazos)
             obs.push_back(std::move(o));
+        if (!obs.empty() && !rechazado)
+            rechazado = d.desde;
 
         auto r = detResp.append_child("FECAEDetResponse");
         r.append_child("Concepto").text() = static_cast<long long>(d.concepto);
@@ -188,6 +202,8 @@ void Comprobantes::solicitar(const pugi::xml_node& op, pugi::xml_node result, in
             r.append_child("CAEFchVto");
             continue;
         }
+        for (const auto& [c, m] : receptor.avisos)
+            agregarError(r, c, m, "Observaciones", "Obs");
         const std::string cae = nuevoCae();
         const std::string vto = masDias(d.fecha, 10);
         for (int64_t nro = d.desde; nro <= d.hasta; ++nro) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Estado.h"
+#include "Fallas.h"
 #include "Sobre.h"
 
 #include <pugixml.hpp>
@@ -17,7 +18,9 @@ class Comprobantes {
 public:
     explicit Comprobantes(Estado& estado);
 
-    void solicitar(const pugi::xml_node& op, pugi::xml_node result, int64_t cuit, const Mensajes& rechazos);
+    // Every voucher is checked in order; one rejected rejects the later ones of the request, whose
+    // numbers would no longer follow.
+    void solicitar(const pugi::xml_node& op, pugi::xml_node result, int64_t cuit, const Fallas& fallas);
     void consultar(const pugi::xml_node& op, pugi::xml_node result);
     void ultimoAutorizado(const pugi::xml_node& op, pugi::xml_node result);
     // The points of sale that have authorized vouchers.

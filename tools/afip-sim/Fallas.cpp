@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 namespace afipsim {
@@ -28,6 +29,8 @@ std::string decodificar(const std::string& s)
     return r;
 }
 
+}  // namespace
+
 std::map<std::string, std::string> formulario(const std::string& cuerpo)
 {
     std::map<std::string, std::string> r;
@@ -43,8 +46,6 @@ std::map<std::string, std::string> formulario(const std::string& cuerpo)
     return r;
 }
 
-}  // namespace
-
 Mensajes mensajesDe(const std::string& s, const char* clase)
 {
     Mensajes r;
@@ -58,6 +59,23 @@ Mensajes mensajesDe(const std::string& s, const char* clase)
         r.emplace_back(codigo, dp == std::string::npos
                                    ? std::string(clase) + " simulado con el codigo " + std::to_string(codigo) + "."
                                    : c.substr(dp + 1));
+    }
+    return r;
+}
+
+std::map<int64_t, std::string> receptoresDe(const std::string& s)
+{
+    std::map<int64_t, std::string> r;
+    std::istringstream in(s);
+    std::string c;
+    while (std::getline(in, c, ',')) {
+        if (c.empty())
+            continue;
+        const auto dp = c.find(':');
+        const std::string estado = dp == std::string::npos ? std::string() : c.substr(dp + 1);
+        if (estado != "inactivo" && estado != "no_confiable" && estado != "fallecido")
+            throw std::runtime_error("receptor: se espera DOCNRO:inactivo, DOCNRO:no_confiable o DOCNRO:fallecido");
+        r[std::stoll(c.substr(0, dp))] = estado;
     }
     return r;
 }
@@ -78,9 +96,9 @@ void aplicar(Fallas& f, const std::map<std::string, std::string>& campos)
         f.rechazos = mensajesDe(it->second, "Rechazo");
     if (const auto it = campos.find("events"); it != campos.end())
         f.eventos = mensajesDe(it->second, "Evento");
+    if (const auto it = campos.find("receptor"); it != campos.end())
+        f.receptores = receptoresDe(it->second);
 }
-
-void aplicarControl(Fallas& f, const std::string& cuerpo) { aplicar(f, formulario(cuerpo)); }
 
 bool fallaDeTransporte(Fallas& f, Respuesta& r)
 {

@@ -45,6 +45,8 @@ const std::map<std::string, std::vector<std::string>> kOrdenInterno = {
     {"AlicIva", {"Id", "BaseImp", "Importe"}},
     {"PeriodoAsoc", {"FchDesde", "FchHasta"}},
     {"CbteAsoc", {"Tipo", "PtoVta", "Nro", "Cuit", "CbteFch"}},
+    {"FeCAEReq", {"FeCabReq", "FeDetReq"}},
+    {"FeCabReq", {"CantReg", "PtoVta", "CbteTipo"}},
 };
 const std::map<std::string, std::string> kItemDe = {
     {"Tributos", "Tributo"}, {"Iva", "AlicIva"}, {"CbtesAsoc", "CbteAsoc"}};
@@ -118,6 +120,31 @@ std::pair<int, std::string> errorTipoYPunto(bool numeros, int64_t tipo, int64_t 
 }
 
 std::string fueraDeOrden(const pugi::xml_node& det) { return fueraDeOrdenEn(det, "FECAEDetRequest", kOrdenDetalle); }
+
+std::string fueraDeOrdenPedido(const pugi::xml_node& feCaeReq)
+{
+    return fueraDeOrdenEn(feCaeReq, "FeCAEReq", kOrdenInterno.at("FeCAEReq"));
+}
+
+ObservacionesReceptor observacionesReceptor(const Detalle& d, const TipoComprobante& tipo,
+                                            const std::map<int64_t, std::string>& receptores)
+{
+    ObservacionesReceptor r;
+    const auto it = receptores.find(d.docNro);
+    if (it == receptores.end())
+        return r;
+    // Credit notes still go to an inactive receiver: they cancel what it was given.
+    const bool notaDeCredito = tipo.id == 3 || tipo.id == 8;
+    if (it->second == "inactivo" && !notaDeCredito)
+        r.rechazos.emplace_back(10247, "El CUIT del receptor no se encuentra activo o es invalido. Solo pueden "
+                                       "emitirse notas de credito a su nombre.");
+    else if (it->second == "no_confiable")
+        r.avisos.emplace_back(10248, "El receptor del comprobante se encuentra registrado como contribuyente no "
+                                     "confiable.");
+    else if (it->second == "fallecido")
+        r.avisos.emplace_back(10249, "El receptor del comprobante se encuentra registrado como fallecido.");
+    return r;
+}
 
 Mensajes observaciones(const pugi::xml_node& det, const Detalle& d, const TipoComprobante& tipo,
                        const Anterior& anterior, const std::string& hoy)

@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -36,6 +37,17 @@ std::pair<int, std::string> errorTipoYPunto(bool numeros, int64_t tipo, int64_t 
 // Empty when the service's elements of a FECAEDetRequest come in the schema's order, each at
 // most once; otherwise what is out of place. Elements the schema does not name are not looked at.
 std::string fueraDeOrden(const pugi::xml_node& det);
+// The same for FeCAEReq and its FeCabReq: one header, so one point of sale and type per request.
+std::string fueraDeOrdenPedido(const pugi::xml_node& feCaeReq);
+
+// What the authority's records of the receiver (by DocNro, as `receptores` holds them) add to a
+// voucher: observations that reject it (10247) and observations it is authorized with (10248, 10249).
+struct ObservacionesReceptor {
+    Mensajes rechazos;
+    Mensajes avisos;
+};
+ObservacionesReceptor observacionesReceptor(const Detalle& d, const TipoComprobante& tipo,
+                                            const std::map<int64_t, std::string>& receptores);
 
 bool cuitValido(int64_t n);
 

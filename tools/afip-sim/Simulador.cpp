@@ -38,15 +38,16 @@ Respuesta pagina(int status, const char* texto)
 }  // namespace
 
 Simulador::Simulador(Opciones opciones)
-    : op_(std::move(opciones)), estado_(op_.estado), tickets_(op_.pkiDir, estado_, op_.segundosTicket),
-      comprobantes_(estado_)
+    : op_(std::move(opciones)), estado_(op_.estado),
+      tickets_(op_.pkiDir, estado_, op_.segundosTicket, op_.segundosVentana), comprobantes_(estado_)
 {}
 
 std::string Simulador::estadisticas() const
 {
     std::string r = "tickets=" + std::to_string(tickets_.emitidos()) +
                     "\nauthorized=" + std::to_string(comprobantes_.autorizados()) +
-                    "\nrequests=" + std::to_string(solicitudes_) + "\n";
+                    "\nrequests=" + std::to_string(solicitudes_) +
+                    "\nlogin-window=" + std::to_string(tickets_.ventana()) + "\n";
     for (const auto& [operacion, n] : porOperacion_)
         r += "requests." + operacion + "=" + std::to_string(n) + "\n";
     return r;
@@ -61,8 +62,13 @@ Respuesta Simulador::control(const Solicitud& s)
         r.cuerpo = it == ultimos_.end() ? std::string() : it->second;
         return r;
     }
-    if (s.metodo == "POST")
-        aplicarControl(op_.fallas, s.cuerpo);
+    if (s.metodo == "POST") {
+        const auto campos = formulario(s.cuerpo);
+        aplicar(op_.fallas, campos);
+        // A setting of the service, not a fault: reset leaves it.
+        if (const auto it = campos.find("login-window"); it != campos.end())
+            tickets_.ventana(std::stol(it->second));
+    }
     Respuesta r;
     r.contentType = "text/plain; charset=utf-8";
     r.cuerpo = estadisticas();
@@ -129,10 +135,15 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
                          accion + ".",
                      false);
 
-    if (nombre == "FECAESolicitar")
-        for (auto det : campo(campo(op, "FeCAEReq"), "FeDetReq").children())
-            if (const std::string falta = fueraDeOrden(det); !falta.empty())
-                return falla(envNs, "soap:Client", "Server was unable to read request. ---> " + falta, false);
+    if (nombre == "FECAESolicitar") {
+        const pugi::xml_node req = campo(op, "FeCAEReq");
+        std::string falta = fueraDeOrdenPedido(req);
+        for (auto det : campo(req, "FeDetReq").children())
+            if (falta.empty())
+                falta = fueraDeOrden(det);
+        if (!falta.empty())
+            return falla(envNs, "soap:Client", "Server was unable to read request. ---> " + falta, false);
+    }
 
     auto d = sobre(envNs);
     auto resp = d->body.append_child((nombre + "Response").c_str());
@@ -182,7 +193,7 @@ Respuesta Simulador::wsfe(const Solicitud& s, const pugi::xml_node& op, const st
     } else if (nombre == "FECompConsultar") {
         comprobantes_.consultar(op, result);
     } else {
-        comprobantes_.solicitar(op, result, cuit, op_.fallas.rechazos);
+        comprobantes_.solicitar(op, result, cuit, op_.fallas);
         if (op_.fallas.descartar > 0) {
             --op_.fallas.descartar;
             Respuesta perdida;

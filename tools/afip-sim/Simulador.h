@@ -17,6 +17,9 @@ struct Opciones {
     std::string pkiDir;
     std::string estado;  // state file; the voucher journal is kept beside it
     long segundosTicket = 12 * 3600;
+    // How long a certificate that got a ticket is refused another: the authority's homologation
+    // service refuses for 10 minutes, the production one for 2.
+    long segundosVentana = kVentanaHomologacion;
     Fallas fallas;
 };
 

@@ -45,8 +45,8 @@ std::string aleatorio(size_t n)
 
 }  // namespace
 
-Tickets::Tickets(const std::string& pkiDir, Estado& estado, long segundosTicket)
-    : estado_(estado), segundosTicket_(segundosTicket)
+Tickets::Tickets(const std::string& pkiDir, Estado& estado, long segundosTicket, long segundosVentana)
+    : estado_(estado), segundosTicket_(segundosTicket), segundosVentana_(segundosVentana)
 {
     const std::string caFile = pkiDir + "/ca.pem";
     const auto almacen = [&caFile](unsigned long flags) {
@@ -154,11 +154,12 @@ Respuesta Tickets::login(const pugi::xml_node& op, const std::string& envNs)
         return falla(envNs, "ns1:coe.notAuthorized", "Computador no autorizado a acceder al servicio", true);
 
     // The authority keys tickets by the requesting computer, that is by its certificate: another
-    // certificate of the same CUIT gets a ticket of its own.
+    // certificate of the same CUIT gets a ticket of its own. It refuses a new one only for a short
+    // while after the last; an earlier ticket then stays valid until it expires.
     pugi::xml_node root = estado_.raiz();
     for (auto t : root.children("ticket"))
         if (certificado == t.attribute("certificado").value() && servicio == t.attribute("service").value() &&
-            t.attribute("vence").as_llong() > ahora)
+            t.attribute("vence").as_llong() > ahora && t.attribute("generado").as_llong() + segundosVentana_ > ahora)
             return falla(envNs, "ns1:coe.alreadyAuthenticated",
                          "El CEE ya posee un TA valido para el acceso al WSN solicitado", true);
     for (pugi::xml_node t = root.child("ticket"); t;) {

@@ -12,10 +12,14 @@
 
 namespace afipsim {
 
+// How long WSAA refuses a second ticket to a certificate that got one, in each environment.
+inline constexpr long kVentanaHomologacion = 600;
+inline constexpr long kVentanaProduccion = 120;
+
 // WSAA's loginCms and the tickets it issued, kept in the state file.
 class Tickets {
 public:
-    Tickets(const std::string& pkiDir, Estado& estado, long segundosTicket);
+    Tickets(const std::string& pkiDir, Estado& estado, long segundosTicket, long segundosVentana);
     ~Tickets();
     Tickets(const Tickets&) = delete;
     Tickets& operator=(const Tickets&) = delete;
@@ -24,10 +28,13 @@ public:
     // Empty when Auth holds a valid ticket of its CUIT; otherwise the error code and text.
     std::pair<int, std::string> validar(const pugi::xml_node& op, int64_t& cuit);
     int emitidos() const { return emitidos_; }
+    long ventana() const { return segundosVentana_; }
+    void ventana(long segundos) { segundosVentana_ = segundos; }
 
 private:
     Estado& estado_;
     long segundosTicket_;
+    long segundosVentana_;
     X509_STORE* ca_ = nullptr;
     X509_STORE* caSinFechas_ = nullptr;  // the same CA, validity dates not checked
     int emitidos_ = 0;

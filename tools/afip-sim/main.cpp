@@ -23,11 +23,14 @@ const char* kUso = "Uso:\n"
                    "                 [--malformed N] [--oversize N] [--token600 N] [--doubled N]\n"
                    "                 [--unsent N] [--missing N]\n"
                    "                 [--reject COD[:MENSAJE],...] [--events COD[:MENSAJE],...]\n"
-                   "                 [--tls moderno|dhe1024]\n"
+                   "                 [--receptor DOCNRO:ESTADO,...] [--tls moderno|dhe1024]\n"
+                   "                 [--login-window SEG] [--production]\n"
                    "      atiende WSAA (/ws/services/LoginCms) y WSFEv1 (/wsfev1/service.asmx) en\n"
                    "      https://127.0.0.1; escribe \"port=N\" al empezar. POST /control con\n"
                    "      delay=, drop=, http500=, malformed=, oversize=, token600=, doubled=, unsent=,\n"
-                   "      missing=, reject=, events=, reset=1 cambia las fallas y los eventos;\n"
+                   "      missing=, reject=, events=, receptor=, reset=1 cambia las fallas y los eventos;\n"
+                   "      login-window= cambia cuanto se niega un segundo ticket a un certificado\n"
+                   "      (600 segundos; 120 con --production);\n"
                    "      GET /control informa tickets=, authorized= y requests=;\n"
                    "      GET /control/last/OPERACION devuelve el ultimo pedido de esa operacion.\n";
 
@@ -35,6 +38,10 @@ std::map<std::string, std::string> opciones(int argc, char** argv, int desde)
 {
     std::map<std::string, std::string> r;
     for (int i = desde; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--production") == 0) {
+            r["production"] = "1";
+            continue;
+        }
         if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc)
             throw std::runtime_error(std::string("argumento inesperado: ") + argv[i]);
         r[argv[i] + 2] = argv[i + 1];
@@ -70,6 +77,8 @@ int main(int argc, char** argv)
             op.pkiDir = o.at("pki");
             op.estado = o.at("state");
             op.segundosTicket = entero(o, "ticket-seconds", 12 * 3600);
+            op.segundosVentana = entero(
+                o, "login-window", o.count("production") ? afipsim::kVentanaProduccion : afipsim::kVentanaHomologacion);
             afipsim::aplicar(op.fallas, o);
             afipsim::Simulador sim(op);
             const std::string tls = o.count("tls") ? o.at("tls") : "moderno";
