@@ -144,6 +144,12 @@ public:
     void set_Eventos(const QString& v) { eventos_ = v; }
 
     TNvProof& AddProof();
+    // Takes back the item added last.
+    void RemoveLastProof()
+    {
+        if (!items_.empty())
+            items_.pop_back();
+    }
     // Null when `indice` is out of range.
     TNvProof* ProofAt(int indice) const;
     // The first item with this point of sale and first number, or null.

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <tuple>
 
 namespace store {
 
@@ -26,6 +27,7 @@ const QString& kPrefijo = logfile::kModuloDatos;
 const QString kNoConfiable = QStringLiteral("La respuesta de la A.F.I.P. no es confiable: %1. El próximo pedido "
                                             "recupera el C.A.E. si fue otorgado.");
 const QDateTime kSinVencimiento(QDate(1800, 1, 1), QTime(0, 0));
+const QString kSerieDetenida = QStringLiteral("no se envió: el comprobante %1 anterior fue rechazado");
 
 // A date "yyyymmdd" as the answer writes it; invalid otherwise.
 QDate fechaRespuesta(const QString& texto)
@@ -113,69 +115,153 @@ EstadoComprobante CorridaCae::GrabarRespuesta(const TNvLotProof& lote, qint64 lo
     return c.estado;
 }
 
-void CorridaCae::Correr(std::vector<Comprobante> comprobantes)
+void CorridaCae::Anotar(Comprobante& c, EstadoComprobante guardado)
 {
-    std::stable_sort(comprobantes.begin(), comprobantes.end(), [](const Comprobante& a, const Comprobante& b) {
-        return a.puntoVenta != b.puntoVenta ? a.puntoVenta < b.puntoVenta : a.nComp < b.nComp;
-    });
-    resumen_ = ResumenCorrida(true);
-    rechazados_ = 0;
-    resultados_.clear();
-    // Also when the run stops half-way: the vouchers done are told.
-    const auto cerrar = qScopeGuard([this] { resumen_.Cerrar(almacen_.AvisoCertificado()); });
-    const int total = int(comprobantes.size());
-    for (Comprobante& c : comprobantes) {
-        TNvLotProof lote;
-        almacen_.AsignarLote(lote, c);
-        QString rechazo;
-        const TNvProof& enviado = almacen_.AgregarComprobante(lote, c, &rechazo);
-        const qint64 loteEnviado = lote.IdLot();
-        Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(loteEnviado));
-        Escribir(logfile::ltForced, QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
-                                        .arg(QString::number(c.idGva12), QString::number(c.idGva12de),
-                                             authorization::ObjectToXml(enviado)));
-        // Stored as the authority's rejections are, so the list shows the reason.
-        const auto rechazar = [&](const QString& motivo) {
-            c.motivo = motivo;
-            c.estado = EstadoComprobante::Rechazado;
-            if (almacen_.GrabarResultadosProcesados(int(c.idGva12), int(c.idGva12de), loteEnviado, kSinVencimiento,
-                                                    TextoDeEstado(c.estado), QString(), motivo, QString()))
-                return EstadoComprobante::Rechazado;
-            c.estado = EstadoComprobante::Autorizado;
-            c.cae.clear();
-            return EstadoComprobante::SinEnviar;
-        };
-        EstadoComprobante guardado = EstadoComprobante::SinEnviar;
+    resumen_.AnotarCae(c.Nombre(), TextoDeEstado(guardado), c.motivo);
+    if (guardado == EstadoComprobante::Rechazado)
+        ++rechazados_;
+    resultados_.push_back(c);
+    if (progreso_)
+        progreso_(total_, int(resultados_.size()), rechazados_);
+}
+
+EstadoComprobante CorridaCae::Rechazar(Comprobante& c, qint64 lote, const QString& motivo)
+{
+    // Stored as the authority's rejections are, so the list shows the reason.
+    c.motivo = motivo;
+    c.estado = EstadoComprobante::Rechazado;
+    if (almacen_.GrabarResultadosProcesados(int(c.idGva12), int(c.idGva12de), lote, kSinVencimiento,
+                                            TextoDeEstado(c.estado), QString(), motivo, QString()))
+        return EstadoComprobante::Rechazado;
+    c.estado = EstadoComprobante::Autorizado;
+    c.cae.clear();
+    return EstadoComprobante::SinEnviar;
+}
+
+QString CorridaCae::Pedir(std::vector<Comprobante>::iterator& sigue, std::vector<Comprobante>::iterator fin)
+{
+    TNvLotProof lote;
+    almacen_.AsignarLote(lote, *sigue);
+    const qint64 loteEnviado = lote.IdLot();
+    std::vector<Comprobante*> enviados;
+    // The voucher that ended the request before its time, handled after the answer so the
+    // summary keeps the number order.
+    Comprobante* cortado = nullptr;
+    QString rechazo;
+    for (; sigue != fin && int(enviados.size()) < kMaximoPorPedido; ++sigue) {
+        Comprobante& c = *sigue;
+        // The authority takes only numbers that follow one another.
+        if (!enviados.empty() && c.cbtDesde != enviados.back()->cbtHasta + 1)
+            break;
+        const TNvProof& item = almacen_.AgregarComprobante(lote, c, &rechazo);
+        if (lote.Count() == 1)
+            Escribir(logfile::ltForced, QStringLiteral("Lote Nro: ") + QString::number(loteEnviado));
+        Escribir(logfile::ltForced,
+                 QStringLiteral("IDGVA12 = %1 ; ID_GVA12DE = %2 XMLVALUES = %3")
+                     .arg(QString::number(c.idGva12), QString::number(c.idGva12de), authorization::ObjectToXml(item)));
         if (!almacen_.ProcesarComprobante(int(c.idGva12de), loteEnviado)) {
+            lote.RemoveLastProof();
+            rechazo.clear();
+            cortado = &c;
+            ++sigue;
+            break;
+        }
+        if (!rechazo.isEmpty()) {
+            lote.RemoveLastProof();
+            cortado = &c;
+            ++sigue;
+            break;
+        }
+        c.estado = EstadoComprobante::Enviado;
+        enviados.push_back(&c);
+    }
+
+    // Why the later numbers of the series are not sent in this run; empty when they go on.
+    QString detenida;
+    if (!enviados.empty()) {
+        Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
+        if (TNvElectronicSalesAr::FEAutRequest(lote, errorBiblioteca_)) {
+            Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
+            for (const QString& e : EventosAfip(almacen_.DirectorioSalida()).Registrar(lote.Eventos()))
+                Escribir(logfile::ltForced, kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
+            for (Comprobante* c : enviados) {
+                const EstadoComprobante guardado = GrabarRespuesta(lote, loteEnviado, *c);
+                if (detenida.isEmpty() && c->estado != EstadoComprobante::Autorizado)
+                    detenida = kSerieDetenida.arg(c->nComp);
+                Anotar(*c, guardado);
+            }
+        } else {
+            Escribir(logfile::ltAudit,
+                     kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorBiblioteca_);
+            for (Comprobante* c : enviados)
+                Anotar(*c, Rechazar(*c, loteEnviado, errorBiblioteca_));
+            detenida = kSerieDetenida.arg(enviados.front()->nComp);
+        }
+    }
+    if (cortado) {
+        Comprobante& c = *cortado;
+        if (rechazo.isEmpty()) {
             // Another run took or authorized it since the list was read.
             Escribir(logfile::ltForced,
                      kPrefijo + QStringLiteral("ObtenerCAE : %1 ya no está pendiente; no se envía").arg(c.Nombre()));
             c.estado = EstadoComprobante::Otro;  // whatever the other run stored
             c.motivo = QStringLiteral("ya no estaba pendiente: lo tomó otra corrida o ya estaba autorizado");
-        } else if (!rechazo.isEmpty()) {
+            Anotar(c, EstadoComprobante::SinEnviar);
+        } else {
             Escribir(logfile::ltForced,
                      kPrefijo + QStringLiteral("ObtenerCAE : %1 no se envía: %2").arg(c.Nombre(), rechazo));
-            guardado = rechazar(rechazo);
-        } else {
-            c.estado = EstadoComprobante::Enviado;
-            Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Antes de Enviar WSFE"));
-            if (TNvElectronicSalesAr::FEAutRequest(lote, errorBiblioteca_)) {
-                Escribir(logfile::ltAudit, kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: OK"));
-                for (const QString& e : EventosAfip(almacen_.DirectorioSalida()).Registrar(lote.Eventos()))
-                    Escribir(logfile::ltForced, kPrefijo + QStringLiteral("ObtenerCAE : Aviso de la A.F.I.P. ") + e);
-                guardado = GrabarRespuesta(lote, loteEnviado, c);
-            } else {
-                guardado = rechazar(errorBiblioteca_);
-                Escribir(logfile::ltAudit,
-                         kPrefijo + QStringLiteral("ObtenerCAE : Termino de Enviar WSFE: Falló ") + errorBiblioteca_);
-            }
+            Anotar(c, Rechazar(c, loteEnviado, rechazo));
+            if (detenida.isEmpty())
+                detenida = kSerieDetenida.arg(c.nComp);
         }
-        resumen_.AnotarCae(c.Nombre(), TextoDeEstado(guardado), c.motivo);
-        if (guardado == EstadoComprobante::Rechazado)
-            ++rechazados_;
-        resultados_.push_back(c);
-        if (progreso_)
-            progreso_(total, int(resultados_.size()), rechazados_);
+    }
+    return detenida;
+}
+
+void CorridaCae::Correr(std::vector<Comprobante> comprobantes)
+{
+    // A series is one type and point of sale (the authority's type follows from the voucher's
+    // type and letter), in number order: what one request may carry.
+    std::stable_sort(comprobantes.begin(), comprobantes.end(), [](const Comprobante& a, const Comprobante& b) {
+        const QChar la = a.letra(), lb = b.letra();
+        return std::tie(a.puntoVenta, la, a.tComp, a.nComp) < std::tie(b.puntoVenta, lb, b.tComp, b.nComp);
+    });
+    resumen_ = ResumenCorrida(true);
+    rechazados_ = 0;
+    resultados_.clear();
+    total_ = int(comprobantes.size());
+    // Also when the run stops half-way: the vouchers done are told.
+    const auto cerrar = qScopeGuard([this] { resumen_.Cerrar(almacen_.AvisoCertificado()); });
+    if (comprobantes.empty())
+        return;
+    // One login for the run, before any voucher is taken: a refused or unreachable login leaves
+    // them all pending as they were, instead of one failed login per request.
+    QString generacion, vencimiento;
+    if (!TNvElectronicSalesAr::GetAuthentication(generacion, vencimiento, errorBiblioteca_)) {
+        Escribir(logfile::ltError, kPrefijo + QStringLiteral("ObtenerCAE : sin ticket de acceso: ") + errorBiblioteca_);
+        for (Comprobante& c : comprobantes) {
+            c.motivo = QStringLiteral("no se envió: no se obtuvo el ticket de acceso de la A.F.I.P. (%1)")
+                           .arg(errorBiblioteca_);
+            Anotar(c, EstadoComprobante::SinEnviar);
+        }
+        return;
+    }
+    for (auto serie = comprobantes.begin(); serie != comprobantes.end();) {
+        const auto fin = std::find_if(serie, comprobantes.end(), [&](const Comprobante& c) {
+            return c.puntoVenta != serie->puntoVenta || c.letra() != serie->letra() || c.tComp != serie->tComp;
+        });
+        QString detenida;
+        for (auto sigue = serie; sigue != fin;) {
+            if (detenida.isEmpty()) {
+                detenida = Pedir(sigue, fin);
+                continue;
+            }
+            // The authority would refuse it: the number before it was not authorized.
+            sigue->motivo = detenida;
+            Anotar(*sigue, EstadoComprobante::SinEnviar);
+            ++sigue;
+        }
+        serie = fin;
     }
 }
 

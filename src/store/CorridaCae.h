@@ -14,12 +14,17 @@ namespace store {
 
 class TdmFacturaElectronicaAR;
 
-// One CAE run over a list of vouchers: each one taken (state "P" with its lot), sent in a lot of
-// its own through the authorization library, its answer checked and stored, and the authorized
-// ones handed, with the answer in memory, to the emission. The store's operations write and
+// One CAE run over a list of vouchers, by series (one type and point of sale, in number order):
+// each request carries up to kMaximoPorPedido consecutive numbers, each voucher taken (state "P"
+// with the request's lot) before it goes, its own answer checked and stored, and the authorized
+// ones handed, with the answer in memory, to the emission. A voucher that is not authorized
+// stops its series for the run: the authority would refuse every later number. The store's operations write and
 // log each step; the run tells what happened in its summary.
 class CorridaCae {
 public:
+    // The authority's FECompTotXRequest in homologation; the library has no call to ask it.
+    static constexpr int kMaximoPorPedido = 250;
+
     using Emitir = std::function<ResultadoEmision(const Comprobante&)>;
     using Progreso = std::function<void(int total, int actual, int rechazados)>;
 
@@ -39,6 +44,11 @@ public:
     const QString& UltimoError() const { return errorBiblioteca_; }
 
 private:
+    // Sends the request that starts at `sigue`, as far as its series allows, and moves `sigue`
+    // past the vouchers it handled. Returns why the rest of the series must not go, or empty.
+    QString Pedir(std::vector<Comprobante>::iterator& sigue, std::vector<Comprobante>::iterator fin);
+    EstadoComprobante Rechazar(Comprobante& c, qint64 lote, const QString& motivo);
+    void Anotar(Comprobante& c, EstadoComprobante guardado);
     // The state stored for `c` from the answer in `lote`; SinEnviar when nothing was stored.
     EstadoComprobante GrabarRespuesta(const authorization::TNvLotProof& lote, qint64 loteEnviado, Comprobante& c);
 
@@ -47,6 +57,7 @@ private:
     Progreso progreso_;
     ResumenCorrida resumen_{true};
     int rechazados_ = 0;
+    int total_ = 0;
     std::vector<Comprobante> resultados_;
     QString errorBiblioteca_;
 };

@@ -64,6 +64,7 @@ protected:
     {
         BaseStore::SetUp();
         guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
+        guion_->GetAuthentication(true, QStringLiteral("2024-03-01T08:00:00"), QStringLiteral("2024-03-01T20:00:00"));
         trabajo_ = entorno_.raiz() + QStringLiteral("/trabajo");
         QDir().mkpath(trabajo_);
         smtp_ = std::make_unique<ServidorSmtp>(entorno_.raiz() + QStringLiteral("/smtp"), kUsuario, kClave, true, true);

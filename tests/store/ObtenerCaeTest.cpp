@@ -14,6 +14,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <numeric>
 
 using authorization::TNvElectronicSalesAr;
 using authorization::TNvLotProof;
@@ -40,6 +43,13 @@ protected:
     {
         BaseStore::SetUp();
         guion_ = std::make_unique<TGuionPrueba>(entorno_.raiz() + QStringLiteral("/guion"));
+        vaciarGuion();
+    }
+    // Every run logs in once before it takes a voucher: that answer stays in the script.
+    void vaciarGuion()
+    {
+        guion_->Vaciar();
+        guion_->GetAuthentication(true, QStringLiteral("2024-02-10T08:00:00"), QStringLiteral("2024-02-10T20:00:00"));
     }
     // A CAE run over the pending list in view, as the store's ObtenerCAE makes it, with each
     // voucher handed to the emission recorded instead of printed and mailed.
@@ -54,10 +64,12 @@ protected:
         store::CorridaCae corrida(*dm_, emision, dm_->OnProgreso);
         corrida.Correr(dm_->Pendientes());
         rechazados = corrida.Rechazados();
+        resultados_ = corrida.Resultados();
         dm_->AbrirPendientes();
         return true;
     }
     std::vector<store::Comprobante> emisiones_;
+    std::vector<store::Comprobante> resultados_;  // of the last run made by correr()
 
     // The pending voucher `tComp` `nComp`, as a run takes it.
     store::Comprobante pendiente(const QString& tComp, const QString& nComp)
@@ -85,15 +97,18 @@ protected:
                 q.value(4).toLongLong(), dialecto().leerValor(q.value(5), infra::TipoCampo::FechaHora).toDate()};
     }
 
-    // The pending vouchers as the run sends them.
+    // The pending vouchers as the run sends them: by point of sale, letter and type (a series),
+    // then number.
     QStringList pendientesOrdenados()
     {
         return columna("SELECT g.T_COMP || ' ' || g.N_COMP FROM gva12 g JOIN gva12de d ON g.T_COMP = d.T_COMP AND "
                        "g.N_COMP = d.N_COMP WHERE d.ESTADO_DE IN ('P', 'R', '') ORDER BY substr(g.N_COMP, 2, 4), "
-                       "g.N_COMP");
+                       "substr(g.N_COMP, 1, 1), g.T_COMP, g.N_COMP");
     }
 
     QString xmlEnviado(int i) { return guion_->Llamadas(QStringLiteral("FEAutRequest")).value(i)["xml"]; }
+    // The vouchers the i-th request carried.
+    int itemsEnviados(int i) { return int(xmlEnviado(i).count(QStringLiteral("<CBT_DESDE>"))); }
 
     std::unique_ptr<TGuionPrueba> guion_;
 };
@@ -126,15 +141,19 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(avance[i], std::make_tuple(16, i + 1, i < local ? 0 : 1));
 
-    // Sent in the order of point of sale and number, each in a lot of its own.
+    // Sent in the order of point of sale and number, one request per series (type and point of
+    // sale with numbers that follow one another): the demo's 15 make 9.
     QStringList enviados = pendientes;
     enviados.removeOne(sinCondicion);
-    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 15);
-    for (int i = 0; i < 15; ++i) {
-        const QString& numero = enviados[i].mid(enviados[i].indexOf(u' ') + 1);
-        EXPECT_TRUE(xmlEnviado(i).contains(QStringLiteral("<CBT_DESDE>%1</CBT_DESDE>").arg(numero.mid(5).toLongLong())))
-            << i;
-    }
+    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 9);
+    QStringList numerosEnviados, numerosPendientes;
+    const QRegularExpression desde(QStringLiteral("<CBT_DESDE>([0-9]+)</CBT_DESDE>"));
+    for (int i = 0; i < 9; ++i)
+        for (auto it = desde.globalMatch(xmlEnviado(i)); it.hasNext();)
+            numerosEnviados << it.next().captured(1);
+    for (const QString& c : enviados)
+        numerosPendientes << QString::number(c.right(8).toLongLong());
+    EXPECT_EQ(numerosEnviados, numerosPendientes);
     for (const QString& c : enviados) {
         const Guardado g = guardado(c.section(u' ', 0, 0), c.section(u' ', 1));
         EXPECT_EQ(g.estado, "A") << c.toStdString();
@@ -148,11 +167,11 @@ TEST_F(CaeSqlite, EveryPendingStateGoesThroughSentToTheAnswer)
                         "cliente ocasional) no tiene cargada su condición frente al IVA, que la A.F.I.P. exige en cada "
                         "comprobante (R.G. 5616). El comprobante no se envió a la A.F.I.P.");
     EXPECT_EQ(g.cae, "");
-    // A voucher sent before keeps its lot; a new one takes the clock's.
-    EXPECT_EQ(guardado("FAC", "A000100000006").lote, loteEnviado);
+    // A request takes the lot of its first voucher when it was sent before, the clock's
+    // otherwise; every voucher of it stores that lot.
     EXPECT_EQ(guardado("N/C", "A000100000002").lote, loteRechazado);
-    EXPECT_TRUE(xmlEnviado(enviados.indexOf("FAC A000100000006"))
-                    .contains(QStringLiteral(" <IDLOT>%1</IDLOT>\r\n").arg(loteEnviado)));
+    EXPECT_EQ(guardado("FAC", "A000100000006").lote, guardado("FAC", "A000100000004").lote);
+    EXPECT_NE(guardado("FAC", "A000100000006").lote, loteEnviado);
     const qint64 nuevo = guardado("FAC", "A000100000004").lote;
     EXPECT_GE(nuevo, antes);
     EXPECT_LE(nuevo, despues);
@@ -177,7 +196,7 @@ TEST_F(CaeSqlite, AnAnswerWithoutTheVoucherLeavesItSentWithItsLot)
     EXPECT_TRUE(emisiones_.empty());
 
     // The next run sends it again in the same lot.
-    guion_->Vaciar();
+    vaciarGuion();
     guion_->FEAutRequest({.cae = "74000000000002", .fechaVto = "20240221"});
     dm_->AbrirPendientes();
     dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
@@ -188,15 +207,13 @@ TEST_F(CaeSqlite, AnAnswerWithoutTheVoucherLeavesItSentWithItsLot)
 
 TEST_F(CaeSqlite, RejectionsTakeTheLotReasonWhenTheVoucherHasNone)
 {
-    Respuesta conMotivo;
-    conMotivo.resultado = "R";
-    conMotivo.motivo = "10015: El CUIT 'O''Higgins' no es válido";
-    conMotivo.motivoNoCredito = "10";
-    conMotivo.motivoLote = "Lote rechazado";
-    Respuesta soloLote;
-    soloLote.resultado = "R";
-    soloLote.motivoLote = "10016: El número no se corresponde con el próximo a autorizar";
-    guion_->FEAutRequest(conMotivo).FEAutRequest(soloLote);
+    // One request: the first voucher with a reason of its own, the second without.
+    Respuesta r;
+    r.resultado = "R";
+    r.motivo = "10015: El CUIT 'O''Higgins' no es válido|";
+    r.motivoNoCredito = "10|";
+    r.motivoLote = "10016: El número no se corresponde con el próximo a autorizar";
+    guion_->FEAutRequest(r);
     iniciar();
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
     std::vector<int> avance;
@@ -219,14 +236,13 @@ TEST_F(CaeSqlite, RejectionsTakeTheLotReasonWhenTheVoucherHasNone)
 
 TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
 {
-    // Authorized in a lot answered "R"; rejected in a lot answered "A"; authorized.
-    Respuesta autorizadoEnLoteRechazado{.cae = "74000000000003", .fechaVto = "20240222"};
-    autorizadoEnLoteRechazado.resultadoLote = "R";
-    Respuesta rechazadoEnLoteAutorizado{.resultado = "R", .motivo = "10015: CUIT inválido"};
-    rechazadoEnLoteAutorizado.resultadoLote = "A";
-    guion_->FEAutRequest(autorizadoEnLoteRechazado)
-        .FEAutRequest(rechazadoEnLoteAutorizado)
-        .FEAutRequest({.cae = "74000000000004", .fechaVto = "20240222"});
+    // One request answered "R" as a lot: authorized, rejected, authorized.
+    Respuesta r{.resultado = "A|R|A",
+                .cae = "74000000000003||74000000000004",
+                .fechaVto = "20240222||20240222",
+                .motivo = "|10015: CUIT inválido|"};
+    r.resultadoLote = "R";
+    guion_->FEAutRequest(r);
     iniciar();
     dm_->CargarTalonario(false);
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
@@ -259,12 +275,13 @@ TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
 
     // With the emission flag clear nothing is emitted, whatever the books say.
     emisiones_.clear();
-    guion_->Vaciar();
+    vaciarGuion();
     guion_->FEAutRequest({.cae = "74000000000005", .fechaVto = "20240222"});
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     EXPECT_TRUE(emisiones_.empty());
-    // The other 13 pending and the one rejected, but for the voucher without a VAT condition.
-    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 13);
+    // The other 13 pending and the one rejected, but for the voucher without a VAT condition, in
+    // one request per series.
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 10);
 }
 
 // An answer that says "A" is believed only with a 14-digit CAE and a real expiry, once per
@@ -304,9 +321,9 @@ TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
         ejecutar("UPDATE gva12de SET ESTADO_DE = 'P', MO_RECHAZO = '' WHERE T_COMP = 'FAC' AND N_COMP IN "
                  "('A000100000004', 'A000100000005')");
         ejecutar("UPDATE gva12 SET CAICAE = '' WHERE T_COMP = 'FAC' AND N_COMP IN ('A000100000004', 'A000100000005')");
-        guion_->Vaciar();
-        // The voucher after it is still sent and stored.
-        guion_->FEAutRequestXml(c.xml).FEAutRequest({.cae = "74000000000013", .fechaVto = "20240301"});
+        vaciarGuion();
+        // The voucher after it goes in the same request; the answer has nothing for it.
+        guion_->FEAutRequestXml(c.xml);
         emisiones_.clear();
         dm_->AbrirPendientes();
         dm_->CargarTalonario(false);
@@ -326,12 +343,12 @@ TEST_F(CaeSqlite, AnAnswerIsCheckedBeforeItIsBelieved)
             EXPECT_EQ(g.vencimiento, QDate(1800, 1, 1));
             EXPECT_EQ(rechazados, 1);
         }
-        EXPECT_EQ(guardado("FAC", "A000100000005").estado, "A");
+        EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
+        EXPECT_EQ(guardado("FAC", "A000100000005").estado, "P");
         QStringList emitidos;
         for (const store::Comprobante& e : emisiones_)
             emitidos << e.nComp;
-        EXPECT_EQ(emitidos,
-                  g.estado == "A" ? QStringList({"A000100000004", "A000100000005"}) : QStringList({"A000100000005"}));
+        EXPECT_EQ(emitidos, g.estado == "A" ? QStringList({"A000100000004"}) : QStringList());
     }
 }
 
@@ -415,7 +432,7 @@ TEST_F(CaeSqlite, WithoutAWorkingLibraryTheRunDoesNotStartAndSaysWhy)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         TNvElectronicSalesAr::ReiniciarParaPruebas();
-        guion_->Vaciar();
+        vaciarGuion();
         guion_->InicializarWSAAGateway(false, QString::fromUtf8(c.causa));
         iniciar(c.cargada ? TGuionPrueba::DirectorioBiblioteca() : entorno_.raiz() + QStringLiteral("/sin_biblioteca"));
         const QString causa =
@@ -443,7 +460,10 @@ TEST_F(CaeSqlite, AnUnreadableAnswerStopsTheRunAndKeepsWhatWasWritten)
         .FEAutRequestXml("<NvLotProof TYPE=\"TNvLotProof\">\r\n <IDLOT>siete</IDLOT>\r\n</NvLotProof>\r\n");
     iniciar();
     const QStringList enviados = pendientesOrdenados();
-    const Guardado tercero = guardado(enviados[2].section(u' ', 0, 0), enviados[2].section(u' ', 1));
+    const auto de = [&](int i) { return guardado(enviados[i].section(u' ', 0, 0), enviados[i].section(u' ', 1)); };
+    std::vector<Guardado> antes;
+    for (int i = 0; i < enviados.size(); ++i)
+        antes.push_back(de(i));
     std::vector<int> avance;
     dm_->OnProgreso = [&](int, int actual, int) { avance.push_back(actual); };
     int rechazados = -1;
@@ -455,14 +475,23 @@ TEST_F(CaeSqlite, AnUnreadableAnswerStopsTheRunAndKeepsWhatWasWritten)
         mensaje = e.message();
     }
     EXPECT_FALSE(mensaje.isEmpty());
-    EXPECT_EQ(avance, std::vector<int>{1});
-    EXPECT_EQ(guardado(enviados[0].section(u' ', 0, 0), enviados[0].section(u' ', 1)).estado, "A");
-    const Guardado actual = guardado(enviados[1].section(u' ', 0, 0), enviados[1].section(u' ', 1));
-    EXPECT_EQ(actual.estado, "P");
-    EXPECT_TRUE(xmlEnviado(1).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(actual.lote)));
-    const Guardado despues = guardado(enviados[2].section(u' ', 0, 0), enviados[2].section(u' ', 1));
-    EXPECT_EQ(despues.estado, tercero.estado);
-    EXPECT_EQ(despues.lote, tercero.lote);
+    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 2);
+    // The first request stored, the second left sent with its lot, nothing after it touched.
+    const int primero = itemsEnviados(0), segundo = itemsEnviados(1);
+    ASSERT_LT(primero + segundo, enviados.size());
+    std::vector<int> esperado(static_cast<size_t>(primero));
+    std::iota(esperado.begin(), esperado.end(), 1);
+    EXPECT_EQ(avance, esperado);
+    for (int i = 0; i < primero; ++i)
+        EXPECT_EQ(de(i).estado, "A") << i;
+    for (int i = primero; i < primero + segundo; ++i) {
+        EXPECT_EQ(de(i).estado, "P") << i;
+        EXPECT_TRUE(xmlEnviado(1).contains(QStringLiteral("<IDLOT>%1</IDLOT>").arg(de(i).lote)));
+    }
+    for (int i = primero + segundo; i < enviados.size(); ++i) {
+        EXPECT_EQ(de(i).estado, antes[size_t(i)].estado) << i;
+        EXPECT_EQ(de(i).lote, antes[size_t(i)].lote) << i;
+    }
     EXPECT_EQ(log().last(), "#EXCEP | TdmFacturaElectronicaAR.ObtenerCAE:" + mensaje + " dllerror ()");
     EXPECT_FALSE(dm_->EnProceso());
 }
@@ -530,7 +559,7 @@ TEST_F(CaeSqlite, OneVoucherFromTheCommandLine)
     EXPECT_EQ(marco, vuelta + vuelta + vuelta);
 
     // Sent without an answer: it stays pending, and the message says so.
-    guion_->Vaciar();
+    vaciarGuion();
     Respuesta sinComprobantes;
     sinComprobantes.sinComprobantes = true;
     guion_->FEAutRequest(sinComprobantes);
@@ -572,9 +601,14 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
          armar(0, 0, 3)},
         {"uno de cada",
          [&](TGuionPrueba& g) {
-             g.FEAutRequest({.cae = "74000000000016", .fechaVto = "20240301"})
-                 .FEAutRequest(rechazo)
-                 .FEAutRequest(sinComprobantes);
+             // One request: the answer has nothing for the third.
+             g.FEAutRequestXml(
+                 "<NvLotProof TYPE=\"TNvLotProof\">\r\n <RESULTADO>P</RESULTADO>\r\n <IDLOT>5</IDLOT>\r\n"
+                 "<NvProof TYPE=\"TNvProof\">\r\n <PUNTO_VTA>1</PUNTO_VTA>\r\n <CBT_DESDE>2</CBT_DESDE>\r\n"
+                 " <RESULTADO>A</RESULTADO>\r\n <CAE>74000000000016</CAE>\r\n <FECHA_VTO>20240301</FECHA_VTO>\r\n"
+                 "</NvProof>\r\n<NvProof TYPE=\"TNvProof\">\r\n <PUNTO_VTA>1</PUNTO_VTA>\r\n"
+                 " <CBT_DESDE>3</CBT_DESDE>\r\n <RESULTADO>R</RESULTADO>\r\n <FECHA_VTO>20240301</FECHA_VTO>\r\n"
+                 "</NvProof>\r\n</NvLotProof>\r\n");
          },
          1, 1, 1, armar(1, 1, 1)},
         {"todos autorizados",
@@ -590,7 +624,7 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
         ejecutar("UPDATE gva12de SET ESTADO_DE = '' WHERE T_COMP = 'FAC' AND N_COMP LIKE 'B0001%' AND N_COMP BETWEEN "
                  "'B000100000002' AND 'B000100000004'");
         dm_->AbrirPendientes();
-        guion_->Vaciar();
+        vaciarGuion();
         c.guion(*guion_);
         QString mensaje;
         EXPECT_TRUE(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje));
@@ -606,7 +640,7 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
         EXPECT_EQ(std::make_tuple(r.autorizados, r.rechazados, r.sinEnviar),
                   std::make_tuple(c.autorizados, c.rechazados, c.sinEnviar));
         EXPECT_EQ(r.TodosAutorizados(), c.autorizados == 3);
-        EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 3);
+        EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
         EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
     }
 
@@ -624,7 +658,7 @@ TEST_F(CaeSqlite, ARangeFromTheCommandLineTellsWhatWasStored)
     // An error passes through with the filter off.
     ejecutar("UPDATE gva12de SET ESTADO_DE = 'R' WHERE T_COMP = 'FAC' AND N_COMP = 'B000100000002'");
     dm_->AbrirPendientes();
-    guion_->Vaciar();
+    vaciarGuion();
     guion_->FEAutRequestXml("<NvLotProof><IDLOT></IDLOT></NvLotProof>");
     EXPECT_THROW(dm_->ObtenerCAERango("FAC", "B000100000002", "B000100000004", mensaje), infra::Exception);
     EXPECT_FALSE(dm_->ADOQPendientes().filtrado());
@@ -658,7 +692,7 @@ TEST_F(CaeSqlite, ASecondRunCannotStartDuringARun)
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     const QString aviso = "Hay un pedido de C.A.E. en curso; espere a que termine para volver a empezar.";
     EXPECT_EQ(negativas, (QStringList{aviso, aviso, aviso}));
-    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 15);
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 9);
     EXPECT_EQ(guardado("FAC", "B000200000002").estado, "A");
     EXPECT_FALSE(dm_->EnProceso());
 }
@@ -794,7 +828,7 @@ TEST_F(CaeSqlite, TheReceiverVatConditionGoesInTheLotOrTheVoucherIsNotSent)
     iniciar();
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        guion_->Vaciar();
+        vaciarGuion();
         guion_->FEAutRequest({.cae = "74000000000020", .fechaVto = "20240301"});
         if (*c.sql)
             ejecutar(QString::fromUtf8(c.sql));
@@ -924,25 +958,28 @@ TEST_F(CaeSqlite, TheVatLinesGoInTheLotPerRateOrTheVoucherIsNotSent)
         EXPECT_EQ(rechazo, c.rechazo);
     }
 
-    // The run: the voucher is stored rejected with every reason it has, the next one is sent.
+    // The run: the voucher is stored rejected with every reason it has; the next number of its
+    // series is not sent, the authority would refuse it.
     ejecutar("UPDATE gva14 SET COND_IVA = '' WHERE COD_CLIENT = '000004'");
     cargar(casos[5]);
     guion_->FEAutRequest({.cae = "74000000000021", .fechaVto = "20240301"});
     dm_->CargarTalonario(false);
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000005");
+    const QString estadoSiguiente = guardado("FAC", "A000100000005").estado;
     int rechazados = -1;
     EXPECT_TRUE(correr(rechazados));
     EXPECT_EQ(rechazados, 1);
-    ASSERT_EQ(guion_->Cantidad("FEAutRequest"), 1);
-    EXPECT_TRUE(xmlEnviado(0).contains("<CBT_DESDE>5</CBT_DESDE>"));
-    EXPECT_EQ(guardado("FAC", "A000100000005").estado, "A");
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
+    EXPECT_EQ(guardado("FAC", "A000100000005").estado, estadoSiguiente);
+    ASSERT_EQ(resultados_.size(), 2u);
+    EXPECT_EQ(resultados_[1].nComp, "A000100000005");
+    EXPECT_EQ(resultados_[1].motivo, "no se envió: el comprobante A000100000004 anterior fue rechazado");
     const Guardado g = guardado("FAC", "A000100000004");
     EXPECT_EQ(g.estado, "R");
     EXPECT_EQ(g.motivo, "El cliente 000004 (Agropecuaria O'Higgins S.A.) no tiene cargada su condición frente al IVA, "
                         "que la A.F.I.P. exige en cada comprobante (R.G. 5616). " +
                             casos[5].rechazo);
-    ASSERT_EQ(emisiones_.size(), 1u);
-    EXPECT_EQ(emisiones_[0].nComp, "A000100000005");
+    EXPECT_TRUE(emisiones_.empty());
 }
 
 TEST_F(CaeSqlite, TheRunWritesItsLogLinesAndNeverThePassword)
@@ -1097,7 +1134,7 @@ TEST_F(CaeSqlite, LastNumbersOfEveryElectronicBook)
     EXPECT_EQ(t.headerData(0, Qt::Horizontal).toString(), "Pto.Vta.");
 
     // The first failure stops the whole query with the library's text.
-    guion_->Vaciar();
+    vaciarGuion();
     guion_->FERecuperaLastCMPRequest(true, 5).FERecuperaLastCMPRequest(false, 0, "Punto de venta no habilitado");
     try {
         dm_->ObtenerUltimosComprobantes();
@@ -1158,14 +1195,21 @@ using CaeMotor = storetest::EnCadaMotor<Cae>;
 
 TEST_P(CaeMotor, AuthorizesRejectsAndFails)
 {
-    guion_->FEAutRequest({.cae = "74000000000010", .fechaVto = "20240227"})
-        .FEAutRequest({.resultado = "R", .motivo = "Motivo con 'comillas'"})
-        .FEAutRequestFalla("Sin respuesta");
+    guion_->FEAutRequest({.resultado = "A|R|R",
+                          .cae = "74000000000010||",
+                          .fechaVto = "20240227||",
+                          .motivo = "|Motivo con 'comillas'|10016: no es el siguiente"});
     iniciar();
     dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000004", "A000100000006");
     int rechazados = 0;
     EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
     EXPECT_EQ(rechazados, 2);
+    // The last one again, and the call fails.
+    vaciarGuion();
+    guion_->FEAutRequestFalla("Sin respuesta");
+    dm_->ADOQPendientes().FiltrarRango("FAC", "A000100000006", "A000100000006");
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_EQ(rechazados, 1);
     EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
     EXPECT_EQ(guardado("FAC", "A000100000004").vencimiento, QDate(2024, 2, 27));
     EXPECT_EQ(guardado("FAC", "A000100000005").motivo, "Motivo con 'comillas'");

@@ -179,10 +179,24 @@ std::string EscaparXml(const std::string& texto)
 // The sent lot, in the program's one-property-per-line form, with the answer's values.
 std::string Eco(const std::string& enviado, const Respuesta& r)
 {
-    const std::map<std::string, std::string> lote{
-        {"RESULTADO", r.tiene("resultadoLote") ? r["resultadoLote"] : r["eco"]},
-        {"MOTIVO", r["motivoLote"]},
-        {"FECHACAE", r["fechaCae"]}};
+    // An item value "v1|v2|..." gives the n-th item the n-th part, the last one repeating.
+    const auto parte = [](const std::string& valor, int indice) {
+        size_t inicio = 0;
+        for (int i = 0; i < indice; ++i) {
+            const size_t barra = valor.find('|', inicio);
+            if (barra == std::string::npos)
+                break;
+            inicio = barra + 1;
+        }
+        return valor.substr(inicio, valor.find('|', inicio) - inicio);
+    };
+    const std::string resultados = r["eco"];
+    const std::map<std::string, std::string> lote{{"RESULTADO", r.tiene("resultadoLote") ? r["resultadoLote"]
+                                                                : resultados.find('|') == std::string::npos
+                                                                    ? resultados
+                                                                    : std::string("P")},
+                                                  {"MOTIVO", r["motivoLote"]},
+                                                  {"FECHACAE", r["fechaCae"]}};
     const std::map<std::string, std::string> item{{"RESULTADO", r["eco"]},
                                                   {"CAE", r["cae"]},
                                                   {"FECHA_VTO", r["vto"]},
@@ -195,19 +209,23 @@ std::string Eco(const std::string& enviado, const Respuesta& r)
     std::string linea;
     int lineaNro = 0;
     bool enItem = false;
+    int indice = -1;
     while (std::getline(in, linea)) {
         ++lineaNro;
         const bool apertura = linea.size() > 1 && linea[0] == '<' && linea[1] != '/';
         const bool cierre = linea.rfind("</", 0) == 0;
-        if (apertura && lineaNro > 1)
+        if (apertura && lineaNro > 1 && !enItem) {
             enItem = true;
+            ++indice;
+        }
         const size_t abre = linea.find('>');
         const size_t cierra = linea.rfind("</");
         if (linea.rfind(" <", 0) == 0 && abre != std::string::npos && cierra != std::string::npos && cierra > abre) {
             const auto& valores = enItem ? item : lote;
             auto it = valores.find(linea.substr(2, abre - 2));
             if (it != valores.end())
-                linea = linea.substr(0, abre + 1) + EscaparXml(it->second) + linea.substr(cierra);
+                linea = linea.substr(0, abre + 1) + EscaparXml(enItem ? parte(it->second, indice) : it->second) +
+                        linea.substr(cierra);
         }
         if (!(enItem && sinComprobantes))
             respuesta += linea + '\n';

@@ -29,6 +29,8 @@ namespace authorization::prueba {
 //                              "motivoNoCredito"; the lot's RESULTADO "resultadoLote" (default:
 //                              the "eco" value), MOTIVO "motivoLote", FECHACAE "fechaCae";
 //                              "sinComprobantes"=1 leaves the items out of the echo.
+//                              An item value "v1|v2|..." gives the n-th item of the lot the
+//                              n-th part (the last repeats); the lot's RESULTADO is then "P".
 //                              With neither, the lot comes back as sent.
 //     FEDummy                  "app", "db", "auth"
 //     FERecuperaLastCMPRequest "ultimo"
