@@ -18,6 +18,12 @@ constexpr qint64 kErrorIntegridad = 0x80040E2F;
 constexpr qint64 kErrorConversion = 0x80040E07;
 constexpr qint64 kErrorGeneral = 0x80004005;
 
+constexpr int kSegundosEsperaPorDefecto = 10;
+int segundosEspera = kSegundosEsperaPorDefecto;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqlServerLockTimeout = 1222;
+
 QString nuevoNombre()
 {
     static QAtomicInteger<quint64> contador;
@@ -88,8 +94,19 @@ void Conexion::lanzar(const QString& mensaje, qint64 codigo, int nativo) const
     throw EDatabaseError(limpiar(mensaje));
 }
 
+int Conexion::SegundosEspera() { return segundosEspera; }
+
+void Conexion::setSegundosEspera(int segundos) { segundosEspera = segundos > 0 ? segundos : kSegundosEsperaPorDefecto; }
+
 void Conexion::lanzar(const QSqlError& error) const
 {
+    bool esNumero = false;
+    const int motivo = error.nativeErrorCode().toInt(&esNumero);
+    const bool bloqueada = esNumero && (dialecto_->motor() == Motor::SqlServer
+                                            ? motivo == kSqlServerLockTimeout
+                                            : (motivo & 0xff) == kSqliteBusy || (motivo & 0xff) == kSqliteLocked);
+    if (bloqueada)
+        throw EBaseBloqueada(segundosEspera);
     QString texto = error.databaseText().trimmed();
     if (texto.isEmpty())
         texto = error.driverText().trimmed();
@@ -116,7 +133,7 @@ void Conexion::abrir(const QString& cadenaConexion)
             throw EDatabaseError(QStringLiteral("No existe la base de datos '%1'.").arg(c.archivo()));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
         db.setDatabaseName(c.archivo());
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(segundosEspera * 1000));
     } else {
         const QString odbc = c.odbc(CadenaConexion::driversOdbc());
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nombre_);
@@ -134,6 +151,8 @@ void Conexion::abrir(const QString& cadenaConexion)
         dialecto_->preparar(db);
         for (const QString& s : dialecto_->sentenciasInicio())
             ejecutar(s);
+        if (dialecto_->motor() == Motor::SqlServer)
+            ejecutar(QStringLiteral("SET LOCK_TIMEOUT %1").arg(segundosEspera * 1000));
     } catch (...) {
         cerrar();
         throw;
@@ -221,9 +240,18 @@ QList<QVariantList> Conexion::consultarPreparada(const QString& sql, const QVari
 void Conexion::iniciarTransaccion()
 {
     QSqlDatabase db = baseDatos();
-    if (enTransaccion_ || !db.transaction())
-        lanzar(enTransaccion_ ? QSqlError(QString(), QStringLiteral("Ya hay una transacción en curso."))
-                              : db.lastError());
+    if (enTransaccion_)
+        lanzar(QSqlError(QString(), QStringLiteral("Ya hay una transacción en curso.")));
+    if (dialecto_->motor() == Motor::SQLite) {
+        // A deferred transaction that reads first cannot wait for another writer when it
+        // comes to write: SQLite refuses it at once. This one takes the write lock up front,
+        // waiting the busy time-out for it.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            lanzar(q.lastError());
+    } else if (!db.transaction()) {
+        lanzar(db.lastError());
+    }
     enTransaccion_ = true;
 }
 

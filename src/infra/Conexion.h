@@ -63,6 +63,11 @@ public:
     // (18456, 4060, 1205, FreeTDS 20002..20020; 08xxx, 28xxx, 40001), 0x80040E14 the rest.
     static qint64 codigoOleDb(const QString& sqlState, int nativo);
 
+    // How long a statement waits for a lock another connection holds before it fails with
+    // EBaseBloqueada; taken by the connections opened afterwards.
+    static int SegundosEspera();
+    static void setSegundosEspera(int segundos);
+
 private:
     [[noreturn]] void lanzar(const QString& mensaje, qint64 codigo, int nativo) const;
     QString limpiar(QString mensaje) const;

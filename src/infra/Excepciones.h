@@ -72,6 +72,31 @@ private:
     int nativeError_;
 };
 
+// A lock of the company database that another station or program held longer than the
+// connection waits (Conexion::SegundosEspera): the step ends, nothing half-written stays.
+class EBaseBloqueada : public Exception {
+public:
+    explicit EBaseBloqueada(int segundos, QString operacion = {})
+        : Exception(texto(segundos, operacion)), segundos_(segundos), operacion_(std::move(operacion))
+    {}
+    QString className() const override { return QStringLiteral("EBaseBloqueada"); }
+    int segundos() const { return segundos_; }
+    // The data module's operation that met it; empty until one names itself.
+    const QString& operacion() const { return operacion_; }
+
+private:
+    static QString texto(int segundos, const QString& operacion)
+    {
+        return QStringLiteral("La base de datos de la empresa estuvo bloqueada por otra estación o programa más de %1 "
+                              "segundos%2. Lo que no se completó quedó como estaba: vuelva a intentarlo en un "
+                              "momento.")
+            .arg(segundos)
+            .arg(operacion.isEmpty() ? QString() : QStringLiteral(" (operación %1)").arg(operacion));
+    }
+    int segundos_;
+    QString operacion_;
+};
+
 // The suite's own error: a message, or a message-table number when the message is blank.
 class EQuil : public Exception {
 public:

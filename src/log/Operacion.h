@@ -47,6 +47,10 @@ auto Operacion(infra::Conexion& conexion, const QString& nombre, F&& cuerpo, Lin
                 // The first error is the one the user must see.
             }
         }
+        // The user is told which step met the lock: the innermost operation names it.
+        if (const auto* bloqueada = dynamic_cast<const infra::EBaseBloqueada*>(&e);
+            bloqueada && bloqueada->operacion().isEmpty())
+            throw infra::EBaseBloqueada(bloqueada->segundos(), nombre);
         throw;
     }
 }

@@ -3,6 +3,7 @@
 #include "framework/Mensajes.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/BloqueoEstaciones.h"
 #include "store/dmFacturaElectronicaAR.h"
 
 #include <cstdio>
@@ -103,10 +104,24 @@ void TappSinVentanas::RunApplication()
     auto& dm = store::TdmFacturaElectronicaAR::Instancia();
     const session::PedidoAutorizacion pedido = session::LineaComandos::DelProceso().pedido;
     QString mensaje;
-    if (!pedido.Rango())
-        dm.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);
-    else
-        dm.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
+    bool avisado = false;
+    dm.OnEspera = [&avisado](const QString& texto) {
+        if (!avisado)
+            sinventanas::Error(texto.left(1).toUpper() + texto.mid(1) + QStringLiteral("; se espera que termine."));
+        avisado = true;
+    };
+    try {
+        if (!pedido.Rango())
+            dm.ObtenerCAEComprobante(pedido.tipo, pedido.desde, mensaje);
+        else
+            dm.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
+    } catch (const store::EEstacionOcupada& e) {
+        dm.OnEspera = nullptr;
+        sinventanas::Error(e.message());
+        estado_ = store::EEstacionOcupada::kEstadoSalida;
+        return;
+    }
+    dm.OnEspera = nullptr;
     sinventanas::Salida(mensaje);
     estado_ = dm.UltimoResultado().TodosAutorizados() ? 0 : 1;
 }

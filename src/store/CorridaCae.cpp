@@ -148,7 +148,8 @@ QString CorridaCae::Pedir(std::vector<Comprobante>::iterator& sigue, std::vector
     // summary keeps the number order.
     Comprobante* cortado = nullptr;
     QString rechazo;
-    for (; sigue != fin && int(enviados.size()) < kMaximoPorPedido; ++sigue) {
+    const int maximo = almacen_.ComprobantesPorPedido();
+    for (; sigue != fin && int(enviados.size()) < maximo; ++sigue) {
         Comprobante& c = *sigue;
         // The authority takes only numbers that follow one another.
         if (!enviados.empty() && c.cbtDesde != enviados.back()->cbtHasta + 1)
@@ -240,8 +241,7 @@ void CorridaCae::Correr(std::vector<Comprobante> comprobantes)
     if (!TNvElectronicSalesAr::GetAuthentication(generacion, vencimiento, errorBiblioteca_)) {
         Escribir(logfile::ltError, kPrefijo + QStringLiteral("ObtenerCAE : sin ticket de acceso: ") + errorBiblioteca_);
         for (Comprobante& c : comprobantes) {
-            c.motivo = QStringLiteral("no se envió: no se obtuvo el ticket de acceso de la A.F.I.P. (%1)")
-                           .arg(errorBiblioteca_);
+            c.motivo = errorBiblioteca_;
             Anotar(c, EstadoComprobante::SinEnviar);
         }
         return;

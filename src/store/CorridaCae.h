@@ -15,7 +15,7 @@ namespace store {
 class TdmFacturaElectronicaAR;
 
 // One CAE run over a list of vouchers, by series (one type and point of sale, in number order):
-// each request carries up to kMaximoPorPedido consecutive numbers, each voucher taken (state "P"
+// each request carries up to the store's ComprobantesPorPedido() consecutive numbers, each voucher taken (state "P"
 // with the request's lot) before it goes, its own answer checked and stored, and the authorized
 // ones handed, with the answer in memory, to the emission. A voucher that is not authorized
 // stops its series for the run: the authority would refuse every later number. The store's operations write and

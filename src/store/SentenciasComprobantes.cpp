@@ -234,6 +234,26 @@ QString SentenciasComprobantes::lookupTalonario() const
     return QStringLiteral("select Talonario, Descrip, Sucursal from gva43 where doc_electr = 1");
 }
 
+namespace {
+QString recursoBloqueoCae(int puntoVenta)
+{
+    return Dialecto::texto(QStringLiteral("FacturaElectronicaAR.CAE.%1").arg(puntoVenta));
+}
+}  // namespace
+
+QString SentenciasComprobantes::tomarBloqueoCae(int puntoVenta) const
+{
+    return QStringLiteral("DECLARE @r int; EXEC @r = sp_getapplock @Resource = %1, @LockMode = 'Exclusive', "
+                          "@LockOwner = 'Session', @LockTimeout = 0; SELECT @r")
+        .arg(recursoBloqueoCae(puntoVenta));
+}
+
+QString SentenciasComprobantes::liberarBloqueoCae(int puntoVenta) const
+{
+    return QStringLiteral("EXEC sp_releaseapplock @Resource = %1, @LockOwner = 'Session'")
+        .arg(recursoBloqueoCae(puntoVenta));
+}
+
 QString SentenciasComprobantes::procesarComprobante(qint64 idGva12de, qint64 lote) const
 {
     // Taking the voucher and checking that it is still pending is one statement, so that

@@ -46,6 +46,11 @@ public:
     QString lookupTipoComp() const;
     QString lookupTalonario() const;
 
+    // SQL Server: the company-wide CAE lock of a point of sale for this session, without
+    // waiting; one row, 0 or more when granted.
+    QString tomarBloqueoCae(int puntoVenta) const;
+    QString liberarBloqueoCae(int puntoVenta) const;
+
     QString procesarComprobante(qint64 idGva12de, qint64 lote) const;
     QString resultadoGva12de(const QString& resultado, const QString& motivo, const QString& observacion, qint64 lote,
                              qint64 idGva12de) const;

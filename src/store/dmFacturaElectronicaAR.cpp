@@ -10,6 +10,7 @@
 #include "platform/CertificadoX509.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/BloqueoEstaciones.h"
 #include "store/CorridaCae.h"
 #include "store/EventosAfip.h"
 #include "store/Tablas.h"
@@ -147,8 +148,25 @@ void TdmFacturaElectronicaAR::Inicializar(const QString& directorioSistema, cons
     ObtenerLookupTalonario();
 }
 
+void TdmFacturaElectronicaAR::setComprobantesPorPedido(int cantidad)
+{
+    comprobantesPorPedido_ =
+        cantidad >= 1 && cantidad <= CorridaCae::kMaximoPorPedido ? cantidad : CorridaCae::kMaximoPorPedido;
+}
+
 void TdmFacturaElectronicaAR::IniciarSesion(session::TInicializacion& sesion)
 {
+    const auto numero = [&](const char* nombre) {
+        return config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QLatin1String(nombre))
+            .trimmed()
+            .toInt();
+    };
+    // Before the connection opens: it takes the wait for locks when it does.
+    infra::Conexion::setSegundosEspera(numero("SegundosEsperaBase"));
+    if (const int estaciones = numero("SegundosEsperaEstaciones"); estaciones > 0)
+        setSegundosEsperaEstaciones(estaciones);
+    // The authority's limit may be lower in production than the 250 of homologation.
+    setComprobantesPorPedido(numero("ComprobantesPorPedido"));
     setCadenaConexion(sesion.BaseEmpresa().connectionString());
     const auto cliente = config::TNvSysInfoGateWay::ObtenerCliente(sesion.ClaveInstalacion());
     // A setting that is not there keeps the default.
@@ -606,7 +624,14 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
                 throw infra::Exception(kBibliotecaSinIniciar + errorBiblioteca_);
             // The list stays in the order the run sends it.
             pendientes_.ordenar({QStringLiteral("punto_vta"), QStringLiteral("n_comp")});
-            corrida.Correr(Pendientes());
+            std::vector<Comprobante> lista = Pendientes();
+            std::vector<int> puntosVenta;
+            for (const Comprobante& c : lista)
+                puntosVenta.push_back(c.puntoVenta);
+            // Two stations sending the same numbers would make the authority refuse one of them.
+            BloqueoEstaciones estaciones(conexion_);
+            estaciones.Tomar(puntosVenta, segundosEsperaEstaciones_, OnEspera);
+            corrida.Correr(std::move(lista));
             return true;
         },
         Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + corrida.UltimoError() + u')'; });

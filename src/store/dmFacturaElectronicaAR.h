@@ -252,6 +252,14 @@ public:
     // Called after each voucher of a long run with the total, the count done and the
     // count rejected.
     std::function<void(int total, int actual, int rechazados)> OnProgreso;
+    // What a CAE run waits for before it starts (another station's run), while it waits.
+    std::function<void(const QString&)> OnEspera;
+    // The most vouchers one CAE request carries: 1 to CorridaCae::kMaximoPorPedido, the
+    // largest for anything else.
+    int ComprobantesPorPedido() const { return comprobantesPorPedido_; }
+    void setComprobantesPorPedido(int cantidad);
+    // How long a CAE run waits for another station's run on the same point of sale.
+    void setSegundosEsperaEstaciones(int segundos) { segundosEsperaEstaciones_ = segundos; }
 
 private:
     class Proceso;
@@ -306,6 +314,8 @@ private:
     QString enProceso_;  // what a second start is told while a run or an emission goes on
     ResultadoAutorizacion resultado_;
     ResumenCorrida resumen_;
+    int segundosEsperaEstaciones_ = 300;
+    int comprobantesPorPedido_ = 250;
     std::vector<Comprobante> resultadosCorrida_;  // each voucher of the last CAE run as it ended
 };
 

@@ -10,6 +10,7 @@
 #include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
+#include "store/BloqueoEstaciones.h"
 #include "store/Tablas.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "ui/AnchosColumnas.h"
@@ -143,9 +144,14 @@ public:
         dm.OnProgreso = [this](int total, int actual, int rechazados) {
             ventana_.ProgresoActualizar(total, actual, rechazados);
         };
+        dm.OnEspera = [this](const QString& texto) { ventana_.Aviso(texto); };
         ventana_.show();
     }
-    ~ProgresoEnCurso() { dm_.OnProgreso = nullptr; }
+    ~ProgresoEnCurso()
+    {
+        dm_.OnProgreso = nullptr;
+        dm_.OnEspera = nullptr;
+    }
     ProgresoEnCurso(const ProgresoEnCurso&) = delete;
     ProgresoEnCurso& operator=(const ProgresoEnCurso&) = delete;
 
@@ -656,6 +662,8 @@ void TfrmFacturaElectronicaAR::AutorizarDesdeLineaComandos()
             dm_.ObtenerCAERango(pedido.tipo, pedido.desde, pedido.hasta, mensaje);
         }
     } catch (const std::exception& error) {
+        if (dynamic_cast<const store::EEstacionOcupada*>(&error))
+            estadoSalida_ = store::EEstacionOcupada::kEstadoSalida;
         framework::TAplicacion::MostrarExcepcion(error);
         return;
     }

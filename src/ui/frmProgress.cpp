@@ -22,6 +22,7 @@ TfrmProgress::~TfrmProgress() = default;
 
 void TfrmProgress::ProgresoActualizar(int total, int actual, int rechazados)
 {
+    ui_->pbProgreso->resetFormat();
     // The maximum first, so that the position is not clipped by the previous run's total.
     ui_->pbProgreso->setMaximum(total);
     ui_->pbProgreso->setValue(actual);
@@ -29,6 +30,13 @@ void TfrmProgress::ProgresoActualizar(int total, int actual, int rechazados)
     ui_->lblTotal->setText(QString::number(total));
     ui_->lblCantRechazados->setText(QString::number(rechazados));
     // The run holds the main thread between vouchers.
+    QCoreApplication::processEvents();
+}
+
+void TfrmProgress::Aviso(const QString& texto)
+{
+    ui_->pbProgreso->setFormat(texto.left(1).toUpper() + texto.mid(1) + QStringLiteral("…"));
+    ui_->pbProgreso->setValue(0);
     QCoreApplication::processEvents();
 }
 

@@ -21,6 +21,8 @@ public:
 
     // Moves the bar and the counters, then lets the window repaint.
     void ProgresoActualizar(int total, int actual, int rechazados);
+    // What the run waits for before it can start, in the bar, until the first advance.
+    void Aviso(const QString& texto);
     // Emission runs have nothing rejected to count.
     void OcultarRechazados();
 

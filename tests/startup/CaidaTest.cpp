@@ -70,6 +70,8 @@ protected:
         estado_ = instalada.estado;
         sim_ = std::move(instalada.sim);
         inst_ = std::move(instalada.inst);
+        // Several requests in the range, so that a kill can fall between two of them.
+        startuptest::ParametrosInstalacion(inst_->demo()).escribir("ComprobantesPorPedido", "2");
         ASSERT_NO_FATAL_FAILURE(agregarPendientes());
     }
 
@@ -263,16 +265,41 @@ TEST_F(Caida, AKilledRangeRunAgainEndsAuthorizedOnceWithTheAuthoritysCae)
 }
 
 // The access ticket's request in flight: the authority gave a ticket the installation never
-// kept and gives no other while it lasts, so runs are refused, authorizing nothing, until it
-// expires; then the range completes. The simulator's tickets last seconds here, not hours.
+// kept and refuses the certificate another one for a while (seconds here, minutes at the
+// authority). A run in that while sends nothing and leaves the vouchers pending; once it is
+// over, or waited out by the library, the range completes.
 class CaidaTicket : public Caida {
 protected:
-    static constexpr int kSegundosTicket = 10;
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar({"--ticket-seconds", std::to_string(kSegundosTicket)})); }
+    static constexpr int kSegundosBloqueo = 8;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepararBloqueo(kSegundosBloqueo)); }
 
-    // Kills a run while its login is in flight, after the authority issued the ticket.
+    void prepararBloqueo(int segundos)
+    {
+        ASSERT_NO_FATAL_FAILURE(preparar({"--login-window", std::to_string(segundos)}));
+        ASSERT_NO_FATAL_FAILURE(configurarBiblioteca("segundosBloqueoIngreso", QString::number(segundos)));
+        ASSERT_NO_FATAL_FAILURE(configurarBiblioteca("reintentarIngreso", QStringLiteral("0")));
+    }
+
+    // Sets one element of the library's configuration file.
+    void configurarBiblioteca(const QString& elemento, const QString& valor)
+    {
+        const QString archivo = inst_->demo().directorioTrabajo + QStringLiteral("/RaDavivaruriZaradOrEvezode.xml");
+        QString config = logfile::readTextFile(archivo);
+        ASSERT_TRUE(config.contains(QStringLiteral("</configuracion>")));
+        const QString nuevo = QStringLiteral("<%1>%2</%1>").arg(elemento, valor);
+        const QRegularExpression anterior(QStringLiteral("<%1>[^<]*</%1>|<%1/>").arg(elemento));
+        if (config.contains(anterior))
+            config.replace(anterior, nuevo);
+        else
+            config.replace(QStringLiteral("</configuracion>"), nuevo + QStringLiteral("</configuracion>"));
+        ASSERT_TRUE(logfile::writeTextFile(archivo, config));
+    }
+
+    // Kills a run while its login is in flight, after the authority issued the ticket; the next
+    // run is refused, sends nothing and says why.
     void matarDuranteElIngreso(QElapsedTimer& desdeTicket)
     {
+        const QString estadosAntes = estados();
         sim_->control("delay=1000");
         const Corrida muerta = correrHastaEntrar([&](const QMap<QString, int>& antes, qint64) {
             const bool pedido = contadores().value(QStringLiteral("tickets")) > antes.value(QStringLiteral("tickets"));
@@ -283,52 +310,61 @@ protected:
         ASSERT_TRUE(muerta.muerto) << muerta;
         sim_->control("reset=1");
 
+        const int ingresos = contadores().value(QStringLiteral("requests.loginCms"));
         const Corrida rechazada = correrHastaEntrar();
         EXPECT_EQ(rechazada.estado, 1) << rechazada;
         EXPECT_EQ(contadores().value(QStringLiteral("authorized")), 0);
-        const QString motivo =
-            inst_->consultar(QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE N_COMP = '%1' AND T_COMP = 'FAC'")
-                                 .arg(numero(kPrimero)));
-        EXPECT_TRUE(motivo.contains(QStringLiteral("que esta instalación no recibió"))) << motivo.toStdString();
-        EXPECT_TRUE(motivo.contains(QStringLiteral("configure un segundo certificado"))) << motivo.toStdString();
+        EXPECT_EQ(contadores().value(QStringLiteral("requests.FECAESolicitar")), 0);
+        // One login for the whole run, not one per voucher.
+        EXPECT_EQ(contadores().value(QStringLiteral("requests.loginCms")), ingresos + 1);
+        EXPECT_EQ(estados(), estadosAntes) << "left pending as they were";
+        EXPECT_TRUE(rechazada.salida.contains(QStringLiteral("que esta instalación no recibió"))) << rechazada;
+        EXPECT_TRUE(rechazada.salida.contains(QStringLiteral("a más tardar el "))) << rechazada;
+        EXPECT_TRUE(rechazada.salida.contains(QStringLiteral("configure un segundo certificado"))) << rechazada;
     }
 };
 
-TEST_F(CaidaTicket, AKillWhileAskingForTheTicketHoldsRunsBackUntilItExpires)
+TEST_F(CaidaTicket, AKillWhileAskingForTheTicketHoldsRunsBackUntilTheRefusalEnds)
 {
     QElapsedTimer desdeTicket;
     ASSERT_NO_FATAL_FAILURE(matarDuranteElIngreso(desdeTicket));
 
     // The simulator counts whole seconds.
-    const qint64 resta = kSegundosTicket * 1000 + 1500 - desdeTicket.elapsed();
+    const qint64 resta = kSegundosBloqueo * 1000 + 1500 - desdeTicket.elapsed();
     if (resta > 0)
         QThread::msleep(ulong(resta));
     terminar();
     verificarFinal();
 }
 
-// The authority keeps one ticket per certificate: a second certificate of the company's CUIT
-// lets the next run through while the lost ticket still holds the first one.
+// The library waits the refusal out by itself, once, and the run goes on.
+TEST_F(CaidaTicket, ALostLoginClearsByItselfAfterTheRefusal)
+{
+    QElapsedTimer desdeTicket;
+    ASSERT_NO_FATAL_FAILURE(matarDuranteElIngreso(desdeTicket));
+    ASSERT_NO_FATAL_FAILURE(configurarBiblioteca("reintentarIngreso", QStringLiteral("1")));
+    ASSERT_LT(desdeTicket.elapsed(), kSegundosBloqueo * 1000) << "the refusal was over before the run";
+    const Corrida c = correrHastaEntrar();
+    EXPECT_EQ(c.estado, 0) << c;
+    EXPECT_GE(desdeTicket.elapsed(), kSegundosBloqueo * 1000);
+    verificarFinal();
+}
+
+// A second certificate of the company's CUIT lets the next run through at once while the lost
+// ticket still holds the first one.
 class CaidaTicketLargo : public CaidaTicket {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar({"--ticket-seconds", "3600"})); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(prepararBloqueo(3600)); }
 };
 
 TEST_F(CaidaTicketLargo, ASecondCertificateLetsTheNextRunThroughAtOnce)
 {
     QElapsedTimer desdeTicket;
     ASSERT_NO_FATAL_FAILURE(matarDuranteElIngreso(desdeTicket));
-    const QString archivo = inst_->demo().directorioTrabajo + QStringLiteral("/RaDavivaruriZaradOrEvezode.xml");
-    QString config = logfile::readTextFile(archivo);
-    ASSERT_TRUE(config.contains(QStringLiteral("</configuracion>")));
-    config.replace(QStringLiteral("</configuracion>"),
-                   QStringLiteral("<certificadoAlterno>%1/pki/client2.pem</certificadoAlterno><clavePrivadaAlterna>%1/"
-                                  "pki/client2.key</clavePrivadaAlterna></configuracion>")
-                       .arg(dir_.path()));
-    QFile f(archivo);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(config.toUtf8());
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(
+        configurarBiblioteca("certificadoAlterno", dir_.path() + QStringLiteral("/pki/client2.pem")));
+    ASSERT_NO_FATAL_FAILURE(
+        configurarBiblioteca("clavePrivadaAlterna", dir_.path() + QStringLiteral("/pki/client2.key")));
 
     const Corrida c = correrHastaEntrar();
     EXPECT_EQ(c.estado, 0) << c;

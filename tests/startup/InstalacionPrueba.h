@@ -4,10 +4,14 @@
 #include "Instalacion.h"
 #include "support/SimuladorAfip.h"
 
+#include "platform/SettingsStore.h"
+
 #include <QProcessEnvironment>
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -49,6 +53,33 @@ struct InstalacionConSimulador {
 };
 InstalacionConSimulador InstalarConSimulador(const QString& carpeta, const QString& estadoAfip,
                                              const std::vector<std::string>& opcionesSimulador = {});
+
+// The settings store of an installation, pointed at while the object lives, to write the
+// installation's own settings.
+class ParametrosInstalacion {
+public:
+    explicit ParametrosInstalacion(const instalacion::Demo& demo)
+        : rama_(QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\") + demo.clave)
+    {
+        platform::SettingsStore::setRoot(demo.settingsDir);
+    }
+    ~ParametrosInstalacion() { platform::SettingsStore::setRoot(QString()); }
+    ParametrosInstalacion(const ParametrosInstalacion&) = delete;
+    ParametrosInstalacion& operator=(const ParametrosInstalacion&) = delete;
+
+    void escribir(const char* nombre, const QString& valor)
+    {
+        EXPECT_TRUE(platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, rama_,
+                                                                     QLatin1String(nombre), valor));
+    }
+    void borrar(const char* nombre)
+    {
+        platform::SettingsStore::Instancia().deleteValue(platform::Raiz::Maquina, rama_, QLatin1String(nombre));
+    }
+
+private:
+    QString rama_;
+};
 
 // The environment the program runs with here: without windows, on the settings and common
 // data folders given.

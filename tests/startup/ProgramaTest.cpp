@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using startuptest::InstalacionPrueba;
+using startuptest::ParametrosInstalacion;
 
 namespace {
 
@@ -90,33 +91,6 @@ TEST(Programa, WithoutADisplayOnlyTheCommandLineAuthorizationRuns)
     EXPECT_EQ(e.estado, 2) << e;
     EXPECT_TRUE(e.error.contains(QStringLiteral("posición 7"))) << e;
 }
-
-// The settings store of an installation, pointed at while the object lives, to write the
-// installation's own settings.
-class ParametrosInstalacion {
-public:
-    explicit ParametrosInstalacion(const instalacion::Demo& demo)
-        : rama_(QStringLiteral("\\Software\\Norvel\\Brisa2000\\Llaves\\") + demo.clave)
-    {
-        platform::SettingsStore::setRoot(demo.settingsDir);
-    }
-    ~ParametrosInstalacion() { platform::SettingsStore::setRoot(QString()); }
-    ParametrosInstalacion(const ParametrosInstalacion&) = delete;
-    ParametrosInstalacion& operator=(const ParametrosInstalacion&) = delete;
-
-    void escribir(const char* nombre, const QString& valor)
-    {
-        ASSERT_TRUE(platform::SettingsStore::Instancia().writeString(platform::Raiz::Maquina, rama_,
-                                                                     QLatin1String(nombre), valor));
-    }
-    void borrar(const char* nombre)
-    {
-        platform::SettingsStore::Instancia().deleteValue(platform::Raiz::Maquina, rama_, QLatin1String(nombre));
-    }
-
-private:
-    QString rama_;
-};
 
 class ProgramaDemo : public ::testing::Test {
 protected:
@@ -248,18 +222,20 @@ TEST_F(ProgramaSimulador, OneVoucherThenARangeAreAuthorized)
 
 TEST_F(ProgramaSimulador, ARangeWithAVoucherThatCouldNotBeSentIsNotASuccess)
 {
-    // The authority already holds number 4 for another voucher: it refuses it as not the next.
+    // The authority already holds number 4 for another voucher: it refuses it as not the next,
+    // and with it number 5, which went in the same request.
     const Ejecucion e = autorizar({"FAC", "A000100000004", "A000100000005"});
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_TRUE(e.salida.startsWith(QStringLiteral("De los 2 comprobantes desde el número A000100000004 al "
-                                                   "A000100000005 se autorizaron 1, la A.F.I.P. rechazó 1 y quedaron "
+                                                   "A000100000005 se autorizaron 0, la A.F.I.P. rechazó 2 y quedaron "
                                                    "sin enviar 0.\n")))
         << e;
-    EXPECT_TRUE(e.salida.contains(QStringLiteral("\nAutorizados: 1. Rechazados por la A.F.I.P.: 1. No enviados: 0.\n")))
+    EXPECT_TRUE(e.salida.contains(QStringLiteral("\nAutorizados: 0. Rechazados por la A.F.I.P.: 2. No enviados: 0.\n")))
         << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("A000100000004"), QStringLiteral("A000100000005")),
-              QStringLiteral("R,A"));
-    EXPECT_EQ(sim_->contador("authorized"), 1);
+              QStringLiteral("R,R"));
+    EXPECT_EQ(sim_->contador("authorized"), 0);
+    EXPECT_EQ(sim_->contador("requests.FECAESolicitar"), 1);
 }
 
 TEST_F(ProgramaSimulador, ARejectedVoucherIsNotAnAuthorization)
@@ -276,7 +252,8 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
 {
     sim_->detener();
     const Ejecucion e = autorizar({"FAC", "B000100000002", "B000100000003"});
-    // The message and the exit status both tell what the store holds: stored "R", never sent.
+    // The message and the exit status both tell what the store holds: the login failed before
+    // any voucher was taken, so they stay as they were.
     EXPECT_TRUE(e.salida.startsWith(QStringLiteral("De los 2 comprobantes desde el número B000100000002 al "
                                                    "B000100000003 se autorizaron 0, la A.F.I.P. rechazó 0 y quedaron "
                                                    "sin enviar 2.\n")))
@@ -293,7 +270,7 @@ TEST_F(ProgramaSimulador, ARangeWhoseCallsAllFailedIsNotASuccess)
         << e;
     EXPECT_EQ(e.estado, 1) << e;
     EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000002"), QStringLiteral("B000100000003")),
-              QStringLiteral("R,R"));
+              QStringLiteral(","));
 }
 
 // An answer that brings the voucher twice, the second with another CAE, is not believed:
@@ -343,9 +320,9 @@ TEST_F(ProgramaSimulador, AnExpiredCertificateIsOneCauseAndTheVouchersAreNotSent
     EXPECT_TRUE(e.salida.contains(QStringLiteral("El certificado de la A.F.I.P. venció el "))) << e;
     EXPECT_TRUE(e.salida.contains(QStringLiteral("Renueve el certificado ante la A.F.I.P."))) << e;
     EXPECT_EQ(sim_->contador("requests"), 0);
-    const QString motivo = inst_->consultar(
-        QStringLiteral("SELECT MO_RECHAZO FROM gva12de WHERE T_COMP = 'FAC' AND N_COMP = 'B000100000002'"));
-    EXPECT_EQ(store::SituacionDe(QStringLiteral("R"), motivo), store::Situacion::NoEnviado) << motivo.toStdString();
+    // Nothing was taken: they stay pending as they were.
+    EXPECT_EQ(estados(QStringLiteral("FAC"), QStringLiteral("B000100000002"), QStringLiteral("B000100000003")),
+              QStringLiteral(","));
 }
 
 // A number the authority says is not the next one leads to the vouchers that hold it back.

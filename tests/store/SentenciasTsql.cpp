@@ -46,5 +46,7 @@ int main()
     s.agregar(QStringLiteral("SentenciasComprobantes.ImpLiqRni"), sql.impLiqRni("N/C", "A'000100000004", 5));
     s.agregar(QStringLiteral("SentenciasComprobantes.NumerosSiguientes"), sql.numerosSiguientes(3, "A000100000004"));
     s.agregar(QStringLiteral("SentenciasComprobantes.LineasIva"), sql.lineasIva());
+    s.agregar(QStringLiteral("SentenciasComprobantes.TomarBloqueoCae"), sql.tomarBloqueoCae(3));
+    s.agregar(QStringLiteral("SentenciasComprobantes.LiberarBloqueoCae"), sql.liberarBloqueoCae(3));
     return s.imprimir();
 }
