@@ -166,6 +166,11 @@ void ModeloDatos::AplicarFormatos(const TEdicion& edicion)
 
 int ModeloDatos::indice(const QString& campo) const
 {
+    // Callers mostly spell a field as it is declared, and walking many rows they ask for it
+    // once per row: the exact comparison is the cheap one.
+    for (size_t i = 0; i < columnas_.size(); ++i)
+        if (columnas_[i].campo.nombre == campo)
+            return int(i);
     for (size_t i = 0; i < columnas_.size(); ++i)
         if (columnas_[i].campo.nombre.compare(campo, Qt::CaseInsensitive) == 0)
             return int(i);
