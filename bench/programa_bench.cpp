@@ -9,8 +9,15 @@
 //     AbrirPendientes, the main window's first showing and its refresh, against a bare read
 //     of the same statement's rows measured here.
 //
+// (c) The main window on a company with 100,000 pending vouchers, each with its stored image
+//     and annex, in a process of its own: the time from the window's creation to its first
+//     painted pending grid (budget 2 s) and the process's resident peak, VmHWM (budget 150 MB).
+//     Baseline: a process of its own that logs on and reads the same statement's rows bare.
+//
 //   programa_bench [vouchers in the large database, 1000000 | an existing large database file]
 //                  [skip the large database: 0]
+//   programa_bench --ventana [pending vouchers, 100000 | FILE.db] [processes of each kind, 3]
+//                  (c) alone; FILE.db keeps the database of 100,000 there, or reads the one there
 #include "ui/frmFacturaElectronicaAR.h"
 
 #include "BaseGrande.h"
@@ -30,12 +37,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QUuid>
 
 #include <algorithm>
@@ -87,7 +96,8 @@ struct Corrida {
     QString salida, error;
 };
 
-Corrida correr(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& env)
+Corrida correr(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& env,
+               int esperaMs = 120000)
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -95,7 +105,7 @@ Corrida correr(const QString& programa, const QStringList& argumentos, const QPr
     QElapsedTimer t;
     t.start();
     p.start(programa, argumentos);
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(esperaMs)) {
         p.kill();
         p.waitForFinished();
         return c;
@@ -337,6 +347,170 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
     testsupport::SalirDemo();
 }
 
+// (c)
+constexpr int kPendientesVentana = 100000;
+constexpr double kPresupuestoVentanaMs = 2000;
+constexpr double kPresupuestoVentanaMb = 150;
+
+// The process's resident peak in MB, VmHWM of /proc/self/status; -1 where there is none.
+double picoResidenteMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& linea : f.readAll().split('\n'))
+        if (linea.startsWith("VmHWM:"))
+            return linea.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+// Marks the first paint of a view that shows rows.
+class PrimeraPintura : public QObject {
+public:
+    explicit PrimeraPintura(QTreeView* vista) : vista_(vista) { vista->viewport()->installEventFilter(this); }
+    bool pintada = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        // The paint runs right after the filter, inside the same event delivery.
+        if (e->type() == QEvent::Paint && vista_ && vista_->model() && vista_->model()->rowCount() > 0)
+            pintada = true;
+        return false;
+    }
+
+private:
+    QPointer<QTreeView> vista_;
+};
+
+// In the child process: "ventana" opens the main window, "lectura" reads the pending
+// statement's rows bare. Prints "<ms> <MB> <rows>".
+int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString& base)
+{
+    testsupport::InstalarDemo(opciones(raiz + QStringLiteral("/") + modo, base, nullptr, {}));
+    logfile::TLogFile::ReiniciarParaPruebas();
+    QString mensaje;
+    if (!testsupport::IngresarDemo(mensaje, QCoreApplication::applicationDirPath() + u'/'))
+        fallar(QStringLiteral("Login: ") + mensaje);
+    ui::TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget*, const QString& texto) {
+        fallar(QStringLiteral("Message: ") + texto);
+    };
+    framework::TAplicacion::OnException = [](const std::exception& e) { fallar(QString::fromUtf8(e.what())); };
+
+    store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
+    QElapsedTimer t;
+    int filas = 0;
+    double tiempo = 0;
+    if (modo == u"lectura") {
+        dm.IniciarSesion(session::Sesion());
+        t.start();
+        QSqlQuery q = dm.ADOConn().consultar(dm.Sentencias().pendientes(dm.ColumnaCondicionIva()), true);
+        const int columnas = q.record().count();
+        size_t suma = 0;
+        while (q.next()) {
+            for (int c = 0; c < columnas; ++c)
+                suma += size_t(q.value(c).isValid());
+            ++filas;
+        }
+        tiempo = ms(t);
+        if (suma == 0)
+            fallar(QStringLiteral("The pending statement read no values."));
+    } else {
+        t.start();
+        auto* ventana = framework::TFrmAncestroInicial::Crear<ui::TfrmFacturaElectronicaAR>(dm);
+        auto* grilla = ventana->findChild<QTreeView*>(QStringLiteral("cxGPendientes"));
+        if (!grilla)
+            fallar(QStringLiteral("The main window has no pending grid."));
+        PrimeraPintura pintura(grilla);
+        ventana->show();
+        while (!pintura.pintada && t.elapsed() < 1800000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        tiempo = ms(t);
+        if (!pintura.pintada)
+            fallar(QStringLiteral("The pending grid was never painted."));
+        filas = dm.ADOQPendientes().filas();
+        delete ventana;
+    }
+    std::printf("%.1f %.1f %d\n", tiempo, picoResidenteMb(), filas);
+    testsupport::SalirDemo();
+    return 0;
+}
+
+struct Medida {
+    double ms = 0, mb = 0;
+    int filas = 0;
+};
+
+Medida medirHijo(const QString& modo, const QString& raiz, const QString& base)
+{
+    const Corrida c = correr(QCoreApplication::applicationFilePath(), {QStringLiteral("--hijo"), modo, raiz, base},
+                             QProcessEnvironment::systemEnvironment(), 1800000);
+    const QStringList partes = c.salida.split(u'\n').value(c.salida.count(u'\n')).split(u' ');
+    if (c.estado != 0 || partes.size() != 3)
+        fallar(QStringLiteral("%1: status %2\n%3\n%4").arg(modo).arg(c.estado).arg(c.salida, c.error));
+    return {partes[0].toDouble(), partes[1].toDouble(), partes[2].toInt()};
+}
+
+// `archivo`: where to keep the database (else in the run's folder); one there already is only read.
+void ventanaConPendientes(const QString& raiz, int pendientes, const QString& archivo, int vueltas = 3)
+{
+    const QString base = archivo.isEmpty() ? raiz + QStringLiteral("/pendientes.db") : archivo;
+    QElapsedTimer t;
+    t.start();
+    const bool creada = !QFile::exists(base);
+    if (creada) {
+        std::printf("\n(c) Preparing a database of %d pending vouchers with their images...\n", pendientes);
+        std::fflush(stdout);
+        demodb::crearBaseGrande(base, pendientes, pendientes, true);
+    } else {
+        pendientes = contar(base);
+        std::printf("\n(c) The database %s, %d vouchers\n", qPrintable(base), pendientes);
+    }
+    double imagen = 0, anexo = 0;
+    {
+        const QString nombre = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+            db.setDatabaseName(base);
+            QSqlQuery q(db);
+            if (db.open() &&
+                q.exec(QStringLiteral("SELECT avg(length(img_typ)), avg(length(asc_anexo5)) FROM gva12de")) &&
+                q.next()) {
+                imagen = q.value(0).toDouble();
+                anexo = q.value(1).toDouble();
+            }
+        }
+        QSqlDatabase::removeDatabase(nombre);
+    }
+    std::printf("    %s %.1f s; each voucher's image %.0f characters, its annex %.0f, on average\n",
+                creada ? "created in" : "counted in", ms(t) / 1000, imagen, anexo);
+    std::fflush(stdout);
+
+    std::vector<double> tLectura, mLectura, tVentana, mVentana;
+    for (int i = 0; i < vueltas; ++i) {
+        const Medida l = medirHijo(QStringLiteral("lectura"), raiz, base);
+        const Medida v = medirHijo(QStringLiteral("ventana"), raiz, base);
+        if (l.filas != pendientes || v.filas != pendientes)
+            fallar(QStringLiteral("Pending rows: %1 read, %2 in the window, not %3")
+                       .arg(l.filas)
+                       .arg(v.filas)
+                       .arg(pendientes));
+        tLectura.push_back(l.ms);
+        mLectura.push_back(l.mb);
+        tVentana.push_back(v.ms);
+        mVentana.push_back(v.mb);
+    }
+    const double tl = mediana(tLectura), ml = mediana(mLectura), tv = mediana(tVentana), mv = mediana(mVentana);
+    std::printf("    %d pending vouchers; medians of %d processes of each kind\n", pendientes, vueltas);
+    std::printf("    bare read of the pending statement:      %8.1f ms   resident peak %6.1f MB\n", tl, ml);
+    std::printf(
+        "    main window, created to painted grid:    %8.1f ms   (budget %.0f ms) %s   ratio to bare read %.2f\n", tv,
+        kPresupuestoVentanaMs, tv <= kPresupuestoVentanaMs ? "OK" : "OVER", tv / tl);
+    std::printf(
+        "    main window, resident peak (VmHWM):      %8.1f MB   (budget %.0f MB) %s   ratio to bare read %.2f\n", mv,
+        kPresupuestoVentanaMb, mv <= kPresupuestoVentanaMb ? "OK" : "OVER", mv / ml);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -344,6 +518,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
     QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--hijo") == 0)
+        return medirEnProcesoPropio(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                    QString::fromLocal8Bit(argv[4]));
+    const bool soloVentana = argc > 1 && qstrcmp(argv[1], "--ventana") == 0;
     const QString primero = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString existente = QFile::exists(primero) ? QFileInfo(primero).absoluteFilePath() : QString();
     const int comprobantes = argc > 1 && existente.isEmpty() ? std::max(1000, std::atoi(argv[1])) : 1000000;
@@ -355,8 +533,17 @@ int main(int argc, char** argv)
     qputenv("FEAR_SETTINGS_DIR", (raiz + QStringLiteral("/settings")).toUtf8());
     qputenv("FEAR_COMMON_DATA_DIR", (raiz + QStringLiteral("/common")).toUtf8());
 
+    if (soloVentana) {
+        const QString segundo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+        const bool archivo = segundo.endsWith(QLatin1String(".db"));
+        ventanaConPendientes(raiz, argc > 2 && !archivo ? std::max(1, std::atoi(argv[2])) : kPendientesVentana,
+                             archivo ? QFileInfo(segundo).absoluteFilePath() : QString(),
+                             argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
+        return 0;
+    }
     autorizacionPorLineaDeComandos(raiz);
     if (!sinGrande)
         pendientesEnBaseGrande(raiz, comprobantes, existente);
+    ventanaConPendientes(raiz, kPendientesVentana, {});
     return 0;
 }

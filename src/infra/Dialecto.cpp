@@ -2,6 +2,7 @@
 
 #include "infra/Excepciones.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -315,9 +316,18 @@ QVariant DialectoSQLite::leerValor(const QVariant& valor, TipoCampo tipo) const
         return QVariant();
     if (tipo == TipoCampo::Hora)
         return QTime::fromString(s, Qt::ISODateWithMs);
-    QDateTime dt = QDateTime::fromString(QString(s).replace(u' ', u'T'), Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+    // A local time costs a look at the time zone each; a list of many rows repeats few dates.
+    thread_local QHash<QString, QDateTime> leidas;
+    auto hallada = leidas.constFind(s);
+    if (hallada == leidas.cend()) {
+        QDateTime dt = QDateTime::fromString(QString(s).replace(u' ', u'T'), Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0));
+        if (leidas.size() >= 4096)
+            leidas.clear();
+        hallada = leidas.insert(s, dt);
+    }
+    const QDateTime dt = *hallada;
     if (!dt.isValid())
         return valor;
     return tipo == TipoCampo::Fecha ? QVariant(dt.date()) : QVariant(dt);

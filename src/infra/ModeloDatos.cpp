@@ -3,6 +3,7 @@
 #include "infra/Excepciones.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -165,6 +166,11 @@ void ModeloDatos::AplicarFormatos(const TEdicion& edicion)
 
 int ModeloDatos::indice(const QString& campo) const
 {
+    // Callers mostly spell a field as it is declared, and walking many rows they ask for it
+    // once per row: the exact comparison is the cheap one.
+    for (size_t i = 0; i < columnas_.size(); ++i)
+        if (columnas_[i].campo.nombre == campo)
+            return int(i);
     for (size_t i = 0; i < columnas_.size(); ++i)
         if (columnas_[i].campo.nombre.compare(campo, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -238,10 +244,34 @@ void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QH
             if (c >= 0)
                 mapa.emplace_back(i, c);
         }
+        // A list of many rows repeats a few texts in most of its fields (types, states,
+        // customers, currencies): each keeps one copy, shared by its rows. A field whose texts
+        // do not repeat stops looking.
+        constexpr qsizetype kMaximoRepetidos = 2048;
+        struct Repetidos {
+            QSet<QString> textos;
+            bool activo = true;
+        };
+        std::vector<Repetidos> repetidos(columnas_.size());
         while (consulta.next()) {
             Fila fila(columnas_.size());
-            for (const auto& [origen, destino] : mapa)
-                fila[destino] = LeerCampo(consulta.value(origen), columnas_[destino], dialecto);
+            for (const auto& [origen, destino] : mapa) {
+                QVariant v = LeerCampo(consulta.value(origen), columnas_[destino], dialecto);
+                Repetidos& r = repetidos[destino];
+                if (r.activo && v.typeId() == QMetaType::QString) {
+                    const QString texto = v.toString();
+                    const auto hallado = r.textos.constFind(texto);
+                    if (hallado != r.textos.cend()) {
+                        v = *hallado;
+                    } else if (r.textos.size() < kMaximoRepetidos) {
+                        r.textos.insert(texto);
+                    } else {
+                        r.activo = false;
+                        r.textos = QSet<QString>();
+                    }
+                }
+                fila[destino] = std::move(v);
+            }
             calcular(fila);
             datos_.push_back(std::move(fila));
         }

@@ -95,8 +95,6 @@ Comprobante ComprobantePendiente(const infra::ModeloDatos& pendientes, int fila)
     c.loteDe = v("Lote_de");
     c.cae = v("Caicae").toString();
     c.vencimientoCae = fechaDe(v("caicae_vto"));
-    c.imagen = v("img_typ").toString();
-    c.anexo = v("asc_anexo5").toString();
     return c;
 }
 
@@ -120,8 +118,6 @@ Comprobante ComprobanteAutorizado(const infra::ModeloDatos& procesados, int fila
     c.estado = EstadoComprobante::Autorizado;
     c.cae = v("cae").toString();
     c.vencimientoCae = fechaDe(v("caicae_vto"));
-    c.imagen = v("img_typ").toString();
-    c.anexo = v("asc_anexo5").toString();
     return c;
 }
 

@@ -69,10 +69,6 @@ struct Comprobante {
     QDate vencimientoCae;
     QString observacion;  // its first observation code (gva12de.mo_no_cred)
 
-    // The stored picture and annex, for the emission.
-    QString imagen;
-    QString anexo;
-
     QChar letra() const { return nComp.isEmpty() ? QChar() : nComp.at(0); }
     // "FAC A000100000005", as messages name it.
     QString Nombre() const { return tComp + u' ' + nComp; }

@@ -11,6 +11,7 @@
 #include "log/LogFile.h"
 #include "store/DestinosTalonarios.h"
 #include "store/SentenciasComprobantes.h"
+#include "store/Tablas.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -129,8 +130,10 @@ ResultadoEmision EmisionComprobante::Emitir(const Comprobante& c, const DestinoT
 
     QStringList variables;
     emission::QrComprobante qr;
+    ImagenGuardada guardada;
     try {
         datos(variables, qr);
+        guardada = LeerImagen(c);
     } catch (const std::exception& e) {
         logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmitirComprobanteConCae"), e);
         const QString motivo = QStringLiteral("no se pudieron leer sus datos de impresión: ") + infra::MensajeDe(e);
@@ -144,7 +147,7 @@ ResultadoEmision EmisionComprobante::Emitir(const Comprobante& c, const DestinoT
     // Counted only once the printer took the whole job.
     if (imprimir) {
         QString error;
-        if (Renderizar(kImprimir, nombreArchivo, c.imagen, fondo, destino, variables, qr, &error)) {
+        if (Renderizar(kImprimir, nombreArchivo, guardada.imagen, fondo, destino, variables, qr, &error)) {
             r.impresion = Paso::Hecho;
             contar(QStringLiteral("se imprimió"),
                    [&] { emission::AuditarImpresion(conexion_, c.idGva12, c.idGva12de); });
@@ -169,11 +172,12 @@ ResultadoEmision EmisionComprobante::Emitir(const Comprobante& c, const DestinoT
                                            .arg(empresa_.directorioSalida, privada.errorString()));
         const QString carpeta = privada.path() + u'/';
         const QString pdf = carpeta + nombreArchivo;
-        const emission::ArchivosAnexos anexos = emission::ArmarAnexos(c.anexo, variables, carpeta);
+        const emission::ArchivosAnexos anexos = emission::ArmarAnexos(guardada.anexo, variables, carpeta);
         if (AntesDelPdf)
             AntesDelPdf(pdf);
         QString error;
-        if (!Renderizar(kPdf, pdf, emission::ExtraerPrimeraCopia(c.imagen), fondo, destino, variables, qr, &error)) {
+        if (!Renderizar(kPdf, pdf, emission::ExtraerPrimeraCopia(guardada.imagen), fondo, destino, variables, qr,
+                        &error)) {
             logfile::Escribir(logfile::ltForced,
                               QStringLiteral("EmitirComprobanteConCae: No se envia por correo el comprobante %1 %2 "
                                              "porque no se pudo generar su PDF")
@@ -238,6 +242,14 @@ bool EmisionComprobante::Renderizar(int tipo, const QString& archivo, const QStr
     if (!completo)
         BorrarArchivo(tipo == kPdf ? archivo : archivoImpreso);
     return completo;
+}
+
+ImagenGuardada EmisionComprobante::LeerImagen(const Comprobante& c)
+{
+    QSqlQuery q = conexion_.consultar(SentenciasComprobantes(conexion_.dialecto()).imagenComprobante(c.idGva12de));
+    if (!q.next())
+        throw infra::Exception(QStringLiteral("su imagen ya no está en la base de datos"));
+    return {infra::LeerCampo(q.value(0), columnaImagen(), conexion_.dialecto()).toString(), q.value(1).toString()};
 }
 
 emission::QrComprobante EmisionComprobante::Qr(const Comprobante& c) const

@@ -30,6 +30,12 @@ struct DatosEmpresaEmision {
     QString directorioSalida;  // with its trailing separator
 };
 
+// The stored picture of a voucher (gva12de.img_typ) and its annex (asc_anexo5).
+struct ImagenGuardada {
+    QString imagen;
+    QString anexo;
+};
+
 // Prints and mails authorized vouchers as their book says. Never raises: a step that fails
 // (the print data, the printer, the annex files, the PDF, the mail, a counter) is logged and
 // told in the result, and the other step still runs. A counter is written only after the
@@ -53,6 +59,11 @@ public:
     static bool Renderizar(int tipo, const QString& archivo, const QString& imagen, const QString& imagenTalonario,
                            const emission::DestinoImpresion& destino, const QStringList& variables,
                            const emission::QrComprobante& qr, QString* error = nullptr);
+
+    // What voucher `c` stored to be printed and mailed. The lists leave it out: a few KB a voucher
+    // would weigh on every list of many thousands. A database error, or a voucher no longer
+    // stored, raises.
+    ImagenGuardada LeerImagen(const Comprobante& c);
 
     // The authority's QR of a voucher at the place of its book; no text without a CAE.
     emission::QrComprobante Qr(const Comprobante& c) const;

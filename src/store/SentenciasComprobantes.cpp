@@ -92,8 +92,7 @@ QString SentenciasComprobantes::pendientes(const QString& columnaCondicionIva) c
         QStringLiteral("gva12.cotiz,"),
         kMoneda + u',',
         cliente("e_mail", "e_mail", "e_mail") + u',',
-        cliente(columnaCondicionIva, columnaCondicionIva, "cond_iva") + u',',
-        QStringLiteral("gva12de.img_typ, gva12de.asc_anexo5"),
+        cliente(columnaCondicionIva, columnaCondicionIva, "cond_iva"),
         QStringLiteral("from gva12"),
         QStringLiteral("join gva43 on (gva12.talonario = gva43.talonario)"),
         QStringLiteral("join gva12DE on (gva12.T_Comp = gva12DE.T_Comp and gva12.N_Comp = Gva12DE.N_Comp)"),
@@ -155,7 +154,7 @@ QString SentenciasComprobantes::procesadas(const QString& condiciones) const
         fecha("Cast (substring(gva12de.filler,3,6) as datetime)", 3) + QStringLiteral(" as ult_imp, ") +
         fecha("Cast ( substring(gva12de.filler,9,6)as datetime)", 9) + QStringLiteral(" as ult_Mail, ") +
         cliente("e_mail", "e_mail", "mail") +
-        QStringLiteral(", gva12de.img_typ, gva12de.asc_anexo5 from gva12 "
+        QStringLiteral(" from gva12 "
                        "join gva12de on (gva12.t_comp = gva12de.T_comp and gva12.n_comp = gva12de.n_comp) "
                        "left join gva14 on (gva12.cod_client=gva14.cod_client) "
                        "left join gva38 on (gva12.T_Comp = gva38.T_Comp and gva12.N_Comp = Gva38.N_Comp) "
@@ -201,6 +200,11 @@ QString SentenciasComprobantes::datosQr(qint64 idGva12) const
         QStringLiteral("where gva12.id_gva12 = %1").arg(idGva12),
     }
         .join(kSalto);
+}
+
+QString SentenciasComprobantes::imagenComprobante(qint64 idGva12de) const
+{
+    return QStringLiteral("select img_typ, asc_anexo5 from gva12de where id_gva12de = %1").arg(idGva12de);
 }
 
 QString SentenciasComprobantes::empresa() const

@@ -40,6 +40,9 @@ public:
     QString talonarios() const;
     // What the authority's QR of voucher `idGva12` carries, the issuer aside.
     QString datosQr(qint64 idGva12) const;
+    // The stored picture and annex of voucher `idGva12de`: the lists leave them out, each
+    // emission reads its voucher's alone.
+    QString imagenComprobante(qint64 idGva12de) const;
     QString empresa() const;
     QString lookupCliente() const;
     QString lookupVendedor() const;

@@ -74,8 +74,6 @@ std::vector<Columna> columnasPendientes()
         texto("mon_cte", "Moneda"),
         texto("e_mail"),
         texto("cond_iva"),
-        oem("img_typ"),
-        texto("asc_anexo5"),
         texto("calc_estado", "Estado"),
         texto("calc_consulta", "Motivo rechazo"),
     };
@@ -107,10 +105,10 @@ std::vector<Columna> columnasProcesados()
         fecha("caicae_vto", "Vto. C.A.E."),
         texto("e_mail"),
         entero("talonario", "Talonario"),
-        oem("img_typ"),
-        texto("asc_anexo5"),
     };
 }
+
+Columna columnaImagen() { return oem("img_typ"); }
 
 std::vector<Columna> columnasTalonarios()
 {

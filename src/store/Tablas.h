@@ -11,6 +11,8 @@ namespace store {
 // grids that show them.
 std::vector<infra::Columna> columnasPendientes();
 std::vector<infra::Columna> columnasProcesados();
+// A voucher's stored picture (gva12de.img_typ), which no list holds.
+infra::Columna columnaImagen();
 std::vector<infra::Columna> columnasTalonarios();
 std::vector<infra::Columna> columnasUltimosComprobantes();
 std::vector<infra::Columna> columnasLookupCliente();

@@ -89,9 +89,17 @@ void AnchosColumnas::Ajustar()
     for (int columna : std::as_const(alContenido_)) {
         if (delUsuario_.contains(columna) || cabecera_.isSectionHidden(columna))
             continue;
+        // Each different text is measured once: the columns that follow their content repeat a
+        // few values (types, states, customers) over many rows, and measuring is what costs.
         int texto = 0;
-        for (int fila = 0; fila < modelo_.rowCount(); ++fila)
-            texto = std::max(texto, metricas.horizontalAdvance(modelo_.index(fila, columna).data().toString()));
+        QSet<QString> medidos;
+        for (int fila = 0; fila < modelo_.rowCount(); ++fila) {
+            const QString valor = modelo_.index(fila, columna).data().toString();
+            if (!medidos.contains(valor)) {
+                medidos.insert(valor);
+                texto = std::max(texto, metricas.horizontalAdvance(valor));
+            }
+        }
         const int ancho = std::max(texto + Margen(), Minimo(columna));
         if (ancho > cabecera_.sectionSize(columna))
             Redimensionar(columna, ancho);

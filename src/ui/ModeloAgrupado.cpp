@@ -10,16 +10,33 @@ namespace ui {
 
 namespace {
 
-// Numbers as numbers, everything else as text ignoring case; nulls first.
-bool menor(const QVariant& a, const QVariant& b)
+// A value as it sorts: numbers as numbers, everything else as text ignoring case; nulls first.
+struct Clave {
+    bool nulo = true;
+    bool numero = false;
+    double valor = 0;
+    QString texto;
+
+    explicit Clave(const QVariant& v) : nulo(v.isNull())
+    {
+        if (nulo)
+            return;
+        bool ok = false;
+        const double d = v.typeId() == QMetaType::QString ? 0 : v.toDouble(&ok);
+        numero = ok;
+        valor = d;
+        if (!numero)
+            texto = v.toString();
+    }
+};
+
+bool menor(const Clave& a, const Clave& b)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && !b.isNull();
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    if (okA && okB && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
-        return x < y;
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
+    if (a.nulo || b.nulo)
+        return a.nulo && !b.nulo;
+    if (a.numero && b.numero)
+        return a.valor < b.valor;
+    return QString::compare(a.texto, b.texto, Qt::CaseInsensitive) < 0;
 }
 
 }  // namespace
@@ -52,23 +69,29 @@ void ModeloAgrupado::agrupar()
     if (!origen_)
         return;
     const int filas = origen_->rowCount();
-    std::vector<int> orden(filas);
-    for (int i = 0; i < filas; ++i)
-        orden[i] = i;
-    auto valor = [this](int fila, int columna) { return origen_->index(fila, columna).data(Qt::EditRole); };
-    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) {
-        const QVariant ga = valor(a, columnaGrupo_), gb = valor(b, columnaGrupo_);
-        if (menor(ga, gb))
+    // Each value is read and made comparable once: a list may hold a hundred thousand rows.
+    std::vector<Clave> grupo, orden;
+    grupo.reserve(filas);
+    orden.reserve(filas);
+    std::vector<int> filasOrdenadas(filas);
+    for (int i = 0; i < filas; ++i) {
+        filasOrdenadas[i] = i;
+        grupo.emplace_back(origen_->index(i, columnaGrupo_).data(Qt::EditRole));
+        orden.emplace_back(origen_->index(i, columnaOrden_).data(Qt::EditRole));
+    }
+    std::stable_sort(filasOrdenadas.begin(), filasOrdenadas.end(), [&](int a, int b) {
+        if (menor(grupo[a], grupo[b]))
             return true;
-        if (menor(gb, ga))
+        if (menor(grupo[b], grupo[a]))
             return false;
-        return menor(valor(a, columnaOrden_), valor(b, columnaOrden_));
+        return menor(orden[a], orden[b]);
     });
     ubicacion_.assign(filas, {-1, -1});
-    for (const int fila : orden) {
-        const QVariant clave = valor(fila, columnaGrupo_);
-        if (grupos_.empty() || menor(grupos_.back().clave, clave) || menor(clave, grupos_.back().clave))
-            grupos_.push_back({clave, {}});
+    int anterior = -1;
+    for (const int fila : filasOrdenadas) {
+        if (anterior < 0 || menor(grupo[anterior], grupo[fila]) || menor(grupo[fila], grupo[anterior]))
+            grupos_.push_back({origen_->index(fila, columnaGrupo_).data(Qt::EditRole), {}});
+        anterior = fila;
         ubicacion_[fila] = {int(grupos_.size()) - 1, int(grupos_.back().filas.size())};
         grupos_.back().filas.push_back(fila);
     }

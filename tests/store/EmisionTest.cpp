@@ -130,8 +130,6 @@ protected:
         c.tComp = QStringLiteral("FAC");
         c.nComp = nComp;
         c.eMail = eMail;
-        c.imagen = uno("SELECT IMG_TYP FROM gva12de" + donde).toString();
-        c.anexo = uno("SELECT ASC_ANEXO5 FROM gva12de" + donde).toString();
         store::EmisionComprobante emisor = dm_->Emision();
         emisor.AntesDelPdf = antesDelPdf_;
         const store::DestinosTalonarios libros = store::DestinosTalonarios::De(dm_->dxMDTalonarios());
@@ -429,6 +427,74 @@ TEST_F(Emision, TheAuthorizedListShowsWhatEachRunDid)
     comoEnLaBase(nuevo);
     EXPECT_EQ(enLista(nuevo, "cae").toString().trimmed(), "74000000000011");
     EXPECT_EQ(dm_->ContarSeleccionados(), 2);
+}
+
+// Neither list holds the vouchers' pictures and annexes, a few KB each: each emission reads its
+// voucher's own as it goes, so what is printed and mailed is what is stored then. A voucher whose
+// picture cannot be read fails alone, with the reason, and the others still go out.
+TEST_F(Emision, TheListsHoldNoPictureAndEachEmissionReadsItsVouchersOwn)
+{
+    ASSERT_TRUE(dm_->ObtenerProcesadas({.talonario = 1}));
+    store::ModeloProcesados& p = dm_->dxMDProcesados();
+    const infra::ModeloDatos* listas[] = {&dm_->ADOQPendientes(), &p};
+    for (const infra::ModeloDatos* lista : listas) {
+        ASSERT_FALSE(lista->vacio());
+        EXPECT_EQ(lista->indice("img_typ"), -1);
+        EXPECT_EQ(lista->indice("asc_anexo5"), -1);
+    }
+    ASSERT_GE(p.filas(), 2);
+    p.asignar(0, "seleccion", true);
+    p.asignar(1, "seleccion", true);
+    cargarTalonario(true);
+    const QString perdido = p.valor(0, "N_Comp").toString();
+    const QString emitido = p.valor(1, "N_Comp").toString();
+    const QString eMail = p.valor(1, "e_mail").toString();
+    ASSERT_FALSE(eMail.isEmpty());
+
+    // Changed after the list was read: the emission must print and mail these.
+    ejecutar("UPDATE gva12de SET IMG_TYP = replace(IMG_TYP, '>FACTURA<', '>RELEIDA<'), "
+             "ASC_ANEXO5 = replace(ASC_ANEXO5, 'LITORAL', 'RELEIDO') WHERE T_COMP = 'FAC' AND N_COMP = '" +
+             emitido + "'");
+    const QString imagen = valor("SELECT IMG_TYP FROM gva12de", emitido);
+    ASSERT_TRUE(imagen.contains(">RELEIDA<"));
+    ASSERT_TRUE(valor("SELECT ASC_ANEXO5 FROM gva12de", emitido).contains("RELEIDO"));
+    ejecutar("DELETE FROM gva12de WHERE T_COMP = 'FAC' AND N_COMP = '" + perdido + "'");
+    const Contadores antes = contadores(emitido);
+
+    EXPECT_TRUE(dm_->EmitirSeleccionados());
+
+    const store::ResumenCorrida& r = dm_->UltimoResumen();
+    EXPECT_EQ(r.impresos, 1);
+    EXPECT_EQ(r.enviados, 1);
+    EXPECT_EQ(r.fallasImpresion, 1);
+    EXPECT_EQ(r.fallasCorreo, 1);
+    const QString motivo =
+        QStringLiteral("no se pudieron leer sus datos de impresión: su imagen ya no está en la base de datos");
+    EXPECT_EQ(r.atencion, (QStringList{"FAC " + perdido + ": no se imprimió, " + motivo,
+                                       "FAC " + perdido + ": no se envió por correo, " + motivo}));
+
+    // Every copy of the stored picture on paper, copy 1 in the mail, the annex as stored.
+    ASSERT_EQ(impresos().size(), 1);
+    EXPECT_TRUE(impresos()[0].endsWith("FAC" + emitido + ".pdf")) << impresos()[0].toStdString();
+    EXPECT_EQ(paginasPdf(impreso()), copias(imagen));
+    EXPECT_TRUE(testsupport::Ejecutar("pdftotext", {impresos()[0], "-"}).contains("RELEIDA"));
+    const QList<ServidorSmtp::Mensaje> mensajes = smtp_->mensajes();
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_EQ(mensajes[0].para, QStringList{eMail});
+    ASSERT_EQ(mensajes[0].adjuntos.size(), 4);
+    EXPECT_EQ(mensajes[0].adjuntos[1].nombre, "FAC" + emitido + ".pdf");
+    EXPECT_EQ(paginasPdf(mensajes[0].adjuntos[1].datos), copias(emission::ExtraerPrimeraCopia(imagen)));
+    const QString correo = entorno_.raiz() + QStringLiteral("/correo.pdf");
+    QFile f(correo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(mensajes[0].adjuntos[1].datos);
+    f.close();
+    EXPECT_TRUE(testsupport::Ejecutar("pdftotext", {correo, "-"}).contains("RELEIDA"));
+    EXPECT_TRUE(mensajes[0].adjuntos[0].nombre.startsWith("CAB_ORIG_EMISOR"));
+    EXPECT_TRUE(mensajes[0].adjuntos[0].datos.contains("RELEIDO"));
+    EXPECT_EQ(contadores(emitido).impresiones, antes.impresiones + 1);
+    EXPECT_EQ(contadores(emitido).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+    EXPECT_EQ(temporales(), QStringList());
 }
 
 // "Probar correo": a short message to the company's own address through its server, and what the

@@ -25,8 +25,7 @@ TEST(LeerCampo, VoucherImagesComeBackAsTheirStoredBytes)
         return *std::find_if(columnas.begin(), columnas.end(),
                              [&](const infra::Columna& c) { return c.campo.nombre == QLatin1String(nombre); });
     };
-    const infra::Columna imagenPendiente = columna(store::columnasPendientes(), "img_typ");
-    const infra::Columna imagenProcesado = columna(store::columnasProcesados(), "img_typ");
+    const infra::Columna imagen = store::columnaImagen();
     const infra::Columna razonSocial = columna(store::columnasProcesados(), "razon_soci");
     const QString bytes = QString::fromLatin1("cr\x82"
                                               "dito G\x9A"
@@ -41,14 +40,13 @@ TEST(LeerCampo, VoucherImagesComeBackAsTheirStoredBytes)
         QString leido, esperado;
     };
     const Caso casos[] = {
-        {"pendiente, SQL Server", imagenPendiente, sqlServer, delDriver, bytes},
-        {"procesado, SQL Server", imagenProcesado, sqlServer, delDriver, bytes},
-        {"procesado, SQLite", imagenProcesado, sqlite, bytes, bytes},
+        {"imagen, SQL Server", imagen, sqlServer, delDriver, bytes},
+        {"imagen, SQLite", imagen, sqlite, bytes, bytes},
         {"otro texto, SQL Server", razonSocial, sqlServer, delDriver, delDriver},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(infra::LeerCampo(QVariant(c.leido), c.columna, c.dialecto).toString(), c.esperado) << c.nombre;
-    EXPECT_TRUE(infra::LeerCampo(QVariant(), imagenProcesado, sqlServer).isNull());
+    EXPECT_TRUE(infra::LeerCampo(QVariant(), imagen, sqlServer).isNull());
 }
 
 TEST(ModeloDatos, ShowsFieldsThroughTheCompanyFormats)

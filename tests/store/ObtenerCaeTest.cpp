@@ -264,9 +264,11 @@ TEST_F(CaeSqlite, TheVoucherOwnAnswerDecidesTheEmissionAndOnlyWhenAsked)
                            .toString());
     EXPECT_FALSE(e.eMail.isEmpty());
     const QString donde = " FROM gva12de WHERE N_COMP = 'A000100000004' AND T_COMP = 'FAC'";
-    EXPECT_EQ(e.imagen, uno("SELECT IMG_TYP" + donde).toString());
-    EXPECT_FALSE(e.imagen.isEmpty());
-    EXPECT_EQ(e.anexo, uno("SELECT ASC_ANEXO5" + donde).toString());
+    // Its picture and annex are read by the emission, from the voucher it names.
+    const store::ImagenGuardada guardada = dm_->Emision().LeerImagen(e);
+    EXPECT_EQ(guardada.imagen, uno("SELECT IMG_TYP" + donde).toString());
+    EXPECT_FALSE(guardada.imagen.isEmpty());
+    EXPECT_EQ(guardada.anexo, uno("SELECT ASC_ANEXO5" + donde).toString());
     // The answer goes to the emission in memory.
     EXPECT_EQ(e.estado, store::EstadoComprobante::Autorizado);
     EXPECT_EQ(e.cae, "74000000000003");

@@ -58,7 +58,6 @@ TEST_P(Procesadas, ListsEveryAuthorizedVoucherWithoutFilters)
     EXPECT_EQ(campo("FAC", "A000100000001", "ult_imp").toDateTime(), QDateTime(emitido.addDays(1), QTime(0, 0)));
     EXPECT_EQ(campo("FAC", "A000100000001", "ult_mail").toDateTime(), QDateTime(emitido.addDays(1), QTime(0, 0)));
     EXPECT_EQ(campo("FAC", "A000100000001", "caicae_vto").toDateTime(), QDateTime(emitido.addDays(10), QTime(0, 0)));
-    EXPECT_FALSE(campo("FAC", "A000100000001", "img_typ").toString().isEmpty());
     // The occasional customer's name and address come from gva38.
     EXPECT_EQ(campo("FAC", "A000100000003", "razon_soci").toString(), "Transportes del Sur S.R.L.");
     EXPECT_EQ(campo("FAC", "A000100000003", "mon_cte").toString(), "Extranjera");

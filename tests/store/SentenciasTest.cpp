@@ -44,8 +44,7 @@ TEST(SentenciasSqlServer, PendingQuery)
         "gva12.cotiz,\r\n"
         "case when gva12.mon_cte = 1 then 'Local' else 'Extranjera' end as mon_cte,\r\n"
         "case when gva12.cod_client = '000000' then gva38.e_mail else gva14.e_mail end as e_mail,\r\n"
-        "case when gva12.cod_client = '000000' then gva38.COND_IVA else gva14.COND_IVA end as cond_iva,\r\n"
-        "gva12de.img_typ, gva12de.asc_anexo5\r\n"
+        "case when gva12.cod_client = '000000' then gva38.COND_IVA else gva14.COND_IVA end as cond_iva\r\n"
         "from gva12\r\n"
         "join gva43 on (gva12.talonario = gva43.talonario)\r\n"
         "join gva12DE on (gva12.T_Comp = gva12DE.T_Comp and gva12.N_Comp = Gva12DE.N_Comp)\r\n"
@@ -70,8 +69,7 @@ const QString kProcesadas = QStringLiteral(
     "gva12.cod_vended, gva12.cant_imp, Cast ( substring(gva12de.filler,1,2)as int) as Cant_Mail, "
     "Cast (substring(gva12de.filler,3,6) as datetime) as ult_imp, "
     "Cast ( substring(gva12de.filler,9,6)as datetime) as ult_Mail, "
-    "case when gva12.cod_client = '000000' then gva38.e_mail else gva14.e_mail end as mail, "
-    "gva12de.img_typ, gva12de.asc_anexo5 from gva12 "
+    "case when gva12.cod_client = '000000' then gva38.e_mail else gva14.e_mail end as mail from gva12 "
     "join gva12de on (gva12.t_comp = gva12de.T_comp and gva12.n_comp = gva12de.n_comp) "
     "left join gva14 on (gva12.cod_client=gva14.cod_client) "
     "left join gva38 on (gva12.T_Comp = gva38.T_Comp and gva12.N_Comp = Gva38.N_Comp) "
@@ -127,12 +125,13 @@ TEST(SentenciasSqlServer, StateUpdatesAndReads)
         kSql.impLiqRni("N/C", "A'000100000004", 5),
         "select sum(importe) imp_rni from gva42 Where T_Comp = 'N/C' and       n_comp = 'A''000100000004' and      "
         "(cod_alicuo = 90 or cod_alicuo = 5) ");
+    EXPECT_EQ(kSql.imagenComprobante(14), "select img_typ, asc_anexo5 from gva12de where id_gva12de = 14");
     EXPECT_EQ(kSql.lineasIva(), "select cod_alicuo, importe from gva42 where t_comp = ? and n_comp = ? and cod_alicuo "
                                 "between 1 and 20 order by cod_alicuo");
     // The installation's column of the customers' VAT condition, in both of their tables.
     EXPECT_TRUE(kSql.pendientes("CONDICION_2")
                     .contains("case when gva12.cod_client = '000000' then gva38.CONDICION_2 else gva14.CONDICION_2 end "
-                              "as cond_iva,\r\n"));
+                              "as cond_iva\r\n"));
 }
 
 TEST(SentenciasSqlServer, BooksCompanyAndLookups)
@@ -165,6 +164,7 @@ TEST(SentenciasSQLite, DialectPieces)
     EXPECT_FALSE(pendientes.contains("group by"));
     EXPECT_TRUE(pendientes.endsWith("where rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
     EXPECT_TRUE(s.procesadas(QString()).contains("fecha_yymmdd(substring(gva12de.filler,9,6)) as ult_Mail"));
+    EXPECT_EQ(s.imagenComprobante(3), "select img_typ, asc_anexo5 from gva12de where id_gva12de = 3");
     EXPECT_TRUE(s.procesarComprobante(3, 7).endsWith("rtrim(gva12de.estado_de) collate nocase in ('P','R','')"));
     EXPECT_TRUE(s.resultadoGva12de("A", "", "", 7, 3).endsWith("rtrim(gva12de.estado_de) collate nocase <> 'A'"));
     EXPECT_EQ(s.resultadoGva12("", QDate(1800, 1, 1), 3),

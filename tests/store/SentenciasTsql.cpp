@@ -30,6 +30,7 @@ int main()
               sql.procesadas(sql.filtroProcesadas(todos)));
     s.agregar(QStringLiteral("SentenciasComprobantes.Talonarios"), sql.talonarios());
     s.agregar(QStringLiteral("SentenciasComprobantes.DatosQr"), sql.datosQr(12));
+    s.agregar(QStringLiteral("SentenciasComprobantes.ImagenComprobante"), sql.imagenComprobante(14));
     s.agregar(QStringLiteral("SentenciasComprobantes.Empresa"), sql.empresa());
     s.agregar(QStringLiteral("SentenciasComprobantes.LookupCliente"), sql.lookupCliente());
     s.agregar(QStringLiteral("SentenciasComprobantes.LookupVendedor"), sql.lookupVendedor());

@@ -3,6 +3,9 @@
 #include "Imagen.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,33 @@ TEST(BaseGrande, DejaPendientesUnosCientosPorMillon)
     const QList<QPair<int, int>> casos = {{1, 1}, {1999, 1}, {4000, 2}, {6000, 3}, {1000000, 500}, {0, 0}};
     for (const auto& [comprobantes, pendientes] : casos)
         EXPECT_EQ(pendientesBaseGrande(comprobantes), pendientes) << comprobantes;
+}
+
+TEST(BaseGrande, DejaPendientesLosPedidosConSusImagenes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archivo = dir.filePath(QStringLiteral("pendientes.db"));
+    crearBaseGrande(archivo, 30, 30, false);
+    EXPECT_THROW(crearBaseGrande(dir.filePath(QStringLiteral("otra.db")), 10, 11, false), EDemoDb);
+    EXPECT_THROW(crearBaseGrande(dir.filePath(QStringLiteral("otra.db")), 10, -1, false), EDemoDb);
+
+    QMap<QString, int> estados;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pendientes"));
+        db.setDatabaseName(archivo);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ESTADO_DE, count(*), min(length(IMG_TYP)), min(length(ASC_ANEXO5)) "
+                                          "FROM gva12de GROUP BY 1")));
+        while (q.next()) {
+            estados[q.value(0).toString()] = q.value(1).toInt();
+            EXPECT_GT(q.value(2).toInt(), 1000);
+            EXPECT_GT(q.value(3).toInt(), 100);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pendientes"));
+    EXPECT_EQ(estados, (QMap<QString, int>{{"", 10}, {"P", 10}, {"R", 10}}));
 }
 
 TEST(ImagenComprobante, RespetaElLenguajeDeImagenes)

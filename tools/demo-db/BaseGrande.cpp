@@ -104,8 +104,15 @@ int pendientesBaseGrande(int comprobantes)
 
 void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, const QDate& hoy)
 {
+    crearBaseGrande(archivo, comprobantes, pendientesBaseGrande(comprobantes), reemplazar, hoy);
+}
+
+void crearBaseGrande(const QString& archivo, int comprobantes, int pendientes, bool reemplazar, const QDate& hoy)
+{
     if (comprobantes < 1)
         throw EDemoDb(QStringLiteral("La cantidad de comprobantes debe ser mayor que cero."));
+    if (pendientes < 0 || pendientes > comprobantes)
+        throw EDemoDb(QStringLiteral("La cantidad de pendientes debe estar entre 0 y %1.").arg(comprobantes));
     ArchivoNuevo nuevo(archivo, reemplazar);
     const QString fondo = rutaImagenFondo(archivo);
     escribirImagenFondo(fondo);
@@ -127,7 +134,6 @@ void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar, 
             base.insertar(fila);
 
         const QList<Cliente> clientes = clientesDemo();
-        const int pendientes = pendientesBaseGrande(comprobantes);
         const int primeroPendiente = comprobantes - pendientes;
         const QString vendedores[] = {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")};
         QHash<int, qint64> ultimos;

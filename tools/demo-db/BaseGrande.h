@@ -14,5 +14,8 @@ int pendientesBaseGrande(int comprobantes);
 // and carry images and annexes; the others are authorized and carry neither.
 void crearBaseGrande(const QString& archivo, int comprobantes, bool reemplazar,
                      const QDate& hoy = QDate::currentDate());
+// The same with the last `pendientes` of them pending (0 to `comprobantes`).
+void crearBaseGrande(const QString& archivo, int comprobantes, int pendientes, bool reemplazar,
+                     const QDate& hoy = QDate::currentDate());
 
 }  // namespace demodb
