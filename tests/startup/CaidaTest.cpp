@@ -9,6 +9,7 @@
 #include "support/Entorno.h"
 #include "support/SimuladorAfip.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -55,6 +56,21 @@ std::ostream& operator<<(std::ostream& os, const Corrida& c)
                   : c.colgado ? "hung"
                               : "status " + std::to_string(c.estado))
               << "\nstdout: " << c.salida.toStdString() << "\nstderr: " << c.error.toStdString();
+}
+
+// Sets one element of an installation's library configuration file.
+void configurarBibliotecaDe(const InstalacionPrueba& inst, const QString& elemento, const QString& valor)
+{
+    const QString archivo = inst.demo().directorioTrabajo + QStringLiteral("/RaDavivaruriZaradOrEvezode.xml");
+    QString config = logfile::readTextFile(archivo);
+    ASSERT_TRUE(config.contains(QStringLiteral("</configuracion>")));
+    const QString nuevo = QStringLiteral("<%1>%2</%1>").arg(elemento, valor);
+    const QRegularExpression anterior(QStringLiteral("<%1>[^<]*</%1>|<%1/>").arg(elemento));
+    if (config.contains(anterior))
+        config.replace(anterior, nuevo);
+    else
+        config.replace(QStringLiteral("</configuracion>"), nuevo + QStringLiteral("</configuracion>"));
+    ASSERT_TRUE(logfile::writeTextFile(archivo, config));
 }
 
 class Caida : public ::testing::Test {
@@ -280,19 +296,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(configurarBiblioteca("reintentarIngreso", QStringLiteral("0")));
     }
 
-    // Sets one element of the library's configuration file.
     void configurarBiblioteca(const QString& elemento, const QString& valor)
     {
-        const QString archivo = inst_->demo().directorioTrabajo + QStringLiteral("/RaDavivaruriZaradOrEvezode.xml");
-        QString config = logfile::readTextFile(archivo);
-        ASSERT_TRUE(config.contains(QStringLiteral("</configuracion>")));
-        const QString nuevo = QStringLiteral("<%1>%2</%1>").arg(elemento, valor);
-        const QRegularExpression anterior(QStringLiteral("<%1>[^<]*</%1>|<%1/>").arg(elemento));
-        if (config.contains(anterior))
-            config.replace(anterior, nuevo);
-        else
-            config.replace(QStringLiteral("</configuracion>"), nuevo + QStringLiteral("</configuracion>"));
-        ASSERT_TRUE(logfile::writeTextFile(archivo, config));
+        ASSERT_NO_FATAL_FAILURE(configurarBibliotecaDe(*inst_, elemento, valor));
     }
 
     // Kills a run while its login is in flight, after the authority issued the ticket; the next
@@ -369,6 +375,57 @@ TEST_F(CaidaTicketLargo, ASecondCertificateLetsTheNextRunThroughAtOnce)
     const Corrida c = correrHastaEntrar();
     EXPECT_EQ(c.estado, 0) << c;
     EXPECT_EQ(contadores().value(QStringLiteral("tickets")), 2);
+    verificarFinal();
+}
+
+// Two stations of one company, each with an installation of its own (working folder, settings)
+// on one company database and one certificate, run the same range at once against an authority
+// that answers in 300 ms: every voucher is authorized once, in order, with one login between
+// them (their ticket folder is shared), no refusal and no database error.
+class DosEstaciones : public Caida {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(preparar({}));
+        otra_ = inst_->otraEstacion();
+        startuptest::ParametrosInstalacion(otra_->demo()).escribir("ComprobantesPorPedido", "2");
+    }
+
+    std::unique_ptr<QProcess> iniciarEn(const InstalacionPrueba& inst)
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(startuptest::EntornoSinVentanas(inst.demo().settingsDir, inst.demo().commonDataDir));
+        p->start(QStringLiteral(PROGRAMA),
+                 inst.argumentos(QStringLiteral("2949"), {QStringLiteral("FAC"), numero(kPrimero), numero(kUltimo)}));
+        return p;
+    }
+
+    std::unique_ptr<InstalacionPrueba> otra_;
+};
+
+TEST_F(DosEstaciones, TheSameRangeAtOnceIsAuthorizedOnceWithOneLogin)
+{
+    const QString tickets = dir_.path() + QStringLiteral("/tickets");
+    ASSERT_TRUE(QDir().mkpath(tickets));
+    for (const InstalacionPrueba* i : {inst_.get(), otra_.get()})
+        ASSERT_NO_FATAL_FAILURE(configurarBibliotecaDe(*i, QStringLiteral("carpetaTickets"), tickets));
+    sim_->control("delay=300");
+
+    std::unique_ptr<QProcess> estaciones[] = {iniciarEn(*inst_), iniciarEn(*otra_)};
+    for (auto& p : estaciones) {
+        ASSERT_TRUE(p->waitForFinished(2 * kMsPorCorrida)) << "hung";
+        const QString salida = QString::fromUtf8(p->readAllStandardOutput());
+        const QString error = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_EQ(p->exitCode(), 0) << salida.toStdString() << error.toStdString();
+        // Both tell the truth: the range is authorized, by whichever station it was.
+        EXPECT_TRUE(salida.startsWith(QStringLiteral("Se generaron las facturas desde el número %1 al %2")
+                                          .arg(numero(kPrimero), numero(kUltimo))) ||
+                    salida.contains(QStringLiteral("ya estaban autorizados")))
+            << salida.toStdString();
+        EXPECT_FALSE(salida.contains(QStringLiteral("10016"))) << salida.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("base de datos"))) << error.toStdString();
+    }
+    EXPECT_EQ(contadores().value(QStringLiteral("tickets")), 1);
     verificarFinal();
 }
 

@@ -33,14 +33,26 @@ void conBase(const QString& archivo, F trabajo)
 
 }  // namespace
 
-InstalacionPrueba::InstalacionPrueba(instalacion::OpcionesDemo opciones)
+InstalacionPrueba::InstalacionPrueba(instalacion::OpcionesDemo opciones) : InstalacionPrueba(std::move(opciones), {}) {}
+
+InstalacionPrueba::InstalacionPrueba(instalacion::OpcionesDemo opciones, const QString& baseCompartida)
+    : base_(baseCompartida.isEmpty() ? dir_.filePath(QStringLiteral("empresa.db")) : baseCompartida),
+      opciones_(std::move(opciones))
 {
-    demodb::crearDemoSqlite(base(), true);
-    // The data check compares the first four characters without dots.
-    ejecutar(QStringLiteral("UPDATE Version SET VERSION = '8801'"));
-    opciones.carpeta = dir_.filePath(QStringLiteral("instalacion"));
-    opciones.baseSqlite = base();
-    demo_ = instalacion::PrepararDemo(opciones);
+    if (baseCompartida.isEmpty()) {
+        demodb::crearDemoSqlite(base(), true);
+        // The data check compares the first four characters without dots.
+        ejecutar(QStringLiteral("UPDATE Version SET VERSION = '8801'"));
+    }
+    instalacion::OpcionesDemo o = opciones_;
+    o.carpeta = dir_.filePath(QStringLiteral("instalacion"));
+    o.baseSqlite = base();
+    demo_ = instalacion::PrepararDemo(o);
+}
+
+std::unique_ptr<InstalacionPrueba> InstalacionPrueba::otraEstacion() const
+{
+    return std::unique_ptr<InstalacionPrueba>(new InstalacionPrueba(opciones_, base()));
 }
 
 QStringList InstalacionPrueba::argumentos(const QString& proceso, const QStringList& resto) const

@@ -25,10 +25,13 @@ namespace startuptest {
 class InstalacionPrueba {
 public:
     explicit InstalacionPrueba(instalacion::OpcionesDemo opciones = {});
+    // Another station of the same company: an installation of its own on this one's database,
+    // with the same services and certificate.
+    std::unique_ptr<InstalacionPrueba> otraEstacion() const;
 
     const instalacion::Demo& demo() const { return demo_; }
     QString carpeta() const { return dir_.path(); }
-    QString base() const { return dir_.filePath(QStringLiteral("empresa.db")); }
+    QString base() const { return base_; }
     // The command line of the suite's shell: two unread positions, user, company, process.
     QStringList argumentos(const QString& proceso = QStringLiteral("2949"), const QStringList& resto = {}) const;
     // Replaces a value of the access server's installation section.
@@ -39,7 +42,11 @@ public:
     void cargarFilas(const QList<demodb::Fila>& filas);
 
 private:
+    InstalacionPrueba(instalacion::OpcionesDemo opciones, const QString& baseCompartida);
+
     QTemporaryDir dir_;
+    QString base_;
+    instalacion::OpcionesDemo opciones_;
     instalacion::Demo demo_;
 };
 

@@ -6,6 +6,7 @@
 #include "authorization/NvProof.h"
 #include "authorization/XmlRtti.h"
 #include "infra/Excepciones.h"
+#include "store/BloqueoEstaciones.h"
 #include "store/CorridaCae.h"
 #include "store/EventosAfip.h"
 #include "support/CertificadoPrueba.h"
@@ -14,7 +15,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <numeric>
 
@@ -1220,5 +1223,81 @@ TEST_P(CaeMotor, AuthorizesRejectsAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CaeMotor, ::testing::Values(Motor::SQLite, Motor::SqlServer), storetest::NombreMotor);
+
+}  // namespace
+
+namespace {
+
+// Another connection holds the company database's write lock during a run: the run waits for
+// it, and when it outlasts the wait the step ends with a message naming it, nothing half-done.
+TEST_F(CaeSqlite, ADatabaseLockIsWaitedForAndOneThatStaysEndsTheStepCleanly)
+{
+    guion_->FEAutRequest({.cae = "74000000000031", .fechaVto = "20240301"});
+    infra::Conexion::setSegundosEspera(1);
+    const auto restaurar = qScopeGuard([] { infra::Conexion::setSegundosEspera(0); });
+    iniciar();  // opens the connection with the short wait
+    const QString antes = guardado("FAC", "A000100000004").estado;
+
+    otra_.iniciarTransaccion();  // takes the write lock
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    int rechazados = 0;
+    try {
+        dm_->ObtenerCAE(false, rechazados);
+        ADD_FAILURE() << "the lock was not met";
+    } catch (const infra::EBaseBloqueada& e) {
+        EXPECT_TRUE(e.message().startsWith("La base de datos de la empresa estuvo bloqueada por otra estación o "
+                                           "programa más de 1 segundos (operación ProcesarComprobante)."))
+            << e.message().toStdString();
+    }
+    otra_.deshacerTransaccion();
+    EXPECT_EQ(guardado("FAC", "A000100000004").estado, antes);
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
+    EXPECT_FALSE(dm_->EnProceso());
+
+    // A lock released within the wait only delays the run.
+    QProcess sostiene;
+    sostiene.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+                                               QStringLiteral("import sqlite3, sys, time\n"
+                                                              "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                                              "c.execute('BEGIN IMMEDIATE')\n"
+                                                              "print('tomado', flush=True)\n"
+                                                              "time.sleep(0.6)\n"
+                                                              "c.execute('COMMIT')\n"),
+                                               entorno_.raiz() + QStringLiteral("/empresa.db")});
+    ASSERT_TRUE(sostiene.waitForReadyRead(10000)) << sostiene.readAllStandardError().toStdString();
+    dm_->AbrirPendientes();
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    EXPECT_TRUE(dm_->ObtenerCAE(false, rechazados));
+    EXPECT_EQ(guardado("FAC", "A000100000004").estado, "A");
+    sostiene.waitForFinished(10000);
+}
+
+// Two stations on one company database: one CAE run per point of sale at a time; the second
+// waits, telling what for, and gives up after its wait with its own error.
+TEST_F(CaeSqlite, AnotherStationsRunOnThePointOfSaleIsWaitedFor)
+{
+    guion_->FEAutRequest({.cae = "74000000000032", .fechaVto = "20240301"});
+    iniciar();
+    store::BloqueoEstaciones otraEstacion(otra_);
+    ASSERT_NO_THROW(otraEstacion.Tomar({1}, 0, {}));
+    QStringList avisos;
+    dm_->OnEspera = [&](const QString& texto) { avisos << texto; };
+    dm_->setSegundosEsperaEstaciones(1);
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000004");
+    int rechazados = 0;
+    try {
+        dm_->ObtenerCAE(false, rechazados);
+        ADD_FAILURE() << "ran beside the other station";
+    } catch (const store::EEstacionOcupada& e) {
+        EXPECT_EQ(e.message(), "Hace más de 1 segundos que otra estación está pidiendo C.A.E. para el punto de venta "
+                               "1; este pedido no envió ningún comprobante. Vuelva a intentarlo cuando termine.");
+    }
+    ASSERT_FALSE(avisos.isEmpty());
+    EXPECT_EQ(avisos.first(), "otra estación está pidiendo C.A.E. para el punto de venta 1");
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 0);
+    // Another point of sale is free meanwhile.
+    store::BloqueoEstaciones tercera(otra_);
+    EXPECT_NO_THROW(tercera.Tomar({2}, 0, {}));
+}
 
 }  // namespace
