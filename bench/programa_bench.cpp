@@ -14,6 +14,13 @@
 //     painted pending grid (budget 2 s) and the process's resident peak, VmHWM (budget 150 MB).
 //     Baseline: a process of its own that logs on and reads the same statement's rows bare.
 //
+// (d) A backlog of vouchers authorized from the command line, one range, against the simulator
+//     answering each request 300 ms late, as the authority about does: the whole run (CAE,
+//     print attempt and mail attempt of each voucher) against the floor the requests set
+//     (requests x latency); budget 5 s for the CAE side at 1,000 vouchers, 30 s for the run.
+//
+//   programa_bench --lote [vouchers, 1000]
+//                  (d) alone
 //   programa_bench [vouchers in the large database, 1000000 | an existing large database file]
 //                  [skip the large database: 0]
 //   programa_bench --ventana [pending vouchers, 100000 | FILE.db] [processes of each kind, 3]
@@ -21,6 +28,7 @@
 #include "ui/frmFacturaElectronicaAR.h"
 
 #include "BaseGrande.h"
+#include "Contenido.h"
 #include "DemoDb.h"
 #include "Lotes.h"
 #include "framework/Aplicacion.h"
@@ -513,6 +521,84 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
 
 }  // namespace
 
+namespace {
+
+// (d)
+void loteDeComprobantes(const QString& raiz, int cantidad)
+{
+    constexpr int kDemoraMs = 300;
+    const QString pki = raiz + QStringLiteral("/pki-lote");
+    authtest::crearPki(pki.toStdString(), kCuitDemo);
+    const QString estado = raiz + QStringLiteral("/afip-lote.xml");
+    {
+        QFile f(estado);
+        if (!f.open(QIODevice::WriteOnly))
+            fallar(QStringLiteral("No se puede escribir ") + estado);
+        f.write("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/></afipSim>");
+    }
+    authtest::SimuladorAfip sim(pki.toStdString(), estado.toStdString());
+    const QString base = raiz + QStringLiteral("/empresa-lote.db");
+    demodb::crearDemoSqlite(base, true);
+    ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));
+    // Copies of the demo's last pending FAC A 0001, numbered on after it.
+    demodb::Comprobante modelo;
+    for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
+        if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
+            modelo = c;
+    const int primero = 4;
+    const int ultimo = primero + cantidad - 1;
+    QList<demodb::Fila> filas;
+    for (int n = modelo.numero + 1; n <= ultimo; ++n) {
+        demodb::Comprobante c = modelo;
+        c.numero = n;
+        c.estado = QString();
+        c.lote = 0;
+        filas += demodb::filasComprobante(c);
+    }
+    {
+        const QString nombre = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
+            db.setDatabaseName(base);
+            if (!db.open())
+                fallar(db.lastError().text());
+            demodb::cargarFilas(db, filas);
+        }
+        QSqlDatabase::removeDatabase(nombre);
+    }
+    const instalacion::Demo demo =
+        instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion-lote"), base, &sim, pki));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo.settingsDir);
+    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo.commonDataDir);
+    const auto numero = [](int n) { return QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0')); };
+
+    sim.control("delay=" + std::to_string(kDemoraMs));
+    const Corrida c = correr(QStringLiteral(PROGRAMA),
+                             testsupport::ArgumentosDemo(demo).mid(1) +
+                                 QStringList{QStringLiteral("FAC"), numero(primero), numero(ultimo)},
+                             env, 600000);
+    if (c.estado != 0)
+        fallar(QStringLiteral("range run: status %1\n%2\n%3").arg(c.estado).arg(c.salida.left(2000), c.error));
+    if (sim.contador("authorized") != cantidad)
+        fallar(QStringLiteral("%1 of %2 authorized").arg(sim.contador("authorized")).arg(cantidad));
+    const int pedidos = sim.contador("requests.FECAESolicitar");
+    const int todos = sim.contador("requests");
+    const double piso = double(todos) * kDemoraMs;
+    std::printf("(d) Command-line range of %d vouchers, the simulator answering %d ms late\n", cantidad, kDemoraMs);
+    std::printf("    requests: %d FECAESolicitar, %d in all (login and questions included)\n", pedidos, todos);
+    std::printf("    floor, requests x latency:         %8.1f ms   (CAE budget 5000 ms) %s\n", piso,
+                piso <= 5000 ? "OK" : "OVER");
+    std::printf("    whole run, process start to exit:  %8.1f ms   (budget 30000 ms) %s\n", c.ms,
+                c.ms <= 30000 ? "OK" : "OVER");
+    std::printf("    beyond the floor:                  %8.1f ms   (%.2f ms per voucher)\n", c.ms - piso,
+                (c.ms - piso) / cantidad);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -533,6 +619,10 @@ int main(int argc, char** argv)
     qputenv("FEAR_SETTINGS_DIR", (raiz + QStringLiteral("/settings")).toUtf8());
     qputenv("FEAR_COMMON_DATA_DIR", (raiz + QStringLiteral("/common")).toUtf8());
 
+    if (argc > 1 && qstrcmp(argv[1], "--lote") == 0) {
+        loteDeComprobantes(raiz, argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000);
+        return 0;
+    }
     if (soloVentana) {
         const QString segundo = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
         const bool archivo = segundo.endsWith(QLatin1String(".db"));
@@ -545,5 +635,6 @@ int main(int argc, char** argv)
     if (!sinGrande)
         pendientesEnBaseGrande(raiz, comprobantes, existente);
     ventanaConPendientes(raiz, kPendientesVentana, {});
+    loteDeComprobantes(raiz, 1000);
     return 0;
 }
