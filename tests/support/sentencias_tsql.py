@@ -28,6 +28,9 @@ def _sin_mayusculas(patron):
     return re.compile(r"^\s*" + patron + r"\s*$", re.IGNORECASE | re.DOTALL)
 
 
+# A procedure parameter's value: an ODBC marker, a quoted text or an integer.
+_VALOR = r"(\?|'(?:[^']|'')*'|-?\d+)"
+
 # Valid T-SQL that sqlglot 10.6.3 cannot parse, each as narrow as the statements that need it:
 # (construct, pattern of its T-SQL syntax). sqlglot keeps SET and DECLARE whole as raw commands,
 # and reads EXEC only as a column name.
@@ -46,9 +49,9 @@ EXCEPCIONES = [
     # DECLARE @local_variable [ AS ] data_type, here an int for a procedure's return status.
     ("DECLARE", _sin_mayusculas(r"DECLARE\s+@\w+\s+(AS\s+)?int")),
     # { EXEC | EXECUTE } [ @return_status = ] module_name [ @parameter = value ] [ ,...n ], the
-    # values being the ODBC parameter markers "?" that the driver binds.
+    # values being the ODBC parameter markers "?" that the driver binds, quoted texts or integers.
     ("EXEC", _sin_mayusculas(r"EXEC(UTE)?\s+(@\w+\s*=\s*)?[A-Za-z_]\w*"
-                             r"(\s+@\w+\s*=\s*\?(\s*,\s*@\w+\s*=\s*\?)*)?")),
+                             r"(\s+@\w+\s*=\s*" + _VALOR + r"(\s*,\s*@\w+\s*=\s*" + _VALOR + r")*)?")),
 ]
 
 
