@@ -102,7 +102,10 @@ bool menor(const QVariant& a, const QVariant& b)
 
 // How a stored value is kept; Otro keeps the QVariant as it came.
 enum Clase : quint8 { Nulo, Texto, Entero, Doble, Logico, FechaLocal, FechaUtc, Decimal, Otro };
+static_assert(Nulo == 0, "a new block's cells, all zero, read as null");
 
+constexpr qint64 kMsDia = 86400000;
+constexpr qint64 kMaximoDia = 100000000;  // Julian days of a local date kept in milliseconds
 constexpr qint64 kEscalaDecimal = 10000;  // 10^kDecimales
 constexpr int kMaximoEnteros = 14;        // digits that fit in a qint64 of ten-thousandths
 
@@ -219,8 +222,9 @@ ModeloDatos::~ModeloDatos() = default;
 QVariant ModeloDatos::celda(size_t dato, size_t columna) const
 {
     const Celdas& c = datos_[columna];
-    const qint64 d = c.dato[dato];
-    switch (c.clase[dato]) {
+    const Bloque& b = *c.bloques[dato / kFilasBloque];
+    const qint64 d = b.dato[dato % kFilasBloque];
+    switch (b.clase[dato % kFilasBloque]) {
     case Nulo:
         return QVariant();
     case Texto:
@@ -235,7 +239,7 @@ QVariant ModeloDatos::celda(size_t dato, size_t columna) const
     case Logico:
         return d != 0;
     case FechaLocal:
-        return QDateTime::fromMSecsSinceEpoch(d, Qt::LocalTime);
+        return QDateTime(QDate::fromJulianDay(d / kMsDia), QTime::fromMSecsSinceStartOfDay(int(d % kMsDia)));
     case FechaUtc:
         return QDateTime::fromMSecsSinceEpoch(d, Qt::UTC);
     case Decimal:
@@ -248,8 +252,9 @@ QVariant ModeloDatos::celda(size_t dato, size_t columna) const
 void ModeloDatos::poner(size_t dato, size_t columna, const QVariant& v)
 {
     Celdas& c = datos_[columna];
-    quint8& clase = c.clase[dato];
-    qint64& d = c.dato[dato];
+    Bloque& b = *c.bloques[dato / kFilasBloque];
+    quint8& clase = b.clase[dato % kFilasBloque];
+    qint64& d = b.dato[dato % kFilasBloque];
     const auto otro = [&] {
         // A value of another kind takes the place of the one it replaces, if there was one.
         if (clase == Otro) {
@@ -274,7 +279,7 @@ void ModeloDatos::poner(size_t dato, size_t columna, const QVariant& v)
         if (texto.isNull())
             return otro();
         qint64 decimal = 0;
-        if (columnas_[columna].campo.tipo == CampoDatos::Tipo::Decimal && leerDecimal(texto, decimal)) {
+        if (columnas_[columna].campo.tipo == Tipo::Decimal && leerDecimal(texto, decimal)) {
             clase = Decimal;
             d = decimal;
             return;
@@ -316,9 +321,18 @@ void ModeloDatos::poner(size_t dato, size_t columna, const QVariant& v)
         return;
     case QMetaType::QDateTime: {
         const QDateTime fecha = v.toDateTime();
-        if (fecha.isValid() && (fecha.timeSpec() == Qt::LocalTime || fecha.timeSpec() == Qt::UTC)) {
-            clase = fecha.timeSpec() == Qt::LocalTime ? FechaLocal : FechaUtc;
-            d = fecha.toMSecsSinceEpoch();
+        const qint64 dia = fecha.date().toJulianDay();
+        if (fecha.isValid() && dia >= 0 && dia < kMaximoDia &&
+            (fecha.timeSpec() == Qt::LocalTime || fecha.timeSpec() == Qt::UTC)) {
+            // A local time is kept as its date and time: its instant would cost a look at the
+            // time zone for each value.
+            if (fecha.timeSpec() == Qt::LocalTime) {
+                clase = FechaLocal;
+                d = dia * kMsDia + fecha.time().msecsSinceStartOfDay();
+            } else {
+                clase = FechaUtc;
+                d = fecha.toMSecsSinceEpoch();
+            }
             return;
         }
         return otro();
@@ -330,12 +344,13 @@ void ModeloDatos::poner(size_t dato, size_t columna, const QVariant& v)
 
 void ModeloDatos::anexar(const Fila& fila)
 {
-    for (size_t c = 0; c < datos_.size(); ++c) {
-        datos_[c].clase.push_back(Nulo);
-        datos_[c].dato.push_back(0);
-        if (c < fila.size())
+    if (totalFilas_ % kFilasBloque == 0)
+        for (Celdas& c : datos_)
+            c.bloques.push_back(std::make_unique<Bloque>());
+    // A new block's cells are null already.
+    for (size_t c = 0; c < datos_.size() && c < fila.size(); ++c)
+        if (fila[c].isValid())
             poner(totalFilas_, c, fila[c]);
-    }
     ++totalFilas_;
 }
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlQuery;
@@ -86,11 +87,16 @@ protected:
 private:
     // One field's values, row by row. A grid of many rows would spend most of its memory on a
     // QVariant per value: each row keeps here a kind and eight bytes (an integer, a number, a
-    // date's instant, a decimal in ten-thousandths, or the place of its text), each repeated
+    // date and time, a decimal in ten-thousandths, or the place of its text), each repeated
     // text is kept once, and only a value of another kind keeps its QVariant.
+    // Rows come in blocks, so that a long list grows without copying what it holds.
+    static constexpr size_t kFilasBloque = 4096;
+    struct Bloque {
+        quint8 clase[kFilasBloque] = {};
+        qint64 dato[kFilasBloque] = {};
+    };
     struct Celdas {
-        std::vector<quint8> clase;
-        std::vector<qint64> dato;
+        std::vector<std::unique_ptr<Bloque>> bloques;
         std::vector<QString> textos;
         QHash<QString, qint64> repetidos;  // while the field's texts repeat
         bool internar = true;

@@ -114,6 +114,8 @@ const Guardado kGuardados[] = {
     {"fecha UTC", Tipo::FechaHora, QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59, 999), Qt::UTC)},
     {"fecha con desplazamiento", Tipo::FechaHora, QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::OffsetFromUTC, -3 * 3600)},
     {"fecha no válida", Tipo::FechaHora, QDateTime()},
+    {"fecha local antes de la era", Tipo::FechaHora, QDateTime(QDate(-4714, 11, 23), QTime(12, 0))},
+    {"fecha local muy lejana", Tipo::FechaHora, QDateTime(QDate(300000, 1, 1), QTime(12, 0))},
     {"solo fecha", Tipo::Fecha, QDate(2024, 3, 5)},
     {"bytes", Tipo::Texto, QByteArray("\x00\xff", 2)},
 };
