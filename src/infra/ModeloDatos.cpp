@@ -3,11 +3,11 @@
 #include "infra/Excepciones.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cstring>
 
 namespace infra {
 
@@ -100,6 +100,68 @@ bool menor(const QVariant& a, const QVariant& b)
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive) < 0;
 }
 
+// How a stored value is kept; Otro keeps the QVariant as it came.
+enum Clase : quint8 { Nulo, Texto, Entero, Doble, Logico, FechaLocal, FechaUtc, Decimal, Otro };
+static_assert(Nulo == 0, "a new block's cells, all zero, read as null");
+
+constexpr qint64 kMsDia = 86400000;
+constexpr qint64 kMaximoDia = 100000000;  // Julian days of a local date kept in milliseconds
+constexpr qint64 kEscalaDecimal = 10000;  // 10^kDecimales
+constexpr int kMaximoEnteros = 14;        // digits that fit in a qint64 of ten-thousandths
+
+// The value of a text exactly as TextoDecimal writes it ("-12.5", "0", "7.0001"), in
+// ten-thousandths; false for any other text, which is then kept as it is.
+bool leerDecimal(const QString& texto, qint64& resultado)
+{
+    const qsizetype n = texto.size();
+    const QChar* p = texto.constData();
+    qsizetype i = 0;
+    const bool negativo = n > 0 && p[0] == u'-';
+    if (negativo)
+        ++i;
+    const qsizetype inicio = i;
+    qint64 entero = 0;
+    for (; i < n && p[i] >= u'0' && p[i] <= u'9'; ++i)
+        entero = entero * 10 + (p[i].unicode() - u'0');
+    const qsizetype digitos = i - inicio;
+    if (digitos == 0 || digitos > kMaximoEnteros || (digitos > 1 && p[inicio] == u'0'))
+        return false;
+    qint64 fraccion = 0;
+    int decimales = 0;
+    if (i < n) {
+        if (p[i] != u'.')
+            return false;
+        for (++i; i < n && p[i] >= u'0' && p[i] <= u'9' && decimales < kDecimales; ++i, ++decimales)
+            fraccion = fraccion * 10 + (p[i].unicode() - u'0');
+        if (i < n || decimales == 0 || p[n - 1] == u'0')
+            return false;
+    }
+    for (int d = decimales; d < kDecimales; ++d)
+        fraccion *= 10;
+    resultado = entero * kEscalaDecimal + fraccion;
+    if (negativo) {
+        if (resultado == 0)
+            return false;
+        resultado = -resultado;
+    }
+    return true;
+}
+
+QString escribirDecimal(qint64 valor)
+{
+    const quint64 absoluto = valor < 0 ? 0 - quint64(valor) : quint64(valor);
+    QString texto = QString::number(absoluto / kEscalaDecimal);
+    if (const quint64 fraccion = absoluto % kEscalaDecimal) {
+        QString decimales = QString::number(fraccion).rightJustified(kDecimales, u'0');
+        while (decimales.endsWith(u'0'))
+            decimales.chop(1);
+        texto += u'.' + decimales;
+    }
+    if (valor < 0)
+        texto.prepend(u'-');
+    return texto;
+}
+
 }  // namespace
 
 QString TextoDecimal(const QVariant& valor)
@@ -152,8 +214,160 @@ QVariant LeerCampo(const QVariant& valor, const Columna& columna, const Dialecto
 }
 
 ModeloDatos::ModeloDatos(std::vector<Columna> columnas, QObject* parent)
-    : QAbstractTableModel(parent), diseno_(std::move(columnas)), columnas_(diseno_)
+    : QAbstractTableModel(parent), diseno_(std::move(columnas)), columnas_(diseno_), datos_(columnas_.size())
 {}
+
+ModeloDatos::~ModeloDatos() = default;
+
+QVariant ModeloDatos::celda(size_t dato, size_t columna) const
+{
+    const Celdas& c = datos_[columna];
+    const Bloque& b = *c.bloques[dato / kFilasBloque];
+    const qint64 d = b.dato[dato % kFilasBloque];
+    switch (b.clase[dato % kFilasBloque]) {
+    case Nulo:
+        return QVariant();
+    case Texto:
+        return c.textos[size_t(d)];
+    case Entero:
+        return d;
+    case Doble: {
+        double numero;
+        std::memcpy(&numero, &d, sizeof numero);
+        return numero;
+    }
+    case Logico:
+        return d != 0;
+    case FechaLocal:
+        return QDateTime(QDate::fromJulianDay(d / kMsDia), QTime::fromMSecsSinceStartOfDay(int(d % kMsDia)));
+    case FechaUtc:
+        return QDateTime::fromMSecsSinceEpoch(d, Qt::UTC);
+    case Decimal:
+        return escribirDecimal(d);
+    default:
+        return c.otros[size_t(d)];
+    }
+}
+
+void ModeloDatos::poner(size_t dato, size_t columna, const QVariant& v)
+{
+    Celdas& c = datos_[columna];
+    Bloque& b = *c.bloques[dato / kFilasBloque];
+    quint8& clase = b.clase[dato % kFilasBloque];
+    qint64& d = b.dato[dato % kFilasBloque];
+    const auto otro = [&] {
+        // A value of another kind takes the place of the one it replaces, if there was one.
+        if (clase == Otro) {
+            c.otros[size_t(d)] = v;
+            return;
+        }
+        clase = Otro;
+        d = qint64(c.otros.size());
+        c.otros.push_back(v);
+    };
+    if (!v.isValid()) {
+        clase = Nulo;
+        return;
+    }
+    // A typed null (as a driver hands a NULL over) stays as it came.
+    if (v.isNull())
+        return otro();
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString texto = v.toString();
+        // Null and empty texts are equal to a hash: a null one is kept as it came.
+        if (texto.isNull())
+            return otro();
+        qint64 decimal = 0;
+        if (columnas_[columna].campo.tipo == Tipo::Decimal && leerDecimal(texto, decimal)) {
+            clase = Decimal;
+            d = decimal;
+            return;
+        }
+        if (c.internar) {
+            const auto hallado = c.repetidos.constFind(texto);
+            if (hallado != c.repetidos.cend()) {
+                clase = Texto;
+                d = *hallado;
+                return;
+            }
+            // A field whose texts do not repeat stops looking.
+            constexpr qsizetype kMaximoRepetidos = 2048;
+            if (c.repetidos.size() < kMaximoRepetidos) {
+                c.repetidos.insert(texto, qint64(c.textos.size()));
+            } else {
+                c.internar = false;
+                c.repetidos = QHash<QString, qint64>();
+            }
+        }
+        clase = Texto;
+        d = qint64(c.textos.size());
+        c.textos.push_back(texto);
+        return;
+    }
+    case QMetaType::LongLong:
+        clase = Entero;
+        d = v.toLongLong();
+        return;
+    case QMetaType::Double: {
+        const double numero = v.toDouble();
+        clase = Doble;
+        std::memcpy(&d, &numero, sizeof numero);
+        return;
+    }
+    case QMetaType::Bool:
+        clase = Logico;
+        d = v.toBool() ? 1 : 0;
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime fecha = v.toDateTime();
+        const qint64 dia = fecha.date().toJulianDay();
+        if (fecha.isValid() && dia >= 0 && dia < kMaximoDia &&
+            (fecha.timeSpec() == Qt::LocalTime || fecha.timeSpec() == Qt::UTC)) {
+            // A local time is kept as its date and time: its instant would cost a look at the
+            // time zone for each value.
+            if (fecha.timeSpec() == Qt::LocalTime) {
+                clase = FechaLocal;
+                d = dia * kMsDia + fecha.time().msecsSinceStartOfDay();
+            } else {
+                clase = FechaUtc;
+                d = fecha.toMSecsSinceEpoch();
+            }
+            return;
+        }
+        return otro();
+    }
+    default:
+        return otro();
+    }
+}
+
+void ModeloDatos::anexar(const Fila& fila)
+{
+    if (totalFilas_ % kFilasBloque == 0)
+        for (Celdas& c : datos_)
+            c.bloques.push_back(std::make_unique<Bloque>());
+    // A new block's cells are null already.
+    for (size_t c = 0; c < datos_.size() && c < fila.size(); ++c)
+        if (fila[c].isValid())
+            poner(totalFilas_, c, fila[c]);
+    ++totalFilas_;
+}
+
+ModeloDatos::Fila ModeloDatos::fila(size_t dato) const
+{
+    Fila f(datos_.size());
+    for (size_t c = 0; c < datos_.size(); ++c)
+        f[c] = celda(dato, c);
+    return f;
+}
+
+void ModeloDatos::borrarDatos()
+{
+    for (Celdas& c : datos_)
+        c = Celdas();
+    totalFilas_ = 0;
+}
 
 void ModeloDatos::AplicarFormatos(const TEdicion& edicion)
 {
@@ -190,7 +404,7 @@ QVariant ModeloDatos::valor(int fila, const QString& campo) const
     const int c = columnaObligatoria(campo);
     if (fila < 0 || fila >= filas())
         throw EDatabaseError(QStringLiteral("No hay un registro %1.").arg(fila));
-    return datos_[vista_[fila]][c];
+    return celda(size_t(vista_[fila]), size_t(c));
 }
 
 void ModeloDatos::asignar(int fila, const QString& campo, const QVariant& v)
@@ -198,14 +412,14 @@ void ModeloDatos::asignar(int fila, const QString& campo, const QVariant& v)
     const int c = columnaObligatoria(campo);
     if (fila < 0 || fila >= filas())
         throw EDatabaseError(QStringLiteral("No hay un registro %1.").arg(fila));
-    datos_[vista_[fila]][c] = v;
+    poner(size_t(vista_[fila]), size_t(c), v);
     emit dataChanged(index(fila, c), index(fila, c));
 }
 
 void ModeloDatos::vaciar()
 {
     beginResetModel();
-    datos_.clear();
+    borrarDatos();
     vista_.clear();
     filtro_ = nullptr;
     orden_.clear();
@@ -215,18 +429,18 @@ void ModeloDatos::vaciar()
 void ModeloDatos::agregar(Fila fila)
 {
     fila.resize(columnas_.size());
-    datos_.push_back(std::move(fila));
-    if (filtro_ && !filtro_(datos_.back()))
+    anexar(fila);
+    if (filtro_ && !filtro_(fila))
         return;
     beginInsertRows({}, filas(), filas());
-    vista_.push_back(int(datos_.size()) - 1);
+    vista_.push_back(int(totalFilas_) - 1);
     endInsertRows();
 }
 
 void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QHash<QString, QString>& alias)
 {
     beginResetModel();
-    datos_.clear();
+    borrarDatos();
     vista_.clear();
     filtro_ = nullptr;
     orden_.clear();
@@ -244,39 +458,16 @@ void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QH
             if (c >= 0)
                 mapa.emplace_back(i, c);
         }
-        // A list of many rows repeats a few texts in most of its fields (types, states,
-        // customers, currencies): each keeps one copy, shared by its rows. A field whose texts
-        // do not repeat stops looking.
-        constexpr qsizetype kMaximoRepetidos = 2048;
-        struct Repetidos {
-            QSet<QString> textos;
-            bool activo = true;
-        };
-        std::vector<Repetidos> repetidos(columnas_.size());
+        Fila fila(columnas_.size());
         while (consulta.next()) {
-            Fila fila(columnas_.size());
-            for (const auto& [origen, destino] : mapa) {
-                QVariant v = LeerCampo(consulta.value(origen), columnas_[destino], dialecto);
-                Repetidos& r = repetidos[destino];
-                if (r.activo && v.typeId() == QMetaType::QString) {
-                    const QString texto = v.toString();
-                    const auto hallado = r.textos.constFind(texto);
-                    if (hallado != r.textos.cend()) {
-                        v = *hallado;
-                    } else if (r.textos.size() < kMaximoRepetidos) {
-                        r.textos.insert(texto);
-                    } else {
-                        r.activo = false;
-                        r.textos = QSet<QString>();
-                    }
-                }
-                fila[destino] = std::move(v);
-            }
+            std::fill(fila.begin(), fila.end(), QVariant());
+            for (const auto& [origen, destino] : mapa)
+                fila[destino] = LeerCampo(consulta.value(origen), columnas_[destino], dialecto);
             calcular(fila);
-            datos_.push_back(std::move(fila));
+            anexar(fila);
         }
     } catch (...) {
-        datos_.clear();
+        borrarDatos();
         reconstruirVista();
         endResetModel();
         throw;
@@ -306,19 +497,25 @@ void ModeloDatos::ordenar(const QStringList& campos)
 void ModeloDatos::reconstruirVista()
 {
     vista_.clear();
-    for (size_t i = 0; i < datos_.size(); ++i)
-        if (!filtro_ || filtro_(datos_[i]))
+    for (size_t i = 0; i < totalFilas_; ++i)
+        if (!filtro_ || filtro_(fila(i)))
             vista_.push_back(int(i));
     if (orden_.isEmpty())
         return;
-    std::vector<int> claves;
-    for (const QString& campo : std::as_const(orden_))
-        claves.push_back(indice(campo));
+    // The sort fields' values, read once for all the comparisons.
+    std::vector<std::vector<QVariant>> claves;
+    for (const QString& campo : std::as_const(orden_)) {
+        const size_t c = size_t(indice(campo));
+        std::vector<QVariant> valores(totalFilas_);
+        for (const int i : vista_)
+            valores[size_t(i)] = celda(size_t(i), c);
+        claves.push_back(std::move(valores));
+    }
     std::stable_sort(vista_.begin(), vista_.end(), [&](int a, int b) {
-        for (const int c : claves) {
-            if (menor(datos_[a][c], datos_[b][c]))
+        for (const std::vector<QVariant>& valores : claves) {
+            if (menor(valores[size_t(a)], valores[size_t(b)]))
                 return true;
-            if (menor(datos_[b][c], datos_[a][c]))
+            if (menor(valores[size_t(b)], valores[size_t(a)]))
                 return false;
         }
         return false;
@@ -334,7 +531,7 @@ QVariant ModeloDatos::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= filas() || index.column() >= columnCount())
         return QVariant();
     const CampoDatos& campo = columnas_[index.column()].campo;
-    const QVariant& v = datos_[vista_[index.row()]][index.column()];
+    const QVariant v = celda(size_t(vista_[index.row()]), size_t(index.column()));
     const bool logico = campo.tipo == Tipo::Booleano;
     switch (role) {
     case Qt::DisplayRole:
@@ -362,7 +559,7 @@ bool ModeloDatos::setData(const QModelIndex& index, const QVariant& value, int r
         nuevo = logico ? QVariant(value.toBool()) : value;
     else
         return false;
-    datos_[vista_[index.row()]][index.column()] = nuevo;
+    poner(size_t(vista_[index.row()]), size_t(index.column()), nuevo);
     emit dataChanged(index, index);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSqlQuery;
@@ -44,6 +45,7 @@ public:
     using Filtro = std::function<bool(const Fila&)>;
 
     explicit ModeloDatos(std::vector<Columna> columnas, QObject* parent = nullptr);
+    ~ModeloDatos() override;
 
     const std::vector<Columna>& columnas() const { return columnas_; }
     // Turns the keyword display formats ("importe", "unidad") into the company's masks; the
@@ -83,11 +85,35 @@ protected:
     int columnaObligatoria(const QString& campo) const;
 
 private:
+    // One field's values, row by row. A grid of many rows would spend most of its memory on a
+    // QVariant per value: each row keeps here a kind and eight bytes (an integer, a number, a
+    // date and time, a decimal in ten-thousandths, or the place of its text), each repeated
+    // text is kept once, and only a value of another kind keeps its QVariant.
+    // Rows come in blocks, so that a long list grows without copying what it holds.
+    static constexpr size_t kFilasBloque = 4096;
+    struct Bloque {
+        quint8 clase[kFilasBloque] = {};
+        qint64 dato[kFilasBloque] = {};
+    };
+    struct Celdas {
+        std::vector<std::unique_ptr<Bloque>> bloques;
+        std::vector<QString> textos;
+        QHash<QString, qint64> repetidos;  // while the field's texts repeat
+        bool internar = true;
+        std::vector<QVariant> otros;
+    };
+
+    QVariant celda(size_t dato, size_t columna) const;
+    void poner(size_t dato, size_t columna, const QVariant& valor);
+    void anexar(const Fila& fila);
+    Fila fila(size_t dato) const;
+    void borrarDatos();
     void reconstruirVista();
 
     std::vector<Columna> diseno_;  // as declared, with the format keywords
     std::vector<Columna> columnas_;
-    std::vector<Fila> datos_;
+    std::vector<Celdas> datos_;  // one per field
+    size_t totalFilas_ = 0;
     std::vector<int> vista_;  // rows of datos_ in view order
     Filtro filtro_;
     QStringList orden_;

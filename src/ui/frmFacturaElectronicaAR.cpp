@@ -409,6 +409,9 @@ void TfrmFacturaElectronicaAR::FormShow()
     auto& sesion = session::Sesion();
 
     dm_.IniciarSesion(sesion);
+    // Known before the list loads, so that its totals are summed once, already in them.
+    mascaraImportes_ = sesion.Formatos().Importes();
+    mascaraUnidades_ = sesion.Formatos().Unidades();
     actActualizarExecute();
     // 800 by 600 the first time; then where and as large as the user left it.
     resize(800, 600);
@@ -427,9 +430,6 @@ void TfrmFacturaElectronicaAR::FormShow()
     for (QAction* accion : {actPrior, actFirst, actNext, actLast, actImprimir})
         if (accion)
             accion->setVisible(false);
-    mascaraImportes_ = sesion.Formatos().Importes();
-    mascaraUnidades_ = sesion.Formatos().Unidades();
-    ActualizarTotales();
     const QDate hoy = QDate::currentDate();
     ui_->gbFechaEmision->setChecked(true);
     ui_->cxdeEmisDesde->setDate(hoy);
