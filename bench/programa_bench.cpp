@@ -85,17 +85,39 @@ double minimo(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_e
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-void ejecutarSql(const QString& archivo, const QString& sql)
+// Runs `trabajo` on a connection of its own to the SQLite file `archivo`.
+template <class F>
+void conBase(const QString& archivo, F trabajo)
 {
     const QString nombre = QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
         db.setDatabaseName(archivo);
-        QSqlQuery q(db);
-        if (!db.open() || !q.exec(sql))
-            fallar(QStringLiteral("SQL: ") + q.lastError().text());
+        if (!db.open())
+            fallar(QStringLiteral("SQL: ") + db.lastError().text());
+        trabajo(db);
     }
     QSqlDatabase::removeDatabase(nombre);
+}
+
+void ejecutarSql(const QString& archivo, const QString& sql)
+{
+    conBase(archivo, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            fallar(QStringLiteral("SQL: ") + q.lastError().text());
+    });
+}
+
+// The environment of the program run without windows on installation `demo`.
+QProcessEnvironment entornoSinVentanas(const instalacion::Demo& demo)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo.settingsDir);
+    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo.commonDataDir);
+    return env;
 }
 
 struct Corrida {
@@ -142,6 +164,20 @@ instalacion::OpcionesDemo opciones(const QString& carpeta, const QString& base, 
     return o;
 }
 
+// A demo installation in `carpeta` on `base`, logged on; any message or error ends the run.
+void ingresar(const QString& carpeta, const QString& base)
+{
+    testsupport::InstalarDemo(opciones(carpeta, base, nullptr, {}));
+    logfile::TLogFile::ReiniciarParaPruebas();
+    QString mensaje;
+    if (!testsupport::IngresarDemo(mensaje, QCoreApplication::applicationDirPath() + u'/'))
+        fallar(QStringLiteral("Login: ") + mensaje);
+    ui::TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget*, const QString& texto) {
+        fallar(QStringLiteral("Message: ") + texto);
+    };
+    framework::TAplicacion::OnException = [](const std::exception& e) { fallar(QString::fromUtf8(e.what())); };
+}
+
 // (a)
 void autorizacionPorLineaDeComandos(const QString& raiz)
 {
@@ -163,11 +199,7 @@ void autorizacionPorLineaDeComandos(const QString& raiz)
     const instalacion::Demo demo =
         instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion"), base, &sim, pki));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo.settingsDir);
-    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo.commonDataDir);
+    const QProcessEnvironment env = entornoSinVentanas(demo);
     const QStringList shell = testsupport::ArgumentosDemo(demo).mid(1);
     const auto programa = [&](const QString& tipo, const QString& numero) {
         const Corrida c = correr(QStringLiteral(PROGRAMA), shell + QStringList{tipo, numero}, env);
@@ -254,16 +286,12 @@ void autorizacionPorLineaDeComandos(const QString& raiz)
 // (b)
 int contar(const QString& archivo)
 {
-    const QString nombre = QUuid::createUuid().toString();
     int n = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-        db.setDatabaseName(archivo);
+    conBase(archivo, [&](QSqlDatabase& db) {
         QSqlQuery q(db);
-        if (db.open() && q.exec(QStringLiteral("SELECT COUNT(*) FROM gva12")) && q.next())
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM gva12")) && q.next())
             n = q.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(nombre);
+    });
     return n;
 }
 
@@ -284,15 +312,7 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
         std::printf("\n(b) The database %s, %d vouchers\n", qPrintable(base), comprobantes);
     }
 
-    testsupport::InstalarDemo(opciones(raiz + QStringLiteral("/grande"), base, nullptr, {}));
-    logfile::TLogFile::ReiniciarParaPruebas();
-    QString mensaje;
-    if (!testsupport::IngresarDemo(mensaje, QCoreApplication::applicationDirPath() + u'/'))
-        fallar(QStringLiteral("Login: ") + mensaje);
-    ui::TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget*, const QString& texto) {
-        fallar(QStringLiteral("Message: ") + texto);
-    };
-    framework::TAplicacion::OnException = [](const std::exception& e) { fallar(QString::fromUtf8(e.what())); };
+    ingresar(raiz + QStringLiteral("/grande"), base);
 
     const int vueltas = 5;
     std::vector<double> tBase, tStore, tRefresco;
@@ -395,15 +415,7 @@ private:
 // statement's rows bare. Prints "<ms> <MB> <rows>".
 int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString& base)
 {
-    testsupport::InstalarDemo(opciones(raiz + QStringLiteral("/") + modo, base, nullptr, {}));
-    logfile::TLogFile::ReiniciarParaPruebas();
-    QString mensaje;
-    if (!testsupport::IngresarDemo(mensaje, QCoreApplication::applicationDirPath() + u'/'))
-        fallar(QStringLiteral("Login: ") + mensaje);
-    ui::TfrmFacturaElectronicaAR::MostrarMensaje = [](QWidget*, const QString& texto) {
-        fallar(QStringLiteral("Message: ") + texto);
-    };
-    framework::TAplicacion::OnException = [](const std::exception& e) { fallar(QString::fromUtf8(e.what())); };
+    ingresar(raiz + QStringLiteral("/") + modo, base);
 
     store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
     QElapsedTimer t;
@@ -475,21 +487,13 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
         std::printf("\n(c) The database %s, %d vouchers\n", qPrintable(base), pendientes);
     }
     double imagen = 0, anexo = 0;
-    {
-        const QString nombre = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-            db.setDatabaseName(base);
-            QSqlQuery q(db);
-            if (db.open() &&
-                q.exec(QStringLiteral("SELECT avg(length(img_typ)), avg(length(asc_anexo5)) FROM gva12de")) &&
-                q.next()) {
-                imagen = q.value(0).toDouble();
-                anexo = q.value(1).toDouble();
-            }
+    conBase(base, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT avg(length(img_typ)), avg(length(asc_anexo5)) FROM gva12de")) && q.next()) {
+            imagen = q.value(0).toDouble();
+            anexo = q.value(1).toDouble();
         }
-        QSqlDatabase::removeDatabase(nombre);
-    }
+    });
     std::printf("    %s %.1f s; each voucher's image %.0f characters, its annex %.0f, on average\n",
                 creada ? "created in" : "counted in", ms(t) / 1000, imagen, anexo);
     std::fflush(stdout);
@@ -555,24 +559,10 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
         c.lote = 0;
         filas += demodb::filasComprobante(c);
     }
-    {
-        const QString nombre = QUuid::createUuid().toString();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre);
-            db.setDatabaseName(base);
-            if (!db.open())
-                fallar(db.lastError().text());
-            demodb::cargarFilas(db, filas);
-        }
-        QSqlDatabase::removeDatabase(nombre);
-    }
+    conBase(base, [&](QSqlDatabase& db) { demodb::cargarFilas(db, filas); });
     const instalacion::Demo demo =
         instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion-lote"), base, &sim, pki));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FEAR_SIN_VENTANAS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("FEAR_SETTINGS_DIR"), demo.settingsDir);
-    env.insert(QStringLiteral("FEAR_COMMON_DATA_DIR"), demo.commonDataDir);
+    const QProcessEnvironment env = entornoSinVentanas(demo);
     const auto numero = [](int n) { return QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0')); };
 
     sim.control("delay=" + std::to_string(kDemoraMs));
