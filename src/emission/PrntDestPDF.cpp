@@ -14,6 +14,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <mutex>
+
 namespace emission {
 
 namespace {
@@ -33,6 +35,9 @@ QImage imagenFondo(const QString& archivo)
         QImage imagen;
     };
     static Leida ultima;
+    // The emission of a CAE run renders on its own thread.
+    static std::mutex cerrojo;
+    const std::lock_guard<std::mutex> bloqueo(cerrojo);
     const QFileInfo info(archivo);
     const QDateTime modificada = info.lastModified();
     if (ultima.archivo != archivo || ultima.modificada != modificada || ultima.bytes != info.size())

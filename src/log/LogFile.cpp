@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <mutex>
+
 namespace logfile {
 
 namespace {
@@ -16,6 +18,13 @@ struct Global {
     bool creado = false;
     std::unique_ptr<TLogFile> log;
 };
+
+// The emission writes from its own thread while a CAE run writes from the window's.
+std::recursive_mutex& cerrojo()
+{
+    static std::recursive_mutex m;
+    return m;
+}
 
 Global& global()
 {
@@ -52,7 +61,11 @@ std::unique_ptr<TLogFile> TLogFile::Crear(const QString& rutaEjecutable)
     return std::make_unique<TLogFile>(rutaEjecutable);
 }
 
-void TLogFile::ReiniciarParaPruebas() { global() = Global(); }
+void TLogFile::ReiniciarParaPruebas()
+{
+    const std::lock_guard<std::recursive_mutex> bloqueo(cerrojo());
+    global() = Global();
+}
 
 bool TLogFile::Escribir(TLogType tipo, const QString& texto)
 {
@@ -123,6 +136,7 @@ void TLogFile::Aplicar(const IniText& ini, const QString& seccion, bool esGlobal
 
 TLogFile* Log()
 {
+    const std::lock_guard<std::recursive_mutex> bloqueo(cerrojo());
     Global& g = global();
     if (!g.creado) {
         g.creado = true;
@@ -133,12 +147,14 @@ TLogFile* Log()
 
 bool Escribir(TLogType tipo, const QString& texto)
 {
+    const std::lock_guard<std::recursive_mutex> bloqueo(cerrojo());
     TLogFile* log = Log();
     return log && log->Escribir(tipo, texto);
 }
 
 bool EscribirExcepcion(TLogType tipo, const QString& texto, const std::exception& e)
 {
+    const std::lock_guard<std::recursive_mutex> bloqueo(cerrojo());
     TLogFile* log = Log();
     return log && log->EscribirExcepcion(tipo, texto, e);
 }

@@ -5,6 +5,7 @@
 #include "authorization/XmlRtti.h"
 #include "log/LogFile.h"
 #include "log/Operacion.h"
+#include "store/EmisionParalela.h"
 #include "store/EventosAfip.h"
 #include "store/dmFacturaElectronicaAR.h"
 
@@ -27,6 +28,7 @@ const QString& kPrefijo = logfile::kModuloDatos;
 const QString kNoConfiable = QStringLiteral("La respuesta de la A.F.I.P. no es confiable: %1. El próximo pedido "
                                             "recupera el C.A.E. si fue otorgado.");
 const QDateTime kSinVencimiento(QDate(1800, 1, 1), QTime(0, 0));
+const QString kCancelada = QStringLiteral("no se envió: la corrida se canceló");
 const QString kSerieDetenida = QStringLiteral("no se envió: el comprobante %1 anterior fue rechazado");
 
 // A date "yyyymmdd" as the answer writes it; invalid otherwise.
@@ -64,9 +66,19 @@ QString dudaRespuesta(const TNvProof& p, QDateTime& vencimiento)
 
 }  // namespace
 
-CorridaCae::CorridaCae(TdmFacturaElectronicaAR& almacen, Emitir emitir, Progreso progreso)
-    : almacen_(almacen), emitir_(std::move(emitir)), progreso_(std::move(progreso))
+CorridaCae::CorridaCae(TdmFacturaElectronicaAR& almacen, Progreso progreso)
+    : almacen_(almacen), progreso_(std::move(progreso))
 {}
+
+void CorridaCae::AnotarEmitidos()
+{
+    if (!emision_)
+        return;
+    for (const auto& [nombre, resultado] : emision_->Tomar())
+        resumen_.AnotarEmision(nombre, resultado);
+    if (AvanceEmision)
+        AvanceEmision(emision_->Encolados(), emision_->Emitidos());
+}
 
 EstadoComprobante CorridaCae::GrabarRespuesta(const TNvLotProof& lote, qint64 loteEnviado, Comprobante& c)
 {
@@ -110,8 +122,8 @@ EstadoComprobante CorridaCae::GrabarRespuesta(const TNvLotProof& lote, qint64 lo
         return EstadoComprobante::SinEnviar;
     }
     // The voucher's own answer decides, never the lot's; its CAE goes on in memory.
-    if (emitir_ && c.estado == EstadoComprobante::Autorizado)
-        resumen_.AnotarEmision(c.Nombre(), emitir_(c));
+    if (emision_ && c.estado == EstadoComprobante::Autorizado)
+        emision_->Encolar(c);
     return c.estado;
 }
 
@@ -123,6 +135,7 @@ void CorridaCae::Anotar(Comprobante& c, EstadoComprobante guardado)
     resultados_.push_back(c);
     if (progreso_)
         progreso_(total_, int(resultados_.size()), rechazados_);
+    AnotarEmitidos();
 }
 
 EstadoComprobante CorridaCae::Rechazar(Comprobante& c, qint64 lote, const QString& motivo)
@@ -219,7 +232,7 @@ QString CorridaCae::Pedir(std::vector<Comprobante>::iterator& sigue, std::vector
     return detenida;
 }
 
-void CorridaCae::Correr(std::vector<Comprobante> comprobantes)
+void CorridaCae::Correr(std::vector<Comprobante> comprobantes, EmisionParalela* emision)
 {
     // A series is one type and point of sale (the authority's type follows from the voucher's
     // type and letter), in number order: what one request may carry.
@@ -231,20 +244,32 @@ void CorridaCae::Correr(std::vector<Comprobante> comprobantes)
     rechazados_ = 0;
     resultados_.clear();
     total_ = int(comprobantes.size());
-    // Also when the run stops half-way: the vouchers done are told.
-    const auto cerrar = qScopeGuard([this] { resumen_.Cerrar(almacen_.AvisoCertificado()); });
+    emision_ = emision;
+    // Also when the run stops half-way: what was authorized is emitted and the vouchers done are told.
+    const auto cerrar = qScopeGuard([this] {
+        if (emision_) {
+            emision_->Terminar([this] { AnotarEmitidos(); });
+            AnotarEmitidos();
+        }
+        emision_ = nullptr;
+        resumen_.Cerrar(almacen_.AvisoCertificado());
+    });
     if (comprobantes.empty())
         return;
+    const auto ningunoEnviado = [&](const QString& motivo) {
+        for (Comprobante& c : comprobantes) {
+            c.motivo = motivo;
+            Anotar(c, EstadoComprobante::SinEnviar);
+        }
+    };
+    if (Cancelada && Cancelada())
+        return ningunoEnviado(kCancelada);
     // One login for the run, before any voucher is taken: a refused or unreachable login leaves
     // them all pending as they were, instead of one failed login per request.
     QString generacion, vencimiento;
     if (!TNvElectronicSalesAr::GetAuthentication(generacion, vencimiento, errorBiblioteca_)) {
         Escribir(logfile::ltError, kPrefijo + QStringLiteral("ObtenerCAE : sin ticket de acceso: ") + errorBiblioteca_);
-        for (Comprobante& c : comprobantes) {
-            c.motivo = errorBiblioteca_;
-            Anotar(c, EstadoComprobante::SinEnviar);
-        }
-        return;
+        return ningunoEnviado(errorBiblioteca_);
     }
     for (auto serie = comprobantes.begin(); serie != comprobantes.end();) {
         const auto fin = std::find_if(serie, comprobantes.end(), [&](const Comprobante& c) {
@@ -252,6 +277,8 @@ void CorridaCae::Correr(std::vector<Comprobante> comprobantes)
         });
         QString detenida;
         for (auto sigue = serie; sigue != fin;) {
+            if (detenida.isEmpty() && Cancelada && Cancelada())
+                detenida = kCancelada;
             if (detenida.isEmpty()) {
                 detenida = Pedir(sigue, fin);
                 continue;

@@ -53,7 +53,7 @@ bool TdmFacturaElectronicaAR::ProbarCorreo(QString& texto)
     return enviado;
 }
 
-EmisionComprobante TdmFacturaElectronicaAR::Emision()
+DatosEmpresaEmision TdmFacturaElectronicaAR::DatosEmision() const
 {
     DatosEmpresaEmision empresa;
     empresa.cuit = cuit_;
@@ -62,7 +62,21 @@ EmisionComprobante TdmFacturaElectronicaAR::Emision()
     empresa.ubicacionesQr = ubicacionesQr_;
     empresa.correo = ParametrosCorreo();
     empresa.directorioSalida = directorioSalida_;
-    return EmisionComprobante(conexion_, std::move(empresa));
+    return empresa;
+}
+
+EmisionComprobante TdmFacturaElectronicaAR::Emision() { return EmisionComprobante(conexion_, DatosEmision()); }
+
+EmisionParalela::CrearEmisor TdmFacturaElectronicaAR::EmisorParalelo(const DestinosTalonarios& destinos) const
+{
+    return [cadena = conexion_.cadenaConexion(), empresa = DatosEmision(), destinos]() -> EmisionParalela::Emisor {
+        auto conexion = std::make_shared<infra::Conexion>();
+        conexion->abrir(cadena);
+        auto emisor = std::make_shared<EmisionComprobante>(*conexion, empresa);
+        return [conexion, emisor, destinos](const Comprobante& c) {
+            return emisor->EmitirRespuesta(c, destinos.Buscar(c.talonario));
+        };
+    };
 }
 
 int TdmFacturaElectronicaAR::ContarSeleccionados() const

@@ -12,6 +12,7 @@
 #include "session/LogueoBr.h"
 #include "store/BloqueoEstaciones.h"
 #include "store/CorridaCae.h"
+#include "store/EmisionParalela.h"
 #include "store/EventosAfip.h"
 #include "store/Tablas.h"
 
@@ -603,13 +604,12 @@ bool TdmFacturaElectronicaAR::ObtenerCAE(bool emitir, int& rechazados)
 
 bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const DestinosTalonarios& destinos)
 {
-    CorridaCae::Emitir emision;
-    EmisionComprobante emisor = Emision();
-    if (emitir)
-        emision = [&](const Comprobante& c) { return emisor.EmitirRespuesta(c, destinos.Buscar(c.talonario)); };
-    CorridaCae corrida(*this, emision, OnProgreso);
-    // What the run did, also when it stops half-way.
+    CorridaCae corrida(*this, OnProgreso);
+    corrida.Cancelada = [this] { return cancelada_; };
+    corrida.AvanceEmision = OnEmision;
+    // What the run did, also when it stops half-way; a cancel serves only the run it was asked in.
     const auto anotar = qScopeGuard([&] {
+        cancelada_ = false;
         rechazados = corrida.Rechazados();
         resumen_ = corrida.Resumen();
         resultadosCorrida_ = corrida.Resultados();
@@ -631,7 +631,10 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
             // Two stations sending the same numbers would make the authority refuse one of them.
             BloqueoEstaciones estaciones(conexion_);
             estaciones.Tomar(puntosVenta, segundosEsperaEstaciones_, OnEspera);
-            corrida.Correr(std::move(lista));
+            std::optional<EmisionParalela> emision;
+            if (emitir)
+                emision.emplace(EmisorParalelo(destinos));
+            corrida.Correr(std::move(lista), emision ? &*emision : nullptr);
             return true;
         },
         Lineas::Completas, [&] { return QStringLiteral(" dllerror (") + corrida.UltimoError() + u')'; });

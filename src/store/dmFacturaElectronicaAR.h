@@ -8,6 +8,7 @@
 #include "store/Comprobante.h"
 #include "store/DestinosTalonarios.h"
 #include "store/EmisionComprobante.h"
+#include "store/EmisionParalela.h"
 #include "store/IvaAfip.h"
 #include "store/ModeloPendientes.h"
 #include "store/ModeloProcesados.h"
@@ -184,6 +185,8 @@ public:
 
     // The printing and mailing of the company's vouchers, with its settings as they are now.
     EmisionComprobante Emision();
+    // The same on a connection of its own, made on the thread that emits a CAE run's vouchers.
+    EmisionParalela::CrearEmisor EmisorParalelo(const DestinosTalonarios& destinos) const;
     // Emits every selected row of dxMDProcesados in table order as `destinos` says (or the books'
     // table as it is now), reporting through OnProgreso. Refuses to start while a run or an
     // emission is going on here or in another process.
@@ -252,6 +255,12 @@ public:
     // Called after each voucher of a long run with the total, the count done and the
     // count rejected.
     std::function<void(int total, int actual, int rechazados)> OnProgreso;
+    // Called while a CAE run's authorized vouchers are printed and mailed beside it, with those
+    // handed to the emission so far and those it finished.
+    std::function<void(int aEmitir, int emitidos)> OnEmision;
+    // Asks the CAE run going on, or about to start, to send no more requests; the vouchers it
+    // authorized are still printed and mailed.
+    void CancelarCorrida() { cancelada_ = true; }
     // What a CAE run waits for before it starts (another station's run), while it waits.
     std::function<void(const QString&)> OnEspera;
     // The most vouchers one CAE request carries: 1 to CorridaCae::kMaximoPorPedido, the
@@ -272,6 +281,7 @@ private:
     std::vector<UltimoTalonario> LeerUltimos();
 
     void ExigirSinProceso() const;
+    DatosEmpresaEmision DatosEmision() const;
     // Runs `cuerpo` as a run of its kind (Proceso); a CAE run then reloads the pending list,
     // also when it failed.
     bool Corrida(BloqueoCae::Tipo tipo, const std::function<bool()>& cuerpo);
@@ -316,6 +326,7 @@ private:
     ResumenCorrida resumen_;
     int segundosEsperaEstaciones_ = 300;
     int comprobantesPorPedido_ = 250;
+    bool cancelada_ = false;
     std::vector<Comprobante> resultadosCorrida_;  // each voucher of the last CAE run as it ended
 };
 

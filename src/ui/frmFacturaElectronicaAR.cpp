@@ -134,13 +134,18 @@ infra::Importe Suma(const infra::ModeloDatos& modelo, const QString& campo)
 }
 
 // The progress window of one run or emission, reported to by the data module while it lives.
+// A CAE run also counts its rejections and the emission beside it, and can be cancelled.
 class ProgresoEnCurso {
 public:
-    ProgresoEnCurso(store::TdmFacturaElectronicaAR& dm, QWidget* padre, bool conRechazados = true)
+    ProgresoEnCurso(store::TdmFacturaElectronicaAR& dm, QWidget* padre, bool corridaCae = true)
         : dm_(dm), ventana_(padre)
     {
-        if (!conRechazados)
+        if (corridaCae) {
+            dm.OnEmision = [this](int aEmitir, int emitidos) { ventana_.EmisionActualizar(aEmitir, emitidos); };
+            ventana_.PermitirCancelar([&dm] { dm.CancelarCorrida(); });
+        } else {
             ventana_.OcultarRechazados();
+        }
         dm.OnProgreso = [this](int total, int actual, int rechazados) {
             ventana_.ProgresoActualizar(total, actual, rechazados);
         };
@@ -151,6 +156,7 @@ public:
     {
         dm_.OnProgreso = nullptr;
         dm_.OnEspera = nullptr;
+        dm_.OnEmision = nullptr;
     }
     ProgresoEnCurso(const ProgresoEnCurso&) = delete;
     ProgresoEnCurso& operator=(const ProgresoEnCurso&) = delete;
@@ -200,6 +206,7 @@ TfrmFacturaElectronicaAR::~TfrmFacturaElectronicaAR()
 {
     // The window never outlives its data module's reports.
     dm_.OnProgreso = nullptr;
+    dm_.OnEmision = nullptr;
     // Settings that cannot be written keep the widths of the last time.
     try {
         GrabarConfiguracion();

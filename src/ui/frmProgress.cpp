@@ -16,6 +16,8 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     framework::AsignarContextoAyuda(this, kAyudaProgreso);
     // Events still run between vouchers: only this window may take the user's input then.
     setWindowModality(Qt::ApplicationModal);
+    ui_->lblEmision->hide();
+    ui_->btnCancelar->hide();
 }
 
 TfrmProgress::~TfrmProgress() = default;
@@ -38,6 +40,26 @@ void TfrmProgress::Aviso(const QString& texto)
     ui_->pbProgreso->setFormat(texto.left(1).toUpper() + texto.mid(1) + QStringLiteral("…"));
     ui_->pbProgreso->setValue(0);
     QCoreApplication::processEvents();
+}
+
+void TfrmProgress::EmisionActualizar(int aEmitir, int emitidos)
+{
+    ui_->lblEmision->setText(
+        QStringLiteral("Impresión y correo de los autorizados: %1 de %2").arg(emitidos).arg(aEmitir));
+    ui_->lblEmision->show();
+    QCoreApplication::processEvents();
+}
+
+void TfrmProgress::PermitirCancelar(std::function<void()> cancelar)
+{
+    ui_->btnCancelar->show();
+    connect(ui_->btnCancelar, &QPushButton::clicked, this, [this, cancelar = std::move(cancelar)] {
+        ui_->btnCancelar->setEnabled(false);
+        ui_->btnCancelar->setText(QStringLiteral("Cancelando…"));
+        ui_->btnCancelar->setToolTip(QStringLiteral(
+            "No se envían más comprobantes; los ya autorizados se terminan de imprimir y enviar por correo"));
+        cancelar();
+    });
 }
 
 void TfrmProgress::OcultarRechazados()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -25,6 +26,10 @@ public:
     void Aviso(const QString& texto);
     // Emission runs have nothing rejected to count.
     void OcultarRechazados();
+    // The printing and mailing of a CAE run's authorized vouchers, which goes on beside it.
+    void EmisionActualizar(int aEmitir, int emitidos);
+    // Shows "Cancelar", which calls `cancelar` once; the run then says it is finishing.
+    void PermitirCancelar(std::function<void()> cancelar);
 
 public slots:
     // Neither Escape nor the window manager closes it while the run goes on.

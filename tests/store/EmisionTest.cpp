@@ -16,6 +16,7 @@
 #include "support/ServidorSmtp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <map>
 
@@ -152,6 +154,8 @@ protected:
         QFile f(impresos().value(0));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+
+    QStringList tresPendientes();
 
     std::unique_ptr<TGuionPrueba> guion_;
     std::unique_ptr<ServidorSmtp> smtp_;
@@ -816,9 +820,15 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
 {
     guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
     const QString apartado = trabajo_ + QStringLiteral(".apartado");
+    // The folder goes once the first voucher, alone in its request, was mailed beside the run.
+    dm_->setComprobantesPorPedido(1);
     dm_->OnProgreso = [&](int, int actual, int) {
         if (actual != 1)
             return;
+        QElapsedTimer reloj;
+        reloj.start();
+        while (smtp_->mensajes().isEmpty() && reloj.elapsed() < 20000)
+            QThread::msleep(20);
         ASSERT_TRUE(QDir().rename(trabajo_, apartado));
         QFile enSuLugar(trabajo_);
         ASSERT_TRUE(enSuLugar.open(QIODevice::WriteOnly));
@@ -861,6 +871,110 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
     for (const QString& nComp : rango)
         EXPECT_EQ(contadores(nComp).correos.trimmed().toInt() > 0, r.enviados > 0 && nComp == rango.first())
             << nComp.toStdString();
+}
+
+// The demo's first three FAC A 0001 vouchers still pending, in number order, in view alone and
+// each sent in a request of its own; their books print to files.
+QStringList Emision::tresPendientes()
+{
+    QStringList rango = columna("SELECT d.N_COMP FROM gva12de d WHERE d.T_COMP = 'FAC' AND d.N_COMP LIKE "
+                                "'A0001%' AND d.ESTADO_DE IN ('', 'P', 'R') ORDER BY d.N_COMP")
+                            .mid(0, 3);
+    if (rango.size() < 3)
+        return {};
+    dm_->setComprobantesPorPedido(1);
+    guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
+    dm_->ADOQPendientes().FiltrarRango("FAC", rango.first(), rango.last());
+    cargarTalonario(false);
+    return rango;
+}
+
+// The authorized vouchers are printed and mailed beside the run: after its first answer the run
+// waits here for that voucher's mail, which could never come if the emission waited for the run.
+TEST_F(Emision, TheAuthorizedAreEmittedWhileTheNextRequestsGo)
+{
+    const QStringList rango = tresPendientes();
+    ASSERT_EQ(rango.size(), 3);
+    std::map<QString, Contadores> antes;
+    for (const QString& nComp : rango)
+        antes[nComp] = contadores(nComp);
+    bool mientras = false;
+    int pedidosHechos = -1;
+    QList<QPair<int, int>> avances;
+    dm_->OnProgreso = [&](int, int actual, int) {
+        if (actual != 1)
+            return;
+        QElapsedTimer reloj;
+        reloj.start();
+        while (smtp_->mensajes().isEmpty() && reloj.elapsed() < 20000)
+            QThread::msleep(20);
+        mientras = smtp_->mensajes().size() == 1;
+        pedidosHechos = guion_->Cantidad("FEAutRequest");
+    };
+    dm_->OnEmision = [&](int aEmitir, int emitidos) { avances << qMakePair(aEmitir, emitidos); };
+    const auto soltar = qScopeGuard([&] {
+        dm_->OnProgreso = nullptr;
+        dm_->OnEmision = nullptr;
+    });
+    int rechazados = -1;
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+
+    EXPECT_TRUE(mientras);
+    EXPECT_EQ(pedidosHechos, 1);
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 3);
+    // Counted exactly once each, as the printer and the server took them.
+    const store::ResumenCorrida& r = dm_->UltimoResumen();
+    EXPECT_EQ(r.autorizados, 3);
+    EXPECT_EQ(r.impresos, 3);
+    EXPECT_EQ(r.enviados, 3);
+    EXPECT_EQ(smtp_->mensajes().size(), 3);
+    EXPECT_EQ(impresos().size(), 3);
+    for (const QString& nComp : rango) {
+        EXPECT_EQ(contadores(nComp).impresiones, antes[nComp].impresiones + 1) << nComp.toStdString();
+        EXPECT_EQ(contadores(nComp).correos.trimmed().toInt(), antes[nComp].correos.trimmed().toInt() + 1)
+            << nComp.toStdString();
+    }
+    // The window is told the emission's advance up to its end.
+    ASSERT_FALSE(avances.isEmpty());
+    EXPECT_EQ(avances.last(), qMakePair(3, 3));
+    EXPECT_EQ(forzados().filter("#EXCEP"), QStringList());
+}
+
+// Cancelling sends nothing more: the vouchers not sent stay pending as they were, and the one
+// already authorized is still printed and mailed.
+TEST_F(Emision, CancellingSendsNoMoreAndTheAuthorizedAreStillEmitted)
+{
+    const QStringList rango = tresPendientes();
+    ASSERT_EQ(rango.size(), 3);
+    std::map<QString, QString> estados;
+    for (const QString& nComp : rango)
+        estados[nComp] = valor("SELECT ESTADO_DE FROM gva12de", nComp);
+    const Contadores antes = contadores(rango.first());
+    dm_->OnProgreso = [&](int, int actual, int) {
+        if (actual == 1)
+            dm_->CancelarCorrida();
+    };
+    const auto soltar = qScopeGuard([&] { dm_->OnProgreso = nullptr; });
+    int rechazados = -1;
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+
+    EXPECT_EQ(guion_->Cantidad("FEAutRequest"), 1);
+    EXPECT_EQ(valor("SELECT ESTADO_DE FROM gva12de", rango[0]), "A");
+    EXPECT_EQ(contadores(rango[0]).impresiones, antes.impresiones + 1);
+    EXPECT_EQ(contadores(rango[0]).correos.trimmed().toInt(), antes.correos.trimmed().toInt() + 1);
+    EXPECT_EQ(smtp_->mensajes().size(), 1);
+    for (const QString& nComp : rango.mid(1))
+        EXPECT_EQ(valor("SELECT ESTADO_DE FROM gva12de", nComp), estados[nComp]) << nComp.toStdString();
+    const store::ResumenCorrida& r = dm_->UltimoResumen();
+    EXPECT_EQ(r.autorizados, 1);
+    EXPECT_EQ(r.noEnviados, 2);
+    EXPECT_EQ(rechazados, 0);
+    EXPECT_TRUE(r.Texto().contains("la corrida se canceló")) << r.Texto().toStdString();
+    // The next run starts afresh and sends them.
+    dm_->OnProgreso = nullptr;
+    dm_->ADOQPendientes().FiltrarRango("FAC", rango[1], rango[2]);
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    EXPECT_EQ(dm_->UltimoResumen().autorizados, 2) << dm_->UltimoResumen().Texto().toStdString();
 }
 
 // A voucher the authority has just authorized is printed with the answer it carries: its CAE

@@ -8,6 +8,7 @@
 #include "infra/Excepciones.h"
 #include "store/BloqueoEstaciones.h"
 #include "store/CorridaCae.h"
+#include "store/EmisionParalela.h"
 #include "store/EventosAfip.h"
 #include "support/CertificadoPrueba.h"
 #include "support/GuionPrueba.h"
@@ -20,6 +21,7 @@
 #include <QScopeGuard>
 
 #include <numeric>
+#include <optional>
 
 using authorization::TNvElectronicSalesAr;
 using authorization::TNvLotProof;
@@ -58,14 +60,16 @@ protected:
     // voucher handed to the emission recorded instead of printed and mailed.
     bool correr(int& rechazados, bool emitir = true)
     {
-        store::CorridaCae::Emitir emision;
+        std::optional<store::EmisionParalela> emision;
         if (emitir)
-            emision = [this](const store::Comprobante& c) {
-                emisiones_.push_back(c);
-                return store::ResultadoEmision{};
-            };
-        store::CorridaCae corrida(*dm_, emision, dm_->OnProgreso);
-        corrida.Correr(dm_->Pendientes());
+            emision.emplace([this] {
+                return [this](const store::Comprobante& c) {
+                    emisiones_.push_back(c);
+                    return store::ResultadoEmision{};
+                };
+            });
+        store::CorridaCae corrida(*dm_, dm_->OnProgreso);
+        corrida.Correr(dm_->Pendientes(), emision ? &*emision : nullptr);
         rechazados = corrida.Rechazados();
         resultados_ = corrida.Resultados();
         dm_->AbrirPendientes();

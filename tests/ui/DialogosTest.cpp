@@ -95,6 +95,35 @@ TEST(TfrmProgress, EmissionHidesTheRejectedLineAndEscapeDoesNotClose)
     EXPECT_TRUE(p.isVisible());
 }
 
+// A CAE run shows the printing and mailing that goes on beside it, and offers to cancel once.
+TEST(TfrmProgress, ACaeRunCountsItsEmissionAndCancelsOnce)
+{
+    ui::TfrmProgress p;
+    p.show();
+    EXPECT_FALSE(hijo<QLabel>(p, "lblEmision")->isVisible());
+    auto* cancelar = hijo<QPushButton>(p, "btnCancelar");
+    ASSERT_TRUE(cancelar);
+    EXPECT_FALSE(cancelar->isVisible());
+
+    p.EmisionActualizar(7, 2);
+    EXPECT_TRUE(hijo<QLabel>(p, "lblEmision")->isVisible());
+    EXPECT_EQ(texto(p, "lblEmision"), "Impresión y correo de los autorizados: 2 de 7");
+
+    int cancelaciones = 0;
+    p.PermitirCancelar([&] { ++cancelaciones; });
+    EXPECT_TRUE(cancelar->isVisible());
+    EXPECT_EQ(cancelar->text(), "Cancelar");
+    cancelar->click();
+    cancelar->click();
+    EXPECT_EQ(cancelaciones, 1);
+    EXPECT_FALSE(cancelar->isEnabled());
+    EXPECT_EQ(cancelar->text(), "Cancelando…");
+    // The emission of what was authorized goes on, and the window with it.
+    p.EmisionActualizar(7, 7);
+    EXPECT_EQ(texto(p, "lblEmision"), "Impresión y correo de los autorizados: 7 de 7");
+    EXPECT_TRUE(p.isVisible());
+}
+
 // --- Last authorized numbers
 
 class TfrmUltNumComp : public DialogosPrueba {};

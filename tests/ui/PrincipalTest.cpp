@@ -48,6 +48,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -633,6 +634,51 @@ TEST_F(VentanaPrincipal, CancellingTheBooksDialogRequestsNoCae)
     EXPECT_FALSE(dm_->OnProgreso);
     EXPECT_EQ(pendientesEnBase(), pendientes);
     EXPECT_EQ(simulador_->contador("requests"), pedidos);
+}
+
+// "Cancelar" in the progress window, pressed before the first request goes, sends nothing: the
+// vouchers stay pending as they were and the summary says why.
+TEST_F(VentanaPrincipal, CancellingTheRunFromItsWindowSendsNothingMore)
+{
+    abrir();
+    const int pedidos = simulador_->contador("requests");
+    const int pendientes = pendientesEnBase();
+    const int enVista = dm_->ADOQPendientes().filas();
+    const QString estados = uno("SELECT group_concat(coalesce(estado_de,'') || mo_rechazo, '|') FROM gva12de").toString();
+    class AlMostrarse : public QObject {
+    public:
+        AlMostrarse() { qApp->installEventFilter(this); }
+        ~AlMostrarse() override { qApp->removeEventFilter(this); }
+        bool visible = false;
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<ui::TfrmProgress*>(o)) {
+                auto* boton = o->findChild<QPushButton*>("btnCancelar");
+                visible = boton && boton->isVisibleTo(static_cast<QWidget*>(o));
+                if (boton)
+                    boton->click();
+            }
+            return false;
+        }
+    } cancelar;
+    QString resumen;
+    respuesta_ = [&](QDialog& d) {
+        if (auto* r = qobject_cast<ui::TfrmResumen*>(&d))
+            resumen = r->Encabezado() + u'|' + r->Atencion().join(u'|');
+        return int(QDialog::Accepted);
+    };
+    ejecutar(ventana_->ActObtenerCAE);
+    EXPECT_EQ(errores_, QStringList());
+    EXPECT_TRUE(cancelar.visible);
+    EXPECT_EQ(simulador_->contador("requests"), pedidos);
+    EXPECT_EQ(pendientesEnBase(), pendientes);
+    EXPECT_EQ(uno("SELECT group_concat(coalesce(estado_de,'') || mo_rechazo, '|') FROM gva12de").toString(), estados);
+    EXPECT_TRUE(resumen.startsWith(QStringLiteral("Autorizados: 0. Rechazados por la A.F.I.P.: 0. No enviados: %1.")
+                                       .arg(enVista)))
+        << resumen.toStdString();
+    EXPECT_TRUE(resumen.contains("la corrida se canceló")) << resumen.toStdString();
 }
 
 TEST_F(VentanaPrincipal, NoCaeRunWhileAnotherProcessAuthorizes)

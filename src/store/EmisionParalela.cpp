@@ -1,0 +1,116 @@
+#include "store/EmisionParalela.h"
+
+#include "infra/Excepciones.h"
+#include "log/LogFile.h"
+
+#include <chrono>
+
+namespace store {
+
+EmisionParalela::EmisionParalela(CrearEmisor crear)
+{
+    hilo_ = std::thread([this, crear = std::move(crear)] { Trabajar(crear); });
+    std::unique_lock<std::mutex> bloqueo(cerrojo_);
+    cambio_.wait(bloqueo, [this] { return listo_; });
+    if (errorInicio_) {
+        bloqueo.unlock();
+        hilo_.join();
+        std::rethrow_exception(errorInicio_);
+    }
+}
+
+EmisionParalela::~EmisionParalela()
+{
+    {
+        const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+        cerrar_ = true;
+    }
+    cambio_.notify_all();
+    if (hilo_.joinable())
+        hilo_.join();
+}
+
+void EmisionParalela::Trabajar(const CrearEmisor& crear)
+{
+    Emisor emitir;
+    try {
+        emitir = crear();
+    } catch (...) {
+        const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+        errorInicio_ = std::current_exception();
+        listo_ = true;
+        cambio_.notify_all();
+        return;
+    }
+    std::unique_lock<std::mutex> bloqueo(cerrojo_);
+    listo_ = true;
+    cambio_.notify_all();
+    for (;;) {
+        cambio_.wait(bloqueo, [this] { return !cola_.empty() || cerrar_; });
+        if (cola_.empty())
+            break;
+        const Comprobante c = std::move(cola_.front());
+        cola_.pop_front();
+        bloqueo.unlock();
+        ResultadoEmision r;
+        try {
+            r = emitir(c);
+        } catch (const std::exception& e) {
+            // The emission tells its own failures; this is a fault of ours, still this voucher's alone.
+            logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
+            r.impresion = ResultadoEmision::Paso::Fallido;
+            r.motivos << QStringLiteral("no se emitió: ") + infra::MensajeDe(e);
+        }
+        bloqueo.lock();
+        hechos_.emplace_back(c.Nombre(), std::move(r));
+        ++emitidos_;
+        cambio_.notify_all();
+    }
+    bloqueo.unlock();
+    // Its connection closes on the thread that opened it.
+    emitir = nullptr;
+}
+
+void EmisionParalela::Encolar(const Comprobante& c)
+{
+    {
+        const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+        cola_.push_back(c);
+        ++encolados_;
+    }
+    cambio_.notify_all();
+}
+
+void EmisionParalela::Terminar(const std::function<void()>& mientras)
+{
+    std::unique_lock<std::mutex> bloqueo(cerrojo_);
+    while (emitidos_ < encolados_) {
+        const int antes = emitidos_;
+        cambio_.wait_for(bloqueo, std::chrono::milliseconds(100), [&] { return emitidos_ != antes; });
+        if (mientras) {
+            bloqueo.unlock();
+            mientras();
+            bloqueo.lock();
+        }
+    }
+}
+
+int EmisionParalela::Encolados() const
+{
+    const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+    return encolados_;
+}
+
+int EmisionParalela::Emitidos() const
+{
+    const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+    return emitidos_;
+}
+
+std::vector<std::pair<QString, ResultadoEmision>> EmisionParalela::Tomar()
+{
+    const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+    return std::exchange(hechos_, {});
+}
+
+}  // namespace store

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/Comprobante.h"
+#include "store/ResumenCorrida.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace store {
+
+// Prints and mails the vouchers a CAE run authorizes on a thread of its own, while the run
+// sends its next requests: a voucher is emitted in the time the authority takes to answer.
+// What emits them is made on that thread (its own database connection: a connection serves
+// only the thread that opened it) and is destroyed there.
+class EmisionParalela {
+public:
+    using Emisor = std::function<ResultadoEmision(const Comprobante&)>;
+    using CrearEmisor = std::function<Emisor()>;
+
+    // Waits until `crear` has run on the worker; what it raises (a connection that cannot be
+    // opened) is raised here, before any voucher is queued.
+    explicit EmisionParalela(CrearEmisor crear);
+    // Waits for what was queued: an authorized voucher is always emitted.
+    ~EmisionParalela();
+    EmisionParalela(const EmisionParalela&) = delete;
+    EmisionParalela& operator=(const EmisionParalela&) = delete;
+
+    void Encolar(const Comprobante& c);
+    // Waits until every voucher queued is emitted, calling `mientras` on this thread about
+    // every tenth of a second and after each voucher.
+    void Terminar(const std::function<void()>& mientras = {});
+
+    int Encolados() const;
+    int Emitidos() const;
+    // The name and outcome of each voucher emitted since the last call, in the order queued.
+    std::vector<std::pair<QString, ResultadoEmision>> Tomar();
+
+private:
+    void Trabajar(const CrearEmisor& crear);
+
+    mutable std::mutex cerrojo_;
+    std::condition_variable cambio_;
+    std::deque<Comprobante> cola_;
+    std::vector<std::pair<QString, ResultadoEmision>> hechos_;
+    int encolados_ = 0;
+    int emitidos_ = 0;
+    bool listo_ = false;
+    bool cerrar_ = false;
+    std::exception_ptr errorInicio_;
+    std::thread hilo_;
+};
+
+}  // namespace store
