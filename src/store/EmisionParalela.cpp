@@ -10,13 +10,6 @@ namespace store {
 EmisionParalela::EmisionParalela(CrearEmisor crear)
 {
     hilo_ = std::thread([this, crear = std::move(crear)] { Trabajar(crear); });
-    std::unique_lock<std::mutex> bloqueo(cerrojo_);
-    cambio_.wait(bloqueo, [this] { return listo_; });
-    if (errorInicio_) {
-        bloqueo.unlock();
-        hilo_.join();
-        std::rethrow_exception(errorInicio_);
-    }
 }
 
 EmisionParalela::~EmisionParalela()
@@ -33,18 +26,14 @@ EmisionParalela::~EmisionParalela()
 void EmisionParalela::Trabajar(const CrearEmisor& crear)
 {
     Emisor emitir;
+    QString sinEmisor;
     try {
         emitir = crear();
-    } catch (...) {
-        const std::lock_guard<std::mutex> bloqueo(cerrojo_);
-        errorInicio_ = std::current_exception();
-        listo_ = true;
-        cambio_.notify_all();
-        return;
+    } catch (const std::exception& e) {
+        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
+        sinEmisor = infra::MensajeDe(e);
     }
     std::unique_lock<std::mutex> bloqueo(cerrojo_);
-    listo_ = true;
-    cambio_.notify_all();
     for (;;) {
         cambio_.wait(bloqueo, [this] { return !cola_.empty() || cerrar_; });
         if (cola_.empty())
@@ -54,12 +43,15 @@ void EmisionParalela::Trabajar(const CrearEmisor& crear)
         bloqueo.unlock();
         ResultadoEmision r;
         try {
+            if (!emitir)
+                throw infra::Exception(sinEmisor);
             r = emitir(c);
         } catch (const std::exception& e) {
-            // The emission tells its own failures; this is a fault of ours, still this voucher's alone.
+            // The emission tells its own failures; this one is of its start or a fault of ours,
+            // still this voucher's alone.
             logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
             r.impresion = ResultadoEmision::Paso::Fallido;
-            r.motivos << QStringLiteral("no se emitió: ") + infra::MensajeDe(e);
+            r.motivos << QStringLiteral("no se imprimió ni se envió por correo: ") + infra::MensajeDe(e);
         }
         bloqueo.lock();
         hechos_.emplace_back(c.Nombre(), std::move(r));

@@ -7,7 +7,6 @@
 
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,8 +24,9 @@ public:
     using Emisor = std::function<ResultadoEmision(const Comprobante&)>;
     using CrearEmisor = std::function<Emisor()>;
 
-    // Waits until `crear` has run on the worker; what it raises (a connection that cannot be
-    // opened) is raised here, before any voucher is queued.
+    // `crear` runs on the worker at once, while the caller goes on with its requests. What it
+    // raises (a connection that cannot be opened) fails the emission of each voucher queued,
+    // with its reason.
     explicit EmisionParalela(CrearEmisor crear);
     // Waits for what was queued: an authorized voucher is always emitted.
     ~EmisionParalela();
@@ -52,9 +52,7 @@ private:
     std::vector<std::pair<QString, ResultadoEmision>> hechos_;
     int encolados_ = 0;
     int emitidos_ = 0;
-    bool listo_ = false;
     bool cerrar_ = false;
-    std::exception_ptr errorInicio_;
     std::thread hilo_;
 };
 
