@@ -19,6 +19,11 @@
 //     print attempt and mail attempt of each voucher) against the floor the requests set
 //     (requests x latency); budget 5 s for the CAE side at 1,000 vouchers, 30 s for the run.
 //
+// (e) Only when asked: (a)'s command line, this build against another build of the program given
+//     (one that must not be faster), whole processes in turn on the same kind of voucher.
+//
+//   programa_bench --otra PROGRAM [pairs, 20]
+//                  (e) alone: another build of the program against this one, in turn
 //   programa_bench --lote [vouchers, 1000]
 //                  (d) alone
 //   programa_bench [vouchers in the large database, 1000000 | an existing large database file]
@@ -587,6 +592,72 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
                 (c.ms - piso) / cantidad);
 }
 
+// (e) Another build of the program against this one, whole processes, one voucher each from the
+// command line, in turn (ABBA) on consecutive copies of the demo's last pending FAC A 0001, with
+// the ticket cached and the simulator answering at once.
+void unoContraOtraVersion(const QString& raiz, const QString& otra, int pares)
+{
+    const QString pki = raiz + QStringLiteral("/pki-uno");
+    authtest::crearPki(pki.toStdString(), kCuitDemo);
+    const QString estado = raiz + QStringLiteral("/afip-uno.xml");
+    {
+        QFile f(estado);
+        if (!f.open(QIODevice::WriteOnly))
+            fallar(QStringLiteral("No se puede escribir ") + estado);
+        f.write("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/></afipSim>");
+    }
+    authtest::SimuladorAfip sim(pki.toStdString(), estado.toStdString());
+    const QString base = raiz + QStringLiteral("/empresa-uno.db");
+    demodb::crearDemoSqlite(base, true);
+    ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));
+    demodb::Comprobante modelo;
+    for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
+        if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
+            modelo = c;
+    const int primero = 4;
+    const int ultimo = primero + 2 * pares;
+    QList<demodb::Fila> filas;
+    for (int n = modelo.numero + 1; n <= ultimo; ++n) {
+        demodb::Comprobante c = modelo;
+        c.numero = n;
+        c.estado = QString();
+        c.lote = 0;
+        filas += demodb::filasComprobante(c);
+    }
+    conBase(base, [&](QSqlDatabase& db) { demodb::cargarFilas(db, filas); });
+    const instalacion::Demo demo =
+        instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion-uno"), base, &sim, pki));
+    const QProcessEnvironment env = entornoSinVentanas(demo);
+    const QStringList shell = testsupport::ArgumentosDemo(demo).mid(1);
+    const auto autorizar = [&](const QString& programa, int n) {
+        const Corrida c = correr(programa, shell + QStringList{QStringLiteral("FAC"),
+                                                               QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0'))},
+                                 env);
+        if (c.estado != 0)
+            fallar(QStringLiteral("%1, voucher %2: status %3\n%4\n%5").arg(programa).arg(n).arg(c.estado).arg(c.salida,
+                                                                                                          c.error));
+        return c.ms;
+    };
+    const QString este = QStringLiteral(PROGRAMA);
+    autorizar(este, primero);  // asks for the ticket
+    std::vector<double> tEste, tOtra, razones;
+    for (int i = 0; i < pares; ++i) {
+        const int n = primero + 1 + 2 * i;
+        // ABBA: neither build always goes first.
+        const bool esteAntes = i % 2 == 0;
+        const double a = autorizar(esteAntes ? este : otra, n);
+        const double b = autorizar(esteAntes ? otra : este, n + 1);
+        tEste.push_back(esteAntes ? a : b);
+        tOtra.push_back(esteAntes ? b : a);
+        razones.push_back(tEste.back() / tOtra.back());
+    }
+    std::printf("(e) One voucher from the command line, process start to exit, ticket cached, %d runs each in turn\n",
+                pares);
+    std::printf("    this build, median / best:          %8.1f / %.1f ms\n", mediana(tEste), minimo(tEste));
+    std::printf("    %s, median / best: %8.1f / %.1f ms\n", qPrintable(otra), mediana(tOtra), minimo(tOtra));
+    std::printf("    this / other, median of the pairs:  %8.3f\n", mediana(razones));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -609,6 +680,11 @@ int main(int argc, char** argv)
     qputenv("FEAR_SETTINGS_DIR", (raiz + QStringLiteral("/settings")).toUtf8());
     qputenv("FEAR_COMMON_DATA_DIR", (raiz + QStringLiteral("/common")).toUtf8());
 
+    if (argc > 2 && qstrcmp(argv[1], "--otra") == 0) {
+        unoContraOtraVersion(raiz, QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(),
+                             argc > 3 ? std::max(1, std::atoi(argv[3])) : 20);
+        return 0;
+    }
     if (argc > 1 && qstrcmp(argv[1], "--lote") == 0) {
         loteDeComprobantes(raiz, argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000);
         return 0;
