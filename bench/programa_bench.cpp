@@ -68,6 +68,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 // The demo company's CUIT; the simulator's client certificate carries it.
@@ -532,6 +534,15 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
 
 namespace {
 
+// The user and system time of the children this process has waited for, in ms.
+double cpuHijos()
+{
+    rusage uso{};
+    getrusage(RUSAGE_CHILDREN, &uso);
+    const auto msDe = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return msDe(uso.ru_utime) + msDe(uso.ru_stime);
+}
+
 // (d)
 void loteDeComprobantes(const QString& raiz, int cantidad)
 {
@@ -597,10 +608,13 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
     }
 
     sim.control("delay=" + std::to_string(kDemoraMs));
+    // The processor time of the program alone, which the machine's other work does not stretch.
+    const double cpuAntes = cpuHijos();
     const Corrida c = correr(QStringLiteral(PROGRAMA),
                              testsupport::ArgumentosDemo(demo).mid(1) +
                                  QStringList{QStringLiteral("FAC"), numero(primero), numero(ultimo)},
                              env, 600000);
+    const double cpuPrograma = cpuHijos() - cpuAntes;
     if (c.estado != 0)
         fallar(QStringLiteral("range run: status %1\n%2\n%3").arg(c.estado).arg(c.salida.left(2000), c.error));
     if (sim.contador("authorized") != cantidad)
@@ -691,6 +705,8 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
                 c.ms <= 30000 ? "OK" : "OVER");
     std::printf("    beyond the floor:                  %8.1f ms   (%.2f ms per voucher)\n", c.ms - piso,
                 (c.ms - piso) / cantidad);
+    std::printf("    program's processor time:          %8.1f ms   (%.2f ms per voucher)\n", cpuPrograma,
+                cpuPrograma / cantidad);
 }
 
 }  // namespace
