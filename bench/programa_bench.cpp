@@ -15,9 +15,12 @@
 //     Baseline: a process of its own that logs on and reads the same statement's rows bare.
 //
 // (d) A backlog of vouchers authorized from the command line, one range, against the simulator
-//     answering each request 300 ms late, as the authority about does: the whole run (CAE,
-//     print attempt and mail attempt of each voucher) against the floor the requests set
-//     (requests x latency); budget 5 s for the CAE side at 1,000 vouchers, 30 s for the run.
+//     answering each request 300 ms late, as the authority about does: the whole run (CAE, print
+//     of each voucher to a PDF file in the book's print-to-files folder, mail of each to a local
+//     SMTP server with STARTTLS and login) against the floor the requests set (requests x
+//     latency); budget 5 s for the CAE side at 1,000 vouchers, 30 s for the run. What was counted
+//     is checked: one whole PDF file per voucher, one message with its four attachments per
+//     voucher received by the server, and the print and mail counters of each voucher.
 //
 // (e) Only when asked: (a)'s command line, this build against another build of the program given
 //     (one that must not be faster), whole processes in turn on the same kind of voucher.
@@ -39,10 +42,12 @@
 #include "framework/Aplicacion.h"
 #include "infra/Conexion.h"
 #include "log/LogFile.h"
+#include "platform/SettingsStore.h"
 #include "session/Inicializacion.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Biblioteca.h"
 #include "support/DemoInstalada.h"
+#include "support/ServidorSmtp.h"
 #include "support/SimuladorAfip.h"
 
 #include <QApplication>
@@ -67,6 +72,8 @@
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -532,6 +539,15 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
 
 namespace {
 
+// The user and system time of the children this process has waited for, in ms.
+double cpuHijos()
+{
+    rusage uso{};
+    getrusage(RUSAGE_CHILDREN, &uso);
+    const auto msDe = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return msDe(uso.ru_utime) + msDe(uso.ru_stime);
+}
+
 // (d)
 void loteDeComprobantes(const QString& raiz, int cantidad)
 {
@@ -570,11 +586,40 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
     const QProcessEnvironment env = entornoSinVentanas(demo);
     const auto numero = [](int n) { return QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0')); };
 
+    // The company's mail server, as the demo's settings say it: login over STARTTLS, with a
+    // certificate of a CA the installation names.
+    const QString recibidos = raiz + QStringLiteral("/smtp-lote");
+    emisiontest::ServidorSmtp smtp(recibidos, QStringLiteral("facturacion@example.com"),
+                                   QString::fromLatin1(demodb::kClaveMailDemo), true,
+                                   emisiontest::ServidorSmtp::Tls::Starttls, 900);
+    if (!smtp.iniciado())
+        fallar(QStringLiteral("SMTP server: ") + smtp.error());
+    ejecutarSql(base, QStringLiteral("UPDATE gva16 SET SERV_SMTP = '127.0.0.1:%1'").arg(smtp.puerto()));
+    // Every book prints to files in a folder of the run's own.
+    const QString impresos = raiz + QStringLiteral("/impresos-lote");
+    if (!QDir().mkpath(impresos))
+        fallar(QStringLiteral("No se puede crear ") + impresos);
+    {
+        platform::SettingsStore::setRoot(demo.settingsDir);
+        const QString rama = platform::RamaDe(platform::kRamaLlaves, demo.clave);
+        platform::SettingsStore& ajustes = platform::SettingsStore::Instancia();
+        const bool escritos =
+            ajustes.writeString(platform::Raiz::Maquina, rama, QStringLiteral("SmtpArchivoCa"), smtp.archivoCa()) &&
+            ajustes.writeString(platform::Raiz::Maquina, rama, QStringLiteral("CarpetaPdfTalonarios"),
+                                QStringLiteral("*=") + impresos);
+        platform::SettingsStore::setRoot(QString());
+        if (!escritos)
+            fallar(QStringLiteral("The installation's settings could not be written."));
+    }
+
     sim.control("delay=" + std::to_string(kDemoraMs));
+    // The processor time of the program alone, which the machine's other work does not stretch.
+    const double cpuAntes = cpuHijos();
     const Corrida c = correr(QStringLiteral(PROGRAMA),
                              testsupport::ArgumentosDemo(demo).mid(1) +
                                  QStringList{QStringLiteral("FAC"), numero(primero), numero(ultimo)},
                              env, 600000);
+    const double cpuPrograma = cpuHijos() - cpuAntes;
     if (c.estado != 0)
         fallar(QStringLiteral("range run: status %1\n%2\n%3").arg(c.estado).arg(c.salida.left(2000), c.error));
     if (sim.contador("authorized") != cantidad)
@@ -582,14 +627,91 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
     const int pedidos = sim.contador("requests.FECAESolicitar");
     const int todos = sim.contador("requests");
     const double piso = double(todos) * kDemoraMs;
+
+    // What the run says it did, it did: each voucher's whole PDF in the folder, its message at
+    // the server, and its counters.
+    int pdfs = 0;
+    QString primerPdf;
+    for (int n = primero; n <= ultimo; ++n) {
+        QFile f(impresos + QStringLiteral("/FAC") + numero(n) + QStringLiteral(".pdf"));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray pdf = f.readAll();
+        if (pdf.startsWith("%PDF") && pdf.trimmed().endsWith("%%EOF"))
+            ++pdfs;
+        if (primerPdf.isEmpty())
+            primerPdf = f.fileName();
+    }
+    const int archivos = int(QDir(impresos).entryList(QDir::Files).size());
+    if (pdfs != cantidad || archivos != cantidad)
+        fallar(QStringLiteral("%1 whole PDF files of the %2 vouchers, %3 files in the folder\n%4")
+                   .arg(pdfs)
+                   .arg(cantidad)
+                   .arg(archivos)
+                   .arg(c.salida.left(2000)));
+    // The printed voucher carries its CAE.
+    QString caePrimero;
+    conBase(base, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT CAICAE FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = '%1'")
+                       .arg(numero(primero))) &&
+            q.next())
+            caePrimero = q.value(0).toString().trimmed();
+    });
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {primerPdf, QStringLiteral("-")});
+    if (caePrimero.isEmpty() || !texto.waitForFinished(30000) ||
+        !QString::fromUtf8(texto.readAllStandardOutput()).contains(caePrimero))
+        fallar(QStringLiteral("The PDF file %1 does not show its CAE \"%2\".").arg(primerPdf, caePrimero));
+
+    const QList<emisiontest::ServidorSmtp::Mensaje> mensajes = smtp.mensajes();
+    int completos = 0;
+    QStringList adjuntosPdf;
+    for (const emisiontest::ServidorSmtp::Mensaje& m : mensajes) {
+        if (m.adjuntos.size() == 4 && m.adjuntos[1].datos.startsWith("%PDF") && !m.para.isEmpty() && m.cifrado &&
+            !m.usuario.isEmpty())
+            ++completos;
+        adjuntosPdf << m.adjuntos.value(1).nombre;
+    }
+    adjuntosPdf.removeDuplicates();
+    if (completos != cantidad || mensajes.size() != cantidad || adjuntosPdf.size() != cantidad)
+        fallar(QStringLiteral("%1 messages received, %2 whole, for %3 vouchers (%4 different PDF names)")
+                   .arg(mensajes.size())
+                   .arg(completos)
+                   .arg(cantidad)
+                   .arg(adjuntosPdf.size()));
+
+    int impresosContados = 0, enviadosContados = 0;
+    conBase(base, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT SUM(g.CANT_IMP = 1), SUM(substr(d.FILLER, 1, 2) = '01') FROM gva12 g "
+                                  "JOIN gva12de d ON d.T_COMP = g.T_COMP AND d.N_COMP = g.N_COMP "
+                                  "WHERE g.T_COMP = 'FAC' AND g.N_COMP BETWEEN '%1' AND '%2'")
+                       .arg(numero(primero), numero(ultimo))) &&
+            q.next()) {
+            impresosContados = q.value(0).toInt();
+            enviadosContados = q.value(1).toInt();
+        }
+    });
+    if (impresosContados != cantidad || enviadosContados != cantidad)
+        fallar(QStringLiteral("Counters: %1 printed once, %2 mailed once, of %3")
+                   .arg(impresosContados)
+                   .arg(enviadosContados)
+                   .arg(cantidad));
+
     std::printf("(d) Command-line range of %d vouchers, the simulator answering %d ms late\n", cantidad, kDemoraMs);
     std::printf("    requests: %d FECAESolicitar, %d in all (login and questions included)\n", pedidos, todos);
+    std::printf("    printed to PDF files: %d, mailed through the local SMTP server: %d, counted in the database: "
+                "%d printed, %d mailed\n",
+                pdfs, completos, impresosContados, enviadosContados);
     std::printf("    floor, requests x latency:         %8.1f ms   (CAE budget 5000 ms) %s\n", piso,
                 piso <= 5000 ? "OK" : "OVER");
     std::printf("    whole run, process start to exit:  %8.1f ms   (budget 30000 ms) %s\n", c.ms,
                 c.ms <= 30000 ? "OK" : "OVER");
     std::printf("    beyond the floor:                  %8.1f ms   (%.2f ms per voucher)\n", c.ms - piso,
                 (c.ms - piso) / cantidad);
+    std::printf("    program's processor time:          %8.1f ms   (%.2f ms per voucher)\n", cpuPrograma,
+                cpuPrograma / cantidad);
 }
 
 // (e) Another build of the program against this one, whole processes, one voucher each from the

@@ -14,6 +14,32 @@ namespace {
 
 constexpr int kZonaQuieta = 4;  // modules, ISO/IEC 18004
 
+// The modules of a symbol, one byte each, row after row; bit 0 set for a dark one.
+struct Simbolo {
+    QByteArray texto;
+    int lado = 0;
+    QByteArray modulos;
+};
+
+// The symbol of the last text drawn on this thread: a voucher's copies and its mailed PDF draw
+// the same one, and encoding it costs more than drawing it.
+const Simbolo& simboloDe(const QByteArray& datos)
+{
+    thread_local Simbolo ultimo;
+    if (ultimo.lado > 0 && ultimo.texto == datos)
+        return ultimo;
+    const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+        QRcode_encodeData(int(datos.size()), reinterpret_cast<const unsigned char*>(datos.constData()), 0,
+                          QR_ECLEVEL_M),
+        &QRcode_free);
+    if (!qr)
+        throw infra::Exception(QStringLiteral("No se pudo generar el código QR del comprobante"));
+    ultimo.texto = datos;
+    ultimo.lado = qr->width;
+    ultimo.modulos = QByteArray(reinterpret_cast<const char*>(qr->data), qsizetype(qr->width) * qr->width);
+    return ultimo;
+}
+
 }  // namespace
 
 QString TextoQrAfip(const DatosQrAfip& d)
@@ -45,21 +71,15 @@ QString TextoQrAfip(const DatosQrAfip& d)
 
 void DibujarQr(QPainter& p, const QRectF& area, const QString& texto)
 {
-    const QByteArray datos = texto.toUtf8();
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
-        QRcode_encodeData(int(datos.size()), reinterpret_cast<const unsigned char*>(datos.constData()), 0,
-                          QR_ECLEVEL_M),
-        &QRcode_free);
-    if (!qr)
-        throw infra::Exception(QStringLiteral("No se pudo generar el código QR del comprobante"));
-    const int n = qr->width;
+    const Simbolo& qr = simboloDe(texto.toUtf8());
+    const int n = qr.lado;
     const double modulo = area.width() / (n + 2 * kZonaQuieta);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(area, Qt::white);
     // One rectangle per run of dark modules in a row: fewer seams than one per module.
     for (int fila = 0; fila < n; ++fila) {
-        const unsigned char* celdas = qr->data + fila * n;
+        const auto* celdas = reinterpret_cast<const unsigned char*>(qr.modulos.constData()) + qsizetype(fila) * n;
         for (int col = 0; col < n;) {
             if (!(celdas[col] & 1)) {
                 ++col;

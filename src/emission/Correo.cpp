@@ -13,7 +13,8 @@ bool CorreoConfigurado(const ParametrosCorreo& parametros)
 namespace {
 
 bool enviar(const ParametrosCorreo& parametros, const QString& operacion, const QString& para, const QString& asunto,
-            const QString& cuerpo, const QStringList& adjuntos, QString* respuesta, QString* error)
+            const QString& cuerpo, const QStringList& adjuntos, QString* respuesta, QString* error,
+            ConexionSmtp* conexion = nullptr)
 {
     const QString nombre = logfile::kModuloDatos + operacion;
     logfile::Escribir(logfile::ltStart, nombre);
@@ -23,6 +24,7 @@ bool enviar(const ParametrosCorreo& parametros, const QString& operacion, const 
         envio.setPuerto(parametros.puerto);
         envio.setOpciones(parametros.opciones);
         envio.setNombreRemitente(parametros.nombre);
+        envio.setConexion(conexion);
         envio.EnviarMail(parametros.servidor, parametros.usuario, adjuntos, parametros.autentica, para, cuerpo, asunto,
                          Remitente(parametros), parametros.clave);
         enviado = true;
@@ -45,10 +47,11 @@ QString Remitente(const ParametrosCorreo& parametros)
 }
 
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
-                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error)
+                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error,
+                  ConexionSmtp* conexion)
 {
     return enviar(parametros, QStringLiteral("EnviarCorreo"), email, parametros.asunto, parametros.cuerpo,
-                  {cabEmisor, pdf, det, cabCbte}, nullptr, error);
+                  {cabEmisor, pdf, det, cabCbte}, nullptr, error, conexion);
 }
 
 bool EnviarPrueba(const ParametrosCorreo& parametros, const QString& operacion, const QString& asunto,

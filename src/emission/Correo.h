@@ -29,9 +29,11 @@ QString Remitente(const ParametrosCorreo& parametros);
 
 // Mails the voucher with its attachments in this order: emitter header, PDF, detail,
 // voucher header. True when the server took it; false after logging the failure, whose
-// message goes to `error` when given. Never raises.
+// message goes to `error` when given. Never raises. Through `conexion` when given, the
+// connection the vouchers before it used.
 bool EnviarCorreo(const ParametrosCorreo& parametros, const QString& email, const QString& cabEmisor,
-                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error = nullptr);
+                  const QString& pdf, const QString& det, const QString& cabCbte, QString* error = nullptr,
+                  ConexionSmtp* conexion = nullptr);
 
 // Sends a message without attachments to the sender's own address (Remitente) through the same
 // sender, logged as the data module's `operacion`. True when the server took it, with its

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -294,6 +295,22 @@ void iniciarCurl()
 
 }  // namespace
 
+struct ConexionSmtp::Estado {
+    std::mutex enUso;
+    Curl<CURL> curl;
+};
+
+ConexionSmtp::ConexionSmtp() : estado_(std::make_unique<Estado>()) {}
+
+ConexionSmtp::~ConexionSmtp()
+{
+    // A server that stopped answering must not hold the run's end for long.
+    if (estado_->curl) {
+        curl_easy_setopt(estado_->curl.get(), CURLOPT_SERVER_RESPONSE_TIMEOUT, 5L);
+        curl_easy_setopt(estado_->curl.get(), CURLOPT_TIMEOUT_MS, 5000L);
+    }
+}
+
 QString DireccionCorreo(const QString& texto)
 {
     const QString d = texto.trimmed();
@@ -414,10 +431,32 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     const DireccionSmtp destino = DireccionSmtp::Leer(servidor_, puerto_);
     // Declared before the client: its closing exchange may still answer into it.
     QString respuesta;
-    Curl<CURL> curl(curl_easy_init());
-    if (!curl)
+    std::unique_lock<std::mutex> enUso;
+    Curl<CURL> propio;
+    CURL* c = nullptr;
+    if (conexion_) {
+        ConexionSmtp::Estado& e = *conexion_->estado_;
+        enUso = std::unique_lock<std::mutex>(e.enUso);
+        if (!e.curl)
+            e.curl.reset(curl_easy_init());
+        c = e.curl.get();
+        // The options of the message before go; its connection stays.
+        if (c)
+            curl_easy_reset(c);
+    } else {
+        propio.reset(curl_easy_init());
+        c = propio.get();
+    }
+    if (!c)
         throw infra::Exception(QStringLiteral("No se pudo iniciar el cliente SMTP"));
-    CURL* c = curl.get();
+    // A kept client must not point at this message's texts and lists once they go: its
+    // connection stays, its options do not.
+    const auto olvidar = qScopeGuard([&] {
+        if (conexion_) {
+            curl_easy_reset(c);
+            curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        }
+    });
 
     // The message.
     comprobarEncabezado(asunto, "Asunto");
@@ -516,7 +555,26 @@ void EnvioSmtp::enviar(const QString& asunto, const QString& cuerpo, const QStri
     comprobar(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &guardarRespuesta));
     comprobar(curl_easy_setopt(c, CURLOPT_HEADERDATA, &respuesta));
 
-    const CURLcode resultado = curl_easy_perform(c);
+    CURLcode resultado = curl_easy_perform(c);
+    long conexiones = 1;
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &conexiones);
+    if (resultado != CURLE_OK && conexion_ && conexiones == 0) {
+        // A kept connection the server closed or refused at once (421) before any of the
+        // message went: the message goes again, once, on a new connection. Once any of it
+        // went the failure is told, never guessed away: the server may have it.
+        curl_off_t enviado = 0;
+        long codigo = 0;
+        curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &enviado);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &codigo);
+        const bool cortada = resultado == CURLE_SEND_ERROR || resultado == CURLE_RECV_ERROR ||
+                             resultado == CURLE_GOT_NOTHING || resultado == CURLE_WEIRD_SERVER_REPLY;
+        if (cortada && enviado == 0 && (codigo == 0 || codigo == 421)) {
+            respuesta.clear();
+            error[0] = 0;
+            comprobar(curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L));
+            resultado = curl_easy_perform(c);
+        }
+    }
     if (resultado == CURLE_OK) {
         ultimaRespuesta_ = respuesta;
         return;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace emission {
 
 // How the program talks to the company's SMTP server: installation settings, each read by
@@ -46,6 +48,23 @@ struct DireccionSmtp {
     bool operator==(const DireccionSmtp&) const = default;
 };
 
+// A connection to the SMTP server kept from one message to the next, so that a run of many
+// vouchers greets the server, encrypts and logs on once instead of once per voucher. The
+// messages sent through it go one at a time, whatever thread sends them. Closed (QUIT) when it
+// goes; a server that dropped it meanwhile gets a new one.
+class ConexionSmtp {
+public:
+    ConexionSmtp();
+    ~ConexionSmtp();
+    ConexionSmtp(const ConexionSmtp&) = delete;
+    ConexionSmtp& operator=(const ConexionSmtp&) = delete;
+
+private:
+    friend class EnvioSmtp;
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
+};
+
 // Sends one message with file attachments through an SMTP server (libcurl) at the address
 // the server setting gives (DireccionSmtp): STARTTLS whenever the server offers it, or TLS
 // from the start, always with the server's certificate checked; LOGIN authentication only
@@ -72,6 +91,8 @@ public:
     void setOpciones(const OpcionesSmtp& opciones) { opciones_ = opciones; }
     // The sender's name shown in "From" when the sender's text has none of its own.
     void setNombreRemitente(const QString& nombre) { nombreRemitente_ = nombre; }
+    // Sends through `conexion` (not owned; none: a connection of each message's own).
+    void setConexion(ConexionSmtp* conexion) { conexion_ = conexion; }
 
 private:
     void enviar(const QString& asunto, const QString& cuerpo, const QString& para, const QString& de,
@@ -86,6 +107,7 @@ private:
     QString nombreRemitente_;
     QString ultimoError_;
     QString ultimaRespuesta_;
+    ConexionSmtp* conexion_ = nullptr;
 };
 
 }  // namespace emission

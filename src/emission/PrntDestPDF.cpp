@@ -25,7 +25,7 @@ constexpr int kResolucionSinDato = 1200;
 
 // Any format Qt reads (JPEG, PNG, BMP...): the content decides, not the extension.
 // A book's picture serves every voucher of a run, so the last one read is kept until
-// its file changes.
+// its file changes; the emission and a preview may draw from two threads at once.
 QImage imagenFondo(const QString& archivo)
 {
     struct Leida {
@@ -34,12 +34,14 @@ QImage imagenFondo(const QString& archivo)
         qint64 bytes = -1;
         QImage imagen;
     };
+    static std::mutex enUso;
     static Leida ultima;
     // The emission of a CAE run renders on its own thread.
     static std::mutex cerrojo;
     const std::lock_guard<std::mutex> bloqueo(cerrojo);
     const QFileInfo info(archivo);
     const QDateTime modificada = info.lastModified();
+    const std::lock_guard<std::mutex> guarda(enUso);
     if (ultima.archivo != archivo || ultima.modificada != modificada || ultima.bytes != info.size())
         ultima = Leida{archivo, modificada, info.size(), LeerImagen(archivo)};
     return ultima.imagen;

@@ -15,12 +15,21 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <mutex>
 
 namespace emission {
 
 namespace {
 
 const QString kCourier = QStringLiteral("Courier New");
+
+// Set at each document's start, read while it is drawn; the emission and a preview may do
+// both from two threads.
+std::mutex& enUsoTamanios()
+{
+    static std::mutex m;
+    return m;
+}
 
 TamaniosMetricas& tamanios()
 {
@@ -69,12 +78,17 @@ bool esCaja(QChar c)
 void SetupPaperFontSizes(const QPrinter& impresora)
 {
     const bool a4 = impresora.pageLayout().pageSize().id() == QPageSize::A4;
+    const std::lock_guard<std::mutex> guarda(enUsoTamanios());
     tamanios() = a4 ? TamaniosMetricas{6, 11, 23} : TamaniosMetricas{7, 12, 24};
 }
 
 void SetupPaperFontSizes() { SetupPaperFontSizes(ImpresoraSistema()); }
 
-TamaniosMetricas TamaniosActuales() { return tamanios(); }
+TamaniosMetricas TamaniosActuales()
+{
+    const std::lock_guard<std::mutex> guarda(enUsoTamanios());
+    return tamanios();
+}
 
 QString OemToAnsiText(const QString& texto) { return Cp850AUnicode(texto); }
 
@@ -99,7 +113,7 @@ QSize TPrntDestPreview::MeasureText(int pointSize)
 int TPrntDestPreview::medida(int& cache, int(TamaniosMetricas::*tamanio), bool ancho)
 {
     if (cache == 0) {
-        const QSize s = MeasureText(tamanios().*tamanio);
+        const QSize s = MeasureText(TamaniosActuales().*tamanio);
         cache = ancho ? s.width() : s.height();
     }
     return cache;

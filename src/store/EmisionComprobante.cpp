@@ -59,7 +59,7 @@ void BorrarArchivo(const QString& ruta)
 }
 
 EmisionComprobante::EmisionComprobante(infra::Conexion& conexion, DatosEmpresaEmision empresa)
-    : conexion_(conexion), empresa_(std::move(empresa))
+    : conexion_(conexion), empresa_(std::move(empresa)), smtp_(std::make_shared<emission::ConexionSmtp>())
 {}
 
 ResultadoEmision EmisionComprobante::EmitirRespuesta(const Comprobante& c, const DestinoTalonario* libro)
@@ -184,7 +184,7 @@ ResultadoEmision EmisionComprobante::Emitir(const Comprobante& c, const DestinoT
                                   .arg(c.tComp, c.nComp));
             fallo(r.correo, QStringLiteral("no se envió por correo porque no se pudo generar su PDF (%1)").arg(error));
         } else if (!emission::EnviarCorreo(empresa_.correo, c.eMail, anexos.cabEmisor, pdf, anexos.det, anexos.cabCbte,
-                                           &error)) {
+                                           &error, smtp_.get())) {
             fallo(r.correo, QStringLiteral("no se envió por correo (%1)").arg(error));
         } else {
             r.correo = Paso::Hecho;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace infra {
 class Conexion;
@@ -80,6 +81,8 @@ private:
 
     infra::Conexion& conexion_;
     DatosEmpresaEmision empresa_;
+    // The mail server's connection, kept from one voucher to the next (and shared by copies).
+    std::shared_ptr<emission::ConexionSmtp> smtp_;
 };
 
 // `nombre` with each of / < > \ turned into a blank.

@@ -139,6 +139,32 @@ protected:
     }
     std::function<void(const QString& pdf)> antesDelPdf_;
 
+    // Emits the stored vouchers FAC `nComps` of book 1 one after the other through one emission,
+    // as a run does, each with the customer address `eMail`; `entre` runs between two of them.
+    std::vector<store::ResultadoEmision> emitirCorrida(const QStringList& nComps, const QString& eMail,
+                                                       const std::function<void(int)>& entre = {})
+    {
+        store::EmisionComprobante emisor = dm_->Emision();
+        const store::DestinosTalonarios libros = store::DestinosTalonarios::De(dm_->dxMDTalonarios());
+        std::vector<store::ResultadoEmision> r;
+        for (const QString& nComp : nComps) {
+            if (entre && !r.empty())
+                entre(int(r.size()));
+            const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
+            store::Comprobante c;
+            c.idGva12 = uno("SELECT ID_GVA12 FROM gva12" + donde).toLongLong();
+            c.idGva12de = idGva12de("FAC", nComp);
+            c.talonario = 1;
+            c.tComp = QStringLiteral("FAC");
+            c.nComp = nComp;
+            c.eMail = eMail;
+            r.push_back(emisor.Reemitir(c, libros.Buscar(1)));
+        }
+        return r;
+    }
+    const QStringList autorizados_{QStringLiteral("A000100000001"), QStringLiteral("A000100000002"),
+                                   QStringLiteral("A000100000003")};
+
     QStringList temporales() const { return QDir(trabajo_).entryList(QDir::Files); }
     QStringList forzados() const { return log().filter(QRegularExpression(QStringLiteral("^(FORZADO|#EXCEP) \\|"))); }
     // The files printed so far, by name.
@@ -1232,6 +1258,150 @@ TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
     ejecutar("UPDATE gva12 SET CAICAE = '' " + donde);
     EXPECT_TRUE(dm_->Emision().QrDeLaBase(1, id).texto.isEmpty());
 }
+
+// A run started by the sales system shows no books dialog: the installation's folder is its
+// print to files, and the dialog starts from it.
+TEST_F(Emision, TheInstallationsFolderMakesABookPrintToFiles)
+{
+    const QString nComp = QStringLiteral("A000100000005");
+    guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
+    dm_->setCarpetaPdfTalonarios(QStringLiteral("2=/no/existe;1=") + impresos_);
+    dm_->CargarTalonario(false);
+    const int fila = filaTalonario(1);
+    ASSERT_GE(fila, 0);
+    EXPECT_EQ(dm_->dxMDTalonarios().valor(fila, store::kCampoCarpeta).toString(), impresos_);
+    const Contadores antes = contadores(nComp);
+
+    int rechazados = -1;
+    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
+    ASSERT_EQ(impresos(), QStringList{impresos_ + QStringLiteral("/FACA000100000005.pdf")});
+    EXPECT_TRUE(impreso().startsWith("%PDF"));
+    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
+}
+
+// A run greets the mail server, encrypts and logs on once: the connection goes from one
+// voucher to the next.
+TEST_F(Emision, OneConnectionCarriesTheMailsOfARun)
+{
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
+    cargarTalonario(false);
+    std::vector<Contadores> antes;
+    for (const QString& n : autorizados_)
+        antes.push_back(contadores(n));
+
+    const std::vector<store::ResultadoEmision> r = emitirCorrida(autorizados_, "cliente@example.com");
+
+    ASSERT_EQ(r.size(), 3u);
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].correo, store::ResultadoEmision::Paso::Hecho) << r[i].motivos.join(" ").toStdString();
+        EXPECT_EQ(contadores(autorizados_[i]).correos.trimmed().toInt(), antes[i].correos.trimmed().toInt() + 1);
+    }
+    const QList<ServidorSmtp::Mensaje> mensajes = smtp_->mensajes();
+    ASSERT_EQ(mensajes.size(), 3);
+    for (qsizetype i = 0; i < mensajes.size(); ++i) {
+        EXPECT_TRUE(mensajes[i].cifrado);
+        EXPECT_EQ(mensajes[i].usuario, kUsuario);
+        EXPECT_EQ(mensajes[i].adjuntos.value(1).nombre, QStringLiteral("FAC%1.pdf").arg(autorizados_[i]));
+    }
+    EXPECT_EQ(smtp_->logins(), QStringList{"LOGIN facturacion@example.com cifrado"});
+}
+
+// A server that closes a connection after each message, or refuses a second message on it,
+// still gets every voucher: the next one goes on a new connection.
+class ConexionCerrada : public Emision, public ::testing::WithParamInterface<ServidorSmtp::Reuso> {};
+
+TEST_P(ConexionCerrada, EveryVoucherIsMailedOnANewConnection)
+{
+    ServidorSmtp servidor(entorno_.raiz() + QStringLiteral("/smtp-cierra"), kUsuario, kClave, true,
+                          ServidorSmtp::Tls::Starttls, 120, GetParam());
+    ASSERT_TRUE(servidor.iniciado()) << servidor.error().toStdString();
+    dm_->setPuertoSmtp(servidor.puerto());
+    dm_->setOpcionesSmtp({.archivoCa = servidor.archivoCa()});
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
+    cargarTalonario(false);
+    std::vector<Contadores> antes;
+    for (const QString& n : autorizados_)
+        antes.push_back(contadores(n));
+
+    // Long enough for the server to have closed the connection.
+    const std::vector<store::ResultadoEmision> r =
+        emitirCorrida(autorizados_, "cliente@example.com", [](int) { QThread::msleep(200); });
+
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].correo, store::ResultadoEmision::Paso::Hecho) << r[i].motivos.join(" ").toStdString();
+        EXPECT_EQ(contadores(autorizados_[i]).correos.trimmed().toInt(), antes[i].correos.trimmed().toInt() + 1);
+    }
+    EXPECT_EQ(servidor.mensajes().size(), 3);
+    EXPECT_EQ(servidor.logins().size(), 3);
+    EXPECT_EQ(forzados().filter("#EXCEP"), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, ConexionCerrada,
+                         ::testing::Values(ServidorSmtp::Reuso::Corta, ServidorSmtp::Reuso::Rechaza),
+                         [](const ::testing::TestParamInfo<ServidorSmtp::Reuso>& caso) {
+                             return std::string(caso.param == ServidorSmtp::Reuso::Corta ? "CierraTrasCadaMensaje"
+                                                                                         : "RechazaElSegundo");
+                         });
+
+// A server gone in the middle of a run fails the mails after it, each told and not counted;
+// their prints still go.
+TEST_F(Emision, AServerGoneMidRunFailsTheNextMailsHonestly)
+{
+    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
+    cargarTalonario(false);
+    std::vector<Contadores> antes;
+    for (const QString& n : autorizados_)
+        antes.push_back(contadores(n));
+
+    const std::vector<store::ResultadoEmision> r =
+        emitirCorrida(autorizados_, "cliente@example.com", [this](int) { smtp_.reset(); });
+
+    using Paso = store::ResultadoEmision::Paso;
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].correo, Paso::Hecho);
+    EXPECT_EQ(contadores(autorizados_[0]).correos.trimmed().toInt(), antes[0].correos.trimmed().toInt() + 1);
+    for (size_t i = 1; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].correo, Paso::Fallido);
+        ASSERT_EQ(r[i].motivos.size(), 1);
+        EXPECT_TRUE(r[i].motivos[0].startsWith("no se envió por correo (")) << r[i].motivos[0].toStdString();
+        EXPECT_EQ(r[i].impresion, Paso::Hecho);
+        EXPECT_EQ(contadores(autorizados_[i]).correos, antes[i].correos);
+        EXPECT_EQ(contadores(autorizados_[i]).impresiones, antes[i].impresiones + 1);
+    }
+    EXPECT_EQ(temporales(), QStringList());
+}
+
+struct CasoCarpetas {
+    const char* texto;
+    bool valido;
+    const char* libro1;
+    const char* libro2;
+};
+
+class CarpetaPdfTalonarios : public ::testing::TestWithParam<CasoCarpetas> {};
+
+TEST_P(CarpetaPdfTalonarios, EachBookItsFolderTheOthersOneOrItsPrinter)
+{
+    const CasoCarpetas& c = GetParam();
+    try {
+        const store::CarpetasPdf carpetas(QString::fromUtf8(c.texto));
+        ASSERT_TRUE(c.valido);
+        EXPECT_EQ(carpetas.De(1), QString::fromUtf8(c.libro1));
+        EXPECT_EQ(carpetas.De(2), QString::fromUtf8(c.libro2));
+    } catch (const infra::Exception& e) {
+        EXPECT_FALSE(c.valido);
+        EXPECT_TRUE(e.message().contains("CarpetaPdfTalonarios")) << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CarpetaPdfTalonarios,
+    ::testing::Values(CasoCarpetas{"", true, "", ""}, CasoCarpetas{"1=/srv/pdf", true, "/srv/pdf", ""},
+                      CasoCarpetas{" *=/srv/otros ; 2 = /srv/Año 2024 ;", true, "/srv/otros", "/srv/Año 2024"},
+                      CasoCarpetas{"1=", false, "", ""}, CasoCarpetas{"x=/srv/pdf", false, "", ""},
+                      CasoCarpetas{"/srv/pdf", false, "", ""}),
+    testsupport::NombrePorCampo<&CasoCarpetas::texto>());
 
 struct CasoUbicacion {
     const char* texto;

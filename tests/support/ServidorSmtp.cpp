@@ -1,10 +1,12 @@
 #include "support/ServidorSmtp.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,16 +54,21 @@ QString crearCertificados(const QString& carpeta)
 
 }  // namespace
 
-ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir, Tls tls)
+ServidorSmtp::ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir, Tls tls,
+                           int segundos, Reuso reuso)
     : carpeta_(carpeta)
 {
     QDir().mkpath(carpeta_);
     QStringList argumentos{QStringLiteral(FEAR_SERVIDOR_SMTP), carpeta_, QStringLiteral("--limite"),
-                           QStringLiteral("120")};
+                           QString::number(segundos)};
     if (!usuario.isEmpty())
         argumentos << QStringLiteral("--usuario") << usuario << QStringLiteral("--clave") << clave;
     if (exigir)
         argumentos << QStringLiteral("--exigir");
+    if (reuso == Reuso::Corta)
+        argumentos << QStringLiteral("--cortar");
+    else if (reuso == Reuso::Rechaza)
+        argumentos << QStringLiteral("--rechazar-reuso");
     if (tls != Tls::Ninguno) {
         error_ = crearCertificados(carpeta_);
         if (!error_.isEmpty())
@@ -94,7 +101,15 @@ QList<ServidorSmtp::Mensaje> ServidorSmtp::mensajes() const
 {
     QList<Mensaje> r;
     for (int n = 1;; ++n) {
-        QFile f(QDir(carpeta_).filePath(QString::number(n) + QStringLiteral(".json")));
+        const QDir dir(carpeta_);
+        if (!QFile::exists(dir.filePath(QString::number(n) + QStringLiteral(".eml"))))
+            return r;
+        // The server answers a message before it writes its summary.
+        QFile f(dir.filePath(QString::number(n) + QStringLiteral(".json")));
+        QElapsedTimer espera;
+        espera.start();
+        while (!f.exists() && espera.elapsed() < 20000)
+            QThread::msleep(5);
         if (!f.open(QIODevice::ReadOnly))
             return r;
         const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
@@ -117,6 +132,8 @@ QList<ServidorSmtp::Mensaje> ServidorSmtp::mensajes() const
             m.fechaLeida = QDateTime::fromMSecsSinceEpoch(qint64(o[u"fecha_utc"].toDouble() * 1000), Qt::UTC);
         for (const QJsonValue& v : o[u"defectos"].toArray())
             m.defectos << v.toString();
+        if (o.contains(u"error"))
+            m.defectos << QStringLiteral("no se pudo leer: ") + o[u"error"].toString();
         m.cabeceraAscii = o[u"cabecera_ascii"].toBool();
         for (const QJsonValue& v : o[u"lineas_cabecera"].toArray())
             m.lineasCabecera << v.toString();

@@ -39,10 +39,15 @@ public:
 
     // How the server encrypts: not at all, by STARTTLS, or from the first byte (port 465's way).
     enum class Tls { Ninguno, Starttls, Implicito };
+    // What the server does with a connection after a message: keeps it, closes it, or answers
+    // the next message on it "421" and closes it.
+    enum class Reuso { Admite, Corta, Rechaza };
 
     // With a user, AUTH LOGIN is offered (and required when `exigir`). With TLS, the certificate
-    // is for 127.0.0.1 from a CA made for this server (archivoCa()).
-    ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir, Tls tls);
+    // is for 127.0.0.1 from a CA made for this server (archivoCa()). The server stops by itself
+    // after `segundos`.
+    ServidorSmtp(const QString& carpeta, const QString& usuario, const QString& clave, bool exigir, Tls tls,
+                 int segundos = 120, Reuso reuso = Reuso::Admite);
     explicit ServidorSmtp(const QString& carpeta, const QString& usuario = {}, const QString& clave = {},
                           bool exigir = false, bool starttls = false)
         : ServidorSmtp(carpeta, usuario, clave, exigir, starttls ? Tls::Starttls : Tls::Ninguno)
