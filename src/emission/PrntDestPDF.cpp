@@ -36,9 +36,6 @@ QImage imagenFondo(const QString& archivo)
     };
     static std::mutex enUso;
     static Leida ultima;
-    // The emission of a CAE run renders on its own thread.
-    static std::mutex cerrojo;
-    const std::lock_guard<std::mutex> bloqueo(cerrojo);
     const QFileInfo info(archivo);
     const QDateTime modificada = info.lastModified();
     const std::lock_guard<std::mutex> guarda(enUso);
