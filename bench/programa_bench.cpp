@@ -15,12 +15,12 @@
 //     Baseline: a process of its own that logs on and reads the same statement's rows bare.
 //
 // (d) A backlog of vouchers authorized from the command line, one range, against the simulator
-//     answering each request 300 ms late, as the authority about does: the whole run (CAE, print
-//     of each voucher to a PDF file in the book's print-to-files folder, mail of each to a local
-//     SMTP server with STARTTLS and login) against the floor the requests set (requests x
+//     answering each request 300 ms late, as the authority about does: the whole run (CAE, the
+//     PDF of each voucher and its mail to a local SMTP server with STARTTLS and login; the books
+//     do not print, there is no print queue here) against the floor the requests set (requests x
 //     latency); budget 5 s for the CAE side at 1,000 vouchers, 30 s for the run. What was counted
-//     is checked: one whole PDF file per voucher, one message with its four attachments per
-//     voucher received by the server, and the print and mail counters of each voucher.
+//     is checked: one message with its four attachments per voucher received by the server, the
+//     CAE in a mailed PDF, and each voucher's mail counter.
 //
 // (e) Only when asked: (a)'s command line, this build against another build of the program given
 //     (one that must not be faster), whole processes in turn on the same kind of voucher.
@@ -595,18 +595,14 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
     if (!smtp.iniciado())
         fallar(QStringLiteral("SMTP server: ") + smtp.error());
     ejecutarSql(base, QStringLiteral("UPDATE gva16 SET SERV_SMTP = '127.0.0.1:%1'").arg(smtp.puerto()));
-    // Every book prints to files in a folder of the run's own.
-    const QString impresos = raiz + QStringLiteral("/impresos-lote");
-    if (!QDir().mkpath(impresos))
-        fallar(QStringLiteral("No se puede crear ") + impresos);
+    // Nothing to print on here (a run from the command line prints on the book's queue): the
+    // books only mail, each voucher as the PDF of its copy.
+    ejecutarSql(base, QStringLiteral("UPDATE gva43 SET FILLER = substr(FILLER, 1, 9) || 'N' || substr(FILLER, 11)"));
     {
         platform::SettingsStore::setRoot(demo.settingsDir);
         const QString rama = platform::RamaDe(platform::kRamaLlaves, demo.clave);
-        platform::SettingsStore& ajustes = platform::SettingsStore::Instancia();
-        const bool escritos =
-            ajustes.writeString(platform::Raiz::Maquina, rama, QStringLiteral("SmtpArchivoCa"), smtp.archivoCa()) &&
-            ajustes.writeString(platform::Raiz::Maquina, rama, QStringLiteral("CarpetaPdfTalonarios"),
-                                QStringLiteral("*=") + impresos);
+        const bool escritos = platform::SettingsStore::Instancia().writeString(
+            platform::Raiz::Maquina, rama, QStringLiteral("SmtpArchivoCa"), smtp.archivoCa());
         platform::SettingsStore::setRoot(QString());
         if (!escritos)
             fallar(QStringLiteral("The installation's settings could not be written."));
@@ -628,42 +624,8 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
     const int todos = sim.contador("requests");
     const double piso = double(todos) * kDemoraMs;
 
-    // What the run says it did, it did: each voucher's whole PDF in the folder, its message at
-    // the server, and its counters.
-    int pdfs = 0;
-    QString primerPdf;
-    for (int n = primero; n <= ultimo; ++n) {
-        QFile f(impresos + QStringLiteral("/FAC") + numero(n) + QStringLiteral(".pdf"));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray pdf = f.readAll();
-        if (pdf.startsWith("%PDF") && pdf.trimmed().endsWith("%%EOF"))
-            ++pdfs;
-        if (primerPdf.isEmpty())
-            primerPdf = f.fileName();
-    }
-    const int archivos = int(QDir(impresos).entryList(QDir::Files).size());
-    if (pdfs != cantidad || archivos != cantidad)
-        fallar(QStringLiteral("%1 whole PDF files of the %2 vouchers, %3 files in the folder\n%4")
-                   .arg(pdfs)
-                   .arg(cantidad)
-                   .arg(archivos)
-                   .arg(c.salida.left(2000)));
-    // The printed voucher carries its CAE.
-    QString caePrimero;
-    conBase(base, [&](QSqlDatabase& db) {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT CAICAE FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = '%1'")
-                       .arg(numero(primero))) &&
-            q.next())
-            caePrimero = q.value(0).toString().trimmed();
-    });
-    QProcess texto;
-    texto.start(QStringLiteral("pdftotext"), {primerPdf, QStringLiteral("-")});
-    if (caePrimero.isEmpty() || !texto.waitForFinished(30000) ||
-        !QString::fromUtf8(texto.readAllStandardOutput()).contains(caePrimero))
-        fallar(QStringLiteral("The PDF file %1 does not show its CAE \"%2\".").arg(primerPdf, caePrimero));
-
+    // What the run says it did, it did: each voucher's message at the server with its whole PDF,
+    // and its counter.
     const QList<emisiontest::ServidorSmtp::Mensaje> mensajes = smtp.mensajes();
     int completos = 0;
     QStringList adjuntosPdf;
@@ -674,6 +636,26 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
         adjuntosPdf << m.adjuntos.value(1).nombre;
     }
     adjuntosPdf.removeDuplicates();
+    // The mailed voucher carries its CAE.
+    QString caePrimero;
+    conBase(base, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT CAICAE FROM gva12 WHERE T_COMP = 'FAC' AND N_COMP = '%1'")
+                       .arg(numero(primero))) &&
+            q.next())
+            caePrimero = q.value(0).toString().trimmed();
+    });
+    QByteArray pdfPrimero;
+    for (const emisiontest::ServidorSmtp::Mensaje& m : mensajes)
+        if (m.adjuntos.size() > 1 && m.adjuntos[1].nombre == QStringLiteral("FAC") + numero(primero) + ".pdf")
+            pdfPrimero = m.adjuntos[1].datos;
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-"), QStringLiteral("-")});
+    texto.write(pdfPrimero);
+    texto.closeWriteChannel();
+    if (caePrimero.isEmpty() || !texto.waitForFinished(30000) ||
+        !QString::fromUtf8(texto.readAllStandardOutput()).contains(caePrimero))
+        fallar(QStringLiteral("The mailed PDF of %1 does not show its CAE \"%2\".").arg(numero(primero), caePrimero));
     if (completos != cantidad || mensajes.size() != cantidad || adjuntosPdf.size() != cantidad)
         fallar(QStringLiteral("%1 messages received, %2 whole, for %3 vouchers (%4 different PDF names)")
                    .arg(mensajes.size())
@@ -693,7 +675,7 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
             enviadosContados = q.value(1).toInt();
         }
     });
-    if (impresosContados != cantidad || enviadosContados != cantidad)
+    if (impresosContados != 0 || enviadosContados != cantidad)
         fallar(QStringLiteral("Counters: %1 printed once, %2 mailed once, of %3")
                    .arg(impresosContados)
                    .arg(enviadosContados)
@@ -701,9 +683,8 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
 
     std::printf("(d) Command-line range of %d vouchers, the simulator answering %d ms late\n", cantidad, kDemoraMs);
     std::printf("    requests: %d FECAESolicitar, %d in all (login and questions included)\n", pedidos, todos);
-    std::printf("    printed to PDF files: %d, mailed through the local SMTP server: %d, counted in the database: "
-                "%d printed, %d mailed\n",
-                pdfs, completos, impresosContados, enviadosContados);
+    std::printf("    mailed as PDF through the local SMTP server: %d, counted in the database: %d mailed\n",
+                completos, enviadosContados);
     std::printf("    floor, requests x latency:         %8.1f ms   (CAE budget 5000 ms) %s\n", piso,
                 piso <= 5000 ? "OK" : "OVER");
     std::printf("    whole run, process start to exit:  %8.1f ms   (budget 30000 ms) %s\n", c.ms,

@@ -2,7 +2,6 @@
 
 #include "emission/SeleccionImpresora.h"
 
-#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -52,22 +51,6 @@ public:
 
 private:
     std::vector<DestinoTalonario> libros_;
-};
-
-// The folder where each book prints to files unless the books dialog says otherwise
-// (installation setting CarpetaPdfTalonarios): "book=folder" joined by ";", "*" for the books
-// not named. A run started by the sales system has no dialog: this is how its books print to
-// files on a computer without their printer.
-class CarpetasPdf {
-public:
-    // Raises infra::Exception naming the setting when `texto` is not such a list.
-    explicit CarpetasPdf(const QString& texto = QString());
-    // Empty when the book prints on its printer.
-    QString De(int talonario) const { return libros_.value(talonario, otros_); }
-
-private:
-    QString otros_;
-    QHash<int, QString> libros_;
 };
 
 }  // namespace store

@@ -182,9 +182,6 @@ void TdmFacturaElectronicaAR::IniciarSesion(session::TInicializacion& sesion)
         setAlicuotasIvaAfip(afip.alicuotasIva);
     if (!afip.ubicacionQr.isEmpty())
         setUbicacionQrAfip(afip.ubicacionQr);
-    setCarpetaPdfTalonarios(
-        config::TNvSysInfo::ParametroInstalacion(sesion.ClaveInstalacion(), QStringLiteral("CarpetaPdfTalonarios"))
-            .trimmed());
     emission::OpcionesSmtp smtp;
     for (const char* nombre : emission::OpcionesSmtp::kNombres) {
         const QString valor =
@@ -233,10 +230,6 @@ void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
             for (const Columna& c : talonarios_.columnas())
                 fila.push_back(LeerCampo(q.value(r.indexOf(c.campo.nombre)), c, d));
             talonarios_.agregar(std::move(fila));
-            const int libro = talonarios_.filas() - 1;
-            if (const QString carpeta = carpetasPdf_.De(talonarios_.valor(libro, kCampoTalonario).toInt());
-                !carpeta.isEmpty())
-                talonarios_.asignar(libro, kCampoCarpeta, carpeta);
         }
         if (!hayLibros)
             throw infra::Exception(QStringLiteral("No existen talonarios electrónicos"));

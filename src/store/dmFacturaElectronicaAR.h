@@ -208,9 +208,6 @@ public:
     // Where each book prints the authority's QR: an installation setting ("UbicacionQrAfip").
     // A malformed value raises infra::Exception.
     void setUbicacionQrAfip(const QString& texto) { ubicacionesQr_ = UbicacionesQr(texto); }
-    // The folder where each book prints to files unless the books dialog chooses otherwise: an
-    // installation setting ("CarpetaPdfTalonarios"). A malformed value raises infra::Exception.
-    void setCarpetaPdfTalonarios(const QString& texto) { carpetasPdf_ = CarpetasPdf(texto); }
     // The VAT data as the authority takes it, from installation settings that default to
     // IvaAfip.h: the customer column of the VAT condition ("ColumnaCondicionIva"), its values as
     // the authority's ids ("CondicionesIvaAfip") and the suite's rate codes as the authority's
@@ -320,7 +317,6 @@ private:
     CondicionesIva condiciones_;
     AlicuotasIva alicuotas_;
     UbicacionesQr ubicacionesQr_;
-    CarpetasPdf carpetasPdf_;
     QString directorioSalida_;
     QString nombreEmpresa_;
     QString errorBiblioteca_;

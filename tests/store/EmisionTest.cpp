@@ -1259,27 +1259,6 @@ TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
     EXPECT_TRUE(dm_->Emision().QrDeLaBase(1, id).texto.isEmpty());
 }
 
-// A run started by the sales system shows no books dialog: the installation's folder is its
-// print to files, and the dialog starts from it.
-TEST_F(Emision, TheInstallationsFolderMakesABookPrintToFiles)
-{
-    const QString nComp = QStringLiteral("A000100000005");
-    guion_->FEAutRequest({.cae = "74000000000011", .fechaVto = "20240301"});
-    dm_->ADOQPendientes().FiltrarComprobante("FAC", nComp);
-    dm_->setCarpetaPdfTalonarios(QStringLiteral("2=/no/existe;1=") + impresos_);
-    dm_->CargarTalonario(false);
-    const int fila = filaTalonario(1);
-    ASSERT_GE(fila, 0);
-    EXPECT_EQ(dm_->dxMDTalonarios().valor(fila, store::kCampoCarpeta).toString(), impresos_);
-    const Contadores antes = contadores(nComp);
-
-    int rechazados = -1;
-    ASSERT_TRUE(dm_->ObtenerCAE(true, rechazados));
-    ASSERT_EQ(impresos(), QStringList{impresos_ + QStringLiteral("/FACA000100000005.pdf")});
-    EXPECT_TRUE(impreso().startsWith("%PDF"));
-    EXPECT_EQ(contadores(nComp).impresiones, antes.impresiones + 1);
-}
-
 // A run greets the mail server, encrypts and logs on once: the connection goes from one
 // voucher to the next.
 TEST_F(Emision, OneConnectionCarriesTheMailsOfARun)
@@ -1371,37 +1350,6 @@ TEST_F(Emision, AServerGoneMidRunFailsTheNextMailsHonestly)
     }
     EXPECT_EQ(temporales(), QStringList());
 }
-
-struct CasoCarpetas {
-    const char* texto;
-    bool valido;
-    const char* libro1;
-    const char* libro2;
-};
-
-class CarpetaPdfTalonarios : public ::testing::TestWithParam<CasoCarpetas> {};
-
-TEST_P(CarpetaPdfTalonarios, EachBookItsFolderTheOthersOneOrItsPrinter)
-{
-    const CasoCarpetas& c = GetParam();
-    try {
-        const store::CarpetasPdf carpetas(QString::fromUtf8(c.texto));
-        ASSERT_TRUE(c.valido);
-        EXPECT_EQ(carpetas.De(1), QString::fromUtf8(c.libro1));
-        EXPECT_EQ(carpetas.De(2), QString::fromUtf8(c.libro2));
-    } catch (const infra::Exception& e) {
-        EXPECT_FALSE(c.valido);
-        EXPECT_TRUE(e.message().contains("CarpetaPdfTalonarios")) << e.message().toStdString();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Casos, CarpetaPdfTalonarios,
-    ::testing::Values(CasoCarpetas{"", true, "", ""}, CasoCarpetas{"1=/srv/pdf", true, "/srv/pdf", ""},
-                      CasoCarpetas{" *=/srv/otros ; 2 = /srv/Año 2024 ;", true, "/srv/otros", "/srv/Año 2024"},
-                      CasoCarpetas{"1=", false, "", ""}, CasoCarpetas{"x=/srv/pdf", false, "", ""},
-                      CasoCarpetas{"/srv/pdf", false, "", ""}),
-    testsupport::NombrePorCampo<&CasoCarpetas::texto>());
 
 struct CasoUbicacion {
     const char* texto;
