@@ -190,28 +190,49 @@ void ingresar(const QString& carpeta, const QString& base)
     framework::TAplicacion::OnException = [](const std::exception& e) { fallar(QString::fromUtf8(e.what())); };
 }
 
-// (a)
-void autorizacionPorLineaDeComandos(const QString& raiz)
-{
-    const QString pki = raiz + QStringLiteral("/pki");
-    authtest::crearPki(pki.toStdString(), kCuitDemo);
-    // What the demo database says the authority already authorized.
-    const QString estado = raiz + QStringLiteral("/afip.xml");
+// The demo company installed on a simulator of its own, in folders of `raiz` ending in `nombre`:
+// the authority's last numbers are `ultimos` (state file rows), and `filas` are added to the
+// demo's vouchers.
+struct EmpresaSimulada {
+    EmpresaSimulada(const QString& raiz, const QString& nombre, const char* ultimos,
+                    const QList<demodb::Fila>& filas = {})
+        : pki(raiz + QStringLiteral("/pki") + nombre), base(raiz + QStringLiteral("/empresa") + nombre + ".db")
     {
+        authtest::crearPki(pki.toStdString(), kCuitDemo);
+        const QString estado = raiz + QStringLiteral("/afip") + nombre + ".xml";
         QFile f(estado);
         if (!f.open(QIODevice::WriteOnly))
             fallar(QStringLiteral("No se puede escribir ") + estado);
-        f.write("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>"
-                "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/></afipSim>");
+        f.write(QByteArrayLiteral("<afipSim>") + ultimos + QByteArrayLiteral("</afipSim>"));
+        f.close();
+        sim = std::make_unique<authtest::SimuladorAfip>(pki.toStdString(), estado.toStdString());
+        demodb::crearDemoSqlite(base, true);
+        ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));  // the data check's form
+        if (!filas.isEmpty())
+            conBase(base, [&](QSqlDatabase& db) { demodb::cargarFilas(db, filas); });
+        demo = instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion") + nombre, base, sim.get(), pki));
+        env = entornoSinVentanas(demo);
     }
-    authtest::SimuladorAfip sim(pki.toStdString(), estado.toStdString());
-    const QString base = raiz + QStringLiteral("/empresa.db");
-    demodb::crearDemoSqlite(base, true);
-    ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));  // the data check's form
-    const instalacion::Demo demo =
-        instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion"), base, &sim, pki));
 
-    const QProcessEnvironment env = entornoSinVentanas(demo);
+    QString pki, base;
+    std::unique_ptr<authtest::SimuladorAfip> sim;
+    instalacion::Demo demo;
+    QProcessEnvironment env;
+};
+
+// FAC A 0001 up to 3 authorized, as the demo database says.
+constexpr char kUltimaFacturaA[] = "<ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/>";
+
+// (a)
+void autorizacionPorLineaDeComandos(const QString& raiz)
+{
+    // What the demo database says the authority already authorized.
+    EmpresaSimulada empresa(raiz, QString(), (QByteArray(kUltimaFacturaA) +
+                                              "<ultimo ptoVta=\"1\" cbteTipo=\"6\" nro=\"1\" fecha=\"\"/>")
+                                                 .constData());
+    authtest::SimuladorAfip& sim = *empresa.sim;
+    const instalacion::Demo& demo = empresa.demo;
+    const QProcessEnvironment& env = empresa.env;
     const QStringList shell = testsupport::ArgumentosDemo(demo).mid(1);
     const auto programa = [&](const QString& tipo, const QString& numero) {
         const Corrida c = correr(QStringLiteral(PROGRAMA), shell + QStringList{tipo, numero}, env);
@@ -552,38 +573,13 @@ double cpuHijos()
 void loteDeComprobantes(const QString& raiz, int cantidad)
 {
     constexpr int kDemoraMs = 300;
-    const QString pki = raiz + QStringLiteral("/pki-lote");
-    authtest::crearPki(pki.toStdString(), kCuitDemo);
-    const QString estado = raiz + QStringLiteral("/afip-lote.xml");
-    {
-        QFile f(estado);
-        if (!f.open(QIODevice::WriteOnly))
-            fallar(QStringLiteral("No se puede escribir ") + estado);
-        f.write("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/></afipSim>");
-    }
-    authtest::SimuladorAfip sim(pki.toStdString(), estado.toStdString());
-    const QString base = raiz + QStringLiteral("/empresa-lote.db");
-    demodb::crearDemoSqlite(base, true);
-    ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));
-    // Copies of the demo's last pending FAC A 0001, numbered on after it.
-    demodb::Comprobante modelo;
-    for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
-        if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
-            modelo = c;
     const int primero = 4;
     const int ultimo = primero + cantidad - 1;
-    QList<demodb::Fila> filas;
-    for (int n = modelo.numero + 1; n <= ultimo; ++n) {
-        demodb::Comprobante c = modelo;
-        c.numero = n;
-        c.estado = QString();
-        c.lote = 0;
-        filas += demodb::filasComprobante(c);
-    }
-    conBase(base, [&](QSqlDatabase& db) { demodb::cargarFilas(db, filas); });
-    const instalacion::Demo demo =
-        instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion-lote"), base, &sim, pki));
-    const QProcessEnvironment env = entornoSinVentanas(demo);
+    EmpresaSimulada empresa(raiz, QStringLiteral("-lote"), kUltimaFacturaA, demodb::copiasUltimaFacturaA(ultimo));
+    authtest::SimuladorAfip& sim = *empresa.sim;
+    const QString& base = empresa.base;
+    const instalacion::Demo& demo = empresa.demo;
+    const QProcessEnvironment& env = empresa.env;
     const auto numero = [](int n) { return QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0')); };
 
     // The company's mail server, as the demo's settings say it: login over STARTTLS, with a
@@ -700,38 +696,11 @@ void loteDeComprobantes(const QString& raiz, int cantidad)
 // the ticket cached and the simulator answering at once.
 void unoContraOtraVersion(const QString& raiz, const QString& otra, int pares)
 {
-    const QString pki = raiz + QStringLiteral("/pki-uno");
-    authtest::crearPki(pki.toStdString(), kCuitDemo);
-    const QString estado = raiz + QStringLiteral("/afip-uno.xml");
-    {
-        QFile f(estado);
-        if (!f.open(QIODevice::WriteOnly))
-            fallar(QStringLiteral("No se puede escribir ") + estado);
-        f.write("<afipSim><ultimo ptoVta=\"1\" cbteTipo=\"1\" nro=\"3\" fecha=\"\"/></afipSim>");
-    }
-    authtest::SimuladorAfip sim(pki.toStdString(), estado.toStdString());
-    const QString base = raiz + QStringLiteral("/empresa-uno.db");
-    demodb::crearDemoSqlite(base, true);
-    ejecutarSql(base, QStringLiteral("UPDATE Version SET VERSION = '8801'"));
-    demodb::Comprobante modelo;
-    for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
-        if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
-            modelo = c;
     const int primero = 4;
-    const int ultimo = primero + 2 * pares;
-    QList<demodb::Fila> filas;
-    for (int n = modelo.numero + 1; n <= ultimo; ++n) {
-        demodb::Comprobante c = modelo;
-        c.numero = n;
-        c.estado = QString();
-        c.lote = 0;
-        filas += demodb::filasComprobante(c);
-    }
-    conBase(base, [&](QSqlDatabase& db) { demodb::cargarFilas(db, filas); });
-    const instalacion::Demo demo =
-        instalacion::PrepararDemo(opciones(raiz + QStringLiteral("/instalacion-uno"), base, &sim, pki));
-    const QProcessEnvironment env = entornoSinVentanas(demo);
-    const QStringList shell = testsupport::ArgumentosDemo(demo).mid(1);
+    const EmpresaSimulada empresa(raiz, QStringLiteral("-uno"), kUltimaFacturaA,
+                                  demodb::copiasUltimaFacturaA(primero + 2 * pares));
+    const QStringList shell = testsupport::ArgumentosDemo(empresa.demo).mid(1);
+    const QProcessEnvironment& env = empresa.env;
     const auto autorizar = [&](const QString& programa, int n) {
         const Corrida c = correr(programa, shell + QStringList{QStringLiteral("FAC"),
                                                                QStringLiteral("A0001%1").arg(n, 8, 10, QLatin1Char('0'))},

@@ -94,19 +94,8 @@ protected:
     // Copies of the demo's last pending FAC A 0001 (dated today, so the dates never go back).
     void agregarPendientes()
     {
-        demodb::Comprobante modelo;
-        for (const demodb::Comprobante& c : demodb::comprobantesDemo(QDate::currentDate()))
-            if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
-                modelo = c;
-        ASSERT_LT(modelo.numero, kUltimo);
-        QList<demodb::Fila> filas;
-        for (int n = modelo.numero + 1; n <= kUltimo; ++n) {
-            demodb::Comprobante c = modelo;
-            c.numero = n;
-            c.estado = QString();
-            c.lote = 0;
-            filas += demodb::filasComprobante(c);
-        }
+        const QList<demodb::Fila> filas = demodb::copiasUltimaFacturaA(kUltimo);
+        ASSERT_FALSE(filas.isEmpty());
         inst_->cargarFilas(filas);
         ASSERT_EQ(estados().split(u',').size(), kUltimo - kPrimero + 1);
     }

@@ -637,4 +637,21 @@ QList<Fila> contenidoDemo(const QString& imagenFondo, const QDate& hoy)
     return filas;
 }
 
+QList<Fila> copiasUltimaFacturaA(int hasta, const QDate& hoy)
+{
+    Comprobante modelo;
+    for (const Comprobante& c : comprobantesDemo(hoy))
+        if (c.tComp == QLatin1String("FAC") && c.letra == u'A' && c.sucursal == 1 && c.numero > modelo.numero)
+            modelo = c;
+    QList<Fila> filas;
+    for (int n = modelo.numero + 1; n <= hasta; ++n) {
+        Comprobante c = modelo;
+        c.numero = n;
+        c.estado = QString();
+        c.lote = 0;
+        filas += filasComprobante(c);
+    }
+    return filas;
+}
+
 }  // namespace demodb

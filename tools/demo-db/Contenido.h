@@ -132,6 +132,9 @@ QList<Fila> filasReferencia(const QString& imagenFondo);
 QList<Comprobante> comprobantesDemo(const QDate& hoy);
 // The rows that store one voucher; without `conImagen` its image and annex are NULL.
 QList<Fila> filasComprobante(const Comprobante& c, bool conImagen = true);
+// Pending copies of the demo's last FAC A 0001, numbered on after it up to `hasta`: a backlog
+// of consecutive vouchers of one series.
+QList<Fila> copiasUltimaFacturaA(int hasta, const QDate& hoy = QDate::currentDate());
 // Reference rows followed by the rows of every demo voucher.
 QList<Fila> contenidoDemo(const QString& imagenFondo, const QDate& hoy);
 
