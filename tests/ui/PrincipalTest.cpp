@@ -35,6 +35,7 @@
 #include "ui/frmProgress.h"
 #include "ui/frmResumen.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -1159,6 +1160,81 @@ TEST_F(VentanaPrincipal, GridsShowWholeVoucherNumbersAndTheirBooks)
     EXPECT_EQ(c().cxGPendientes->header()->sectionSize(nComp), anchoNumero);
     EXPECT_EQ(c().cxGPendientes->header()->sectionSize(cliente), 321);
     EXPECT_EQ(c().cxGrid1->horizontalHeader()->sectionSize(fecha), anchoFecha);
+}
+
+// A table that appends several rows at once, as a list read in parts does.
+class TablaPorPartes : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : int(filas_.size()); }
+    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& i, int rol) const override
+    {
+        if (!i.isValid() || (rol != Qt::DisplayRole && rol != Qt::EditRole))
+            return {};
+        const auto& [libro, numero] = filas_[size_t(i.row())];
+        return i.column() == 0 ? QVariant(libro) : QVariant(numero);
+    }
+    void anexar(const std::vector<std::pair<int, QString>>& filas)
+    {
+        beginInsertRows({}, rowCount(), rowCount() + int(filas.size()) - 1);
+        filas_.insert(filas_.end(), filas.begin(), filas.end());
+        endInsertRows();
+    }
+
+private:
+    std::vector<std::pair<int, QString>> filas_;
+};
+
+// Rows appended in parts go into their groups in place, also into a book that sorts before the
+// others, into the middle of a long one or scattered all over it, so that a view keeps its
+// current row; they end grouped as a regrouping of the whole table gives them.
+TEST(ModeloAgrupado, RowsAppendedInPartsEndAsTheWholeTableGrouped)
+{
+    const auto numero = [](int i) { return QStringLiteral("A0001%1").arg(i, 8, 10, QLatin1Char('0')); };
+    std::vector<std::vector<std::pair<int, QString>>> partes(4);
+    for (int i = 0; i < 300; ++i)
+        partes[0].emplace_back(i % 2 ? 5 : 3, numero(2 * i));
+    // A new book in front, and a few numbers into the middle of book 3.
+    for (int i = 0; i < 10; ++i) {
+        partes[1].emplace_back(1, numero(i));
+        partes[1].emplace_back(3, numero(201 + 2 * i));
+    }
+    partes[2].emplace_back(9, numero(1));
+    // Numbers scattered all over book 5.
+    for (int i = 0; i < 300; ++i)
+        partes[3].emplace_back(5, numero(2 * i + 1));
+
+    TablaPorPartes tabla;
+    tabla.anexar(partes[0]);
+    ui::ModeloAgrupado agrupado(&tabla, 0, 1, [](const QVariant& v) { return v.toString(); });
+    QAbstractItemModelTester comprobador(&agrupado, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView vista;
+    vista.setModel(&agrupado);
+    vista.expandAll();
+    const QModelIndex actual = agrupado.index(3, 1, agrupado.index(1, 0));
+    vista.setCurrentIndex(actual);
+    const QString elegido = actual.data().toString();
+    ASSERT_EQ(elegido, numero(14));
+    for (size_t p = 1; p < partes.size(); ++p) {
+        tabla.anexar(partes[p]);
+        EXPECT_EQ(vista.currentIndex().data().toString(), elegido) << p;
+        EXPECT_TRUE(vista.isExpanded(vista.currentIndex().parent())) << p;
+    }
+    EXPECT_EQ(agrupado.index(1, 0).data().toString(), "3 (160)");
+    EXPECT_EQ(vista.currentIndex().parent().data().toString(), "5 (450)");
+
+    ui::ModeloAgrupado entero(&tabla, 0, 1, [](const QVariant& v) { return v.toString(); });
+    ASSERT_EQ(agrupado.grupos(), 4);
+    ASSERT_EQ(entero.grupos(), 4);
+    for (int g = 0; g < entero.grupos(); ++g) {
+        const QModelIndex a = agrupado.index(g, 0), b = entero.index(g, 0);
+        EXPECT_EQ(a.data().toString(), b.data().toString());
+        ASSERT_EQ(agrupado.rowCount(a), entero.rowCount(b)) << g;
+        for (int r = 0; r < entero.rowCount(b); ++r) {
+            EXPECT_EQ(agrupado.index(r, 1, a).data().toString(), entero.index(r, 1, b).data().toString()) << g;
+            EXPECT_EQ(agrupado.filaOrigen(agrupado.index(r, 1, a)), entero.filaOrigen(entero.index(r, 1, b))) << g;
+        }
+    }
 }
 
 // The window's own commit step runs after the ancestor's timing, not instead of it.
