@@ -11,8 +11,10 @@
 //
 // (c) The main window on a company with 100,000 pending vouchers, each with its stored image
 //     and annex, in a process of its own: the time from the window's creation to its first
-//     painted pending grid (budget 2 s) and the process's resident peak, VmHWM (budget 150 MB).
-//     Baseline: a process of its own that logs on and reads the same statement's rows bare.
+//     painted pending grid (budget 2 s) and the process's resident peak, VmHWM (budget 150 MB),
+//     taken once the rest of the list, read while the window is in use, is all there (the time
+//     to that is shown too). Baseline: a process of its own that logs on and reads the same
+//     statement's rows bare.
 //
 // (d) A backlog of vouchers authorized from the command line, one range, against the simulator
 //     answering each request 300 ms late, as the authority about does: the whole run (CAE, the
@@ -387,6 +389,9 @@ void pendientesEnBaseGrande(const QString& raiz, int comprobantes, const QString
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const double primera = ms(t);
+    // The rest of the list is read while the window is in use.
+    while (dm.ADOQPendientes().cargando())
+        QCoreApplication::processEvents();
     if (dm.ADOQPendientes().filas() != filas)
         fallar(QStringLiteral("The window shows %1 pending rows, not %2").arg(dm.ADOQPendientes().filas()).arg(filas));
     for (int i = 0; i < vueltas; ++i) {
@@ -445,7 +450,7 @@ private:
 };
 
 // In the child process: "ventana" opens the main window, "lectura" reads the pending
-// statement's rows bare. Prints "<ms> <MB> <rows>".
+// statement's rows bare. Prints "<ms> <MB> <rows> <ms to the whole list>".
 int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString& base)
 {
     ingresar(raiz + QStringLiteral("/") + modo, base);
@@ -453,7 +458,7 @@ int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString
     store::TdmFacturaElectronicaAR dm(&session::Sesion().Edicion());
     QElapsedTimer t;
     int filas = 0;
-    double tiempo = 0;
+    double tiempo = 0, completa = 0;
     if (modo == u"lectura") {
         dm.IniciarSesion(session::Sesion());
         t.start();
@@ -465,7 +470,7 @@ int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString
                 suma += size_t(q.value(c).isValid());
             ++filas;
         }
-        tiempo = ms(t);
+        tiempo = completa = ms(t);
         if (suma == 0)
             fallar(QStringLiteral("The pending statement read no values."));
     } else {
@@ -481,10 +486,15 @@ int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString
         tiempo = ms(t);
         if (!pintura.pintada)
             fallar(QStringLiteral("The pending grid was never painted."));
+        // The rest of the list comes while the window is in use: all of it must, and its
+        // memory counts.
+        while (dm.ADOQPendientes().cargando() && t.elapsed() < 1800000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        completa = ms(t);
         filas = dm.ADOQPendientes().filas();
         delete ventana;
     }
-    std::printf("%.1f %.1f %d\n", tiempo, picoResidenteMb(), filas);
+    std::printf("%.1f %.1f %d %.1f\n", tiempo, picoResidenteMb(), filas, completa);
     testsupport::SalirDemo();
     return 0;
 }
@@ -492,6 +502,7 @@ int medirEnProcesoPropio(const QString& modo, const QString& raiz, const QString
 struct Medida {
     double ms = 0, mb = 0;
     int filas = 0;
+    double completa = 0;
 };
 
 Medida medirHijo(const QString& modo, const QString& raiz, const QString& base)
@@ -499,9 +510,9 @@ Medida medirHijo(const QString& modo, const QString& raiz, const QString& base)
     const Corrida c = correr(QCoreApplication::applicationFilePath(), {QStringLiteral("--hijo"), modo, raiz, base},
                              QProcessEnvironment::systemEnvironment(), 1800000);
     const QStringList partes = c.salida.split(u'\n').value(c.salida.count(u'\n')).split(u' ');
-    if (c.estado != 0 || partes.size() != 3)
+    if (c.estado != 0 || partes.size() != 4)
         fallar(QStringLiteral("%1: status %2\n%3\n%4").arg(modo).arg(c.estado).arg(c.salida, c.error));
-    return {partes[0].toDouble(), partes[1].toDouble(), partes[2].toInt()};
+    return {partes[0].toDouble(), partes[1].toDouble(), partes[2].toInt(), partes[3].toDouble()};
 }
 
 // `archivo`: where to keep the database (else in the run's folder); one there already is only read.
@@ -531,7 +542,7 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
                 creada ? "created in" : "counted in", ms(t) / 1000, imagen, anexo);
     std::fflush(stdout);
 
-    std::vector<double> tLectura, mLectura, tVentana, mVentana;
+    std::vector<double> tLectura, mLectura, tVentana, mVentana, tCompleta;
     for (int i = 0; i < vueltas; ++i) {
         const Medida l = medirHijo(QStringLiteral("lectura"), raiz, base);
         const Medida v = medirHijo(QStringLiteral("ventana"), raiz, base);
@@ -544,6 +555,7 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
         mLectura.push_back(l.mb);
         tVentana.push_back(v.ms);
         mVentana.push_back(v.mb);
+        tCompleta.push_back(v.completa);
     }
     const double tl = mediana(tLectura), ml = mediana(mLectura), tv = mediana(tVentana), mv = mediana(mVentana);
     std::printf("    %d pending vouchers; medians of %d processes of each kind\n", pendientes, vueltas);
@@ -551,6 +563,8 @@ void ventanaConPendientes(const QString& raiz, int pendientes, const QString& ar
     std::printf(
         "    main window, created to painted grid:    %8.1f ms   (budget %.0f ms) %s   ratio to bare read %.2f\n", tv,
         kPresupuestoVentanaMs, tv <= kPresupuestoVentanaMs ? "OK" : "OVER", tv / tl);
+    std::printf("    main window, created to whole list read: %8.1f ms   ratio to bare read %.2f\n", mediana(tCompleta),
+                mediana(tCompleta) / tl);
     std::printf(
         "    main window, resident peak (VmHWM):      %8.1f MB   (budget %.0f MB) %s   ratio to bare read %.2f\n", mv,
         kPresupuestoVentanaMb, mv <= kPresupuestoVentanaMb ? "OK" : "OVER", mv / ml);

@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <utility>
+
 namespace infra {
 
 namespace {
@@ -36,6 +38,8 @@ Conexion::Conexion() : nombre_(nuevoNombre()), dialecto_(Dialecto::crear(Motor::
 
 Conexion::~Conexion()
 {
+    // Nobody reads a list in parts any more.
+    lectura_ = nullptr;
     cerrar();
     QSqlDatabase::removeDatabase(nombre_);
 }
@@ -161,6 +165,8 @@ void Conexion::abrir(const QString& cadenaConexion)
 
 void Conexion::cerrar()
 {
+    // A list read in parts takes its last rows before its query goes.
+    terminarLectura();
     // A statement outliving its connection would keep the driver's handle.
     preparadas_.clear();
     if (QSqlDatabase::contains(nombre_)) {
@@ -180,6 +186,12 @@ bool Conexion::abierta() const
 
 Motor Conexion::motor() const { return dialecto_->motor(); }
 
+void Conexion::terminarLectura()
+{
+    if (const std::function<void()> terminar = std::exchange(lectura_, nullptr))
+        terminar();
+}
+
 QSqlDatabase Conexion::baseDatos() const
 {
     if (!abierta())
@@ -189,6 +201,7 @@ QSqlDatabase Conexion::baseDatos() const
 
 int Conexion::ejecutar(const QString& sql)
 {
+    terminarLectura();
     QSqlQuery q(baseDatos());
     if (!q.exec(sql))
         lanzar(q.lastError());
@@ -197,6 +210,7 @@ int Conexion::ejecutar(const QString& sql)
 
 QSqlQuery Conexion::consultar(const QString& sql, bool altaPrecision)
 {
+    terminarLectura();
     QSqlQuery q(baseDatos());
     q.setForwardOnly(true);
     if (altaPrecision)
@@ -208,6 +222,7 @@ QSqlQuery Conexion::consultar(const QString& sql, bool altaPrecision)
 
 QList<QVariantList> Conexion::consultarPreparada(const QString& sql, const QVariantList& valores)
 {
+    terminarLectura();
     std::unique_ptr<QSqlQuery>& q = preparadas_[sql];
     if (!q) {
         auto nueva = std::make_unique<QSqlQuery>(baseDatos());
@@ -239,6 +254,7 @@ QList<QVariantList> Conexion::consultarPreparada(const QString& sql, const QVari
 
 void Conexion::iniciarTransaccion()
 {
+    terminarLectura();
     QSqlDatabase db = baseDatos();
     if (enTransaccion_)
         lanzar(QSqlError(QString(), QStringLiteral("Ya hay una transacción en curso.")));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -38,6 +39,13 @@ public:
     const Dialecto& dialecto() const { return *dialecto_; }
     const QString& cadenaConexion() const { return cadena_; }
     QSqlDatabase baseDatos() const;
+
+    // A query left open to be read in parts (a long list shown before it is all read) is read
+    // to its end by `terminar` before the connection runs anything else: some drivers take one
+    // statement at a time, and whoever runs one expects the whole list. Replaces the one left
+    // before, which must be done by then.
+    void dejarLectura(std::function<void()> terminar) { lectura_ = std::move(terminar); }
+    void terminarLectura();
 
     // Runs a statement and gives the rows it affected.
     int ejecutar(const QString& sql);
@@ -78,6 +86,7 @@ private:
     std::unique_ptr<Dialecto> dialecto_;
     std::map<QString, std::unique_ptr<QSqlQuery>> preparadas_;
     bool enTransaccion_ = false;
+    std::function<void()> lectura_;
 };
 
 }  // namespace infra

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace infra {
 
@@ -170,6 +171,14 @@ QString TextoDecimal(const QVariant& valor)
         return QString();
     if (esEntero(valor))
         return valor.toString();
+    // Most amounts come from the driver already so written: a list of many rows reads them
+    // without making them again.
+    if (valor.typeId() == QMetaType::QString) {
+        const QString texto = valor.toString();
+        qint64 decimal = 0;
+        if (leerDecimal(texto, decimal))
+            return texto;
+    }
     QString r;
     if (valor.typeId() != QMetaType::Double && redondearTexto(valor.toString(), r))
         return r;
@@ -212,6 +221,12 @@ QVariant LeerCampo(const QVariant& valor, const Columna& columna, const Dialecto
         return dialecto.textoOem(valor.toString());
     return LeerCampo(valor, columna.campo.tipo, dialecto);
 }
+
+struct ModeloDatos::Carga {
+    QSqlQuery consulta;
+    const Dialecto& dialecto;
+    std::vector<std::pair<int, int>> mapa;  // query column, field
+};
 
 ModeloDatos::ModeloDatos(std::vector<Columna> columnas, QObject* parent)
     : QAbstractTableModel(parent), diseno_(std::move(columnas)), columnas_(diseno_), datos_(columnas_.size())
@@ -419,6 +434,7 @@ void ModeloDatos::asignar(int fila, const QString& campo, const QVariant& v)
 void ModeloDatos::vaciar()
 {
     beginResetModel();
+    carga_.reset();
     borrarDatos();
     vista_.clear();
     filtro_ = nullptr;
@@ -428,6 +444,7 @@ void ModeloDatos::vaciar()
 
 void ModeloDatos::agregar(Fila fila)
 {
+    terminarCarga();
     fila.resize(columnas_.size());
     anexar(fila);
     if (filtro_ && !filtro_(fila))
@@ -439,14 +456,21 @@ void ModeloDatos::agregar(Fila fila)
 
 void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QHash<QString, QString>& alias)
 {
+    empezarCarga(std::move(consulta), dialecto, std::numeric_limits<int>::max(), alias);
+}
+
+void ModeloDatos::empezarCarga(QSqlQuery consulta, const Dialecto& dialecto, int filas,
+                               const QHash<QString, QString>& alias)
+{
     beginResetModel();
+    carga_.reset();
     borrarDatos();
     vista_.clear();
     filtro_ = nullptr;
     orden_.clear();
     try {
         const QSqlRecord registro = consulta.record();
-        std::vector<std::pair<int, int>> mapa;  // query column, field
+        std::vector<std::pair<int, int>> mapa;
         for (int i = 0; i < registro.count(); ++i) {
             const QString nombre = registro.fieldName(i);
             int c = -1;
@@ -458,15 +482,11 @@ void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QH
             if (c >= 0)
                 mapa.emplace_back(i, c);
         }
-        Fila fila(columnas_.size());
-        while (consulta.next()) {
-            std::fill(fila.begin(), fila.end(), QVariant());
-            for (const auto& [origen, destino] : mapa)
-                fila[destino] = LeerCampo(consulta.value(origen), columnas_[destino], dialecto);
-            calcular(fila);
-            anexar(fila);
-        }
+        carga_.reset(new Carga{std::move(consulta), dialecto, std::move(mapa)});
+        if (!leer(filas))
+            carga_.reset();
     } catch (...) {
+        carga_.reset();
         borrarDatos();
         reconstruirVista();
         endResetModel();
@@ -476,8 +496,58 @@ void ModeloDatos::cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QH
     endResetModel();
 }
 
+bool ModeloDatos::seguirCarga(int filas)
+{
+    if (!carga_)
+        return false;
+    const size_t antes = totalFilas_;
+    bool quedan = false;
+    try {
+        quedan = leer(filas);
+    } catch (...) {
+        // Half a list would pass for the whole of it.
+        vaciar();
+        emit cargaTerminada();
+        throw;
+    }
+    // While a load goes on there is neither filter nor order: the new rows go at the end.
+    if (totalFilas_ > antes) {
+        beginInsertRows({}, int(antes), int(totalFilas_) - 1);
+        for (size_t i = antes; i < totalFilas_; ++i)
+            vista_.push_back(int(i));
+        endInsertRows();
+    }
+    if (!quedan && carga_) {
+        carga_.reset();
+        emit cargaTerminada();
+    }
+    return quedan;
+}
+
+void ModeloDatos::terminarCarga()
+{
+    while (seguirCarga(std::numeric_limits<int>::max())) {
+    }
+}
+
+bool ModeloDatos::leer(int filas)
+{
+    Fila fila(columnas_.size());
+    for (int leidas = 0; leidas < filas; ++leidas) {
+        if (!carga_->consulta.next())
+            return false;
+        std::fill(fila.begin(), fila.end(), QVariant());
+        for (const auto& [origen, destino] : carga_->mapa)
+            fila[destino] = LeerCampo(carga_->consulta.value(origen), columnas_[destino], carga_->dialecto);
+        calcular(fila);
+        anexar(fila);
+    }
+    return true;
+}
+
 void ModeloDatos::filtrar(Filtro filtro)
 {
+    terminarCarga();
     beginResetModel();
     filtro_ = std::move(filtro);
     reconstruirVista();
@@ -488,6 +558,7 @@ void ModeloDatos::ordenar(const QStringList& campos)
 {
     for (const QString& campo : campos)
         columnaObligatoria(campo);
+    terminarCarga();
     emit layoutAboutToBeChanged();
     orden_ = campos;
     reconstruirVista();

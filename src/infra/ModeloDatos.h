@@ -63,8 +63,18 @@ public:
     void vaciar();
     void agregar(Fila fila);
     // Replaces every row with the rows of `consulta`, matched to the fields by name or
-    // through `alias` (query column to field).
+    // through `alias` (query column to field). The query is read to its end and taken.
     void cargar(QSqlQuery& consulta, const Dialecto& dialecto, const QHash<QString, QString>& alias = {});
+    // cargar in parts, so that a long list shows before it is all read: the first `filas` rows
+    // now (a reset, as cargar), the next ones with seguirCarga (rows inserted at the end).
+    // The table keeps the query until its last row; filtering, sorting or adding a row read the
+    // rest first, and vaciar or another load drop it.
+    void empezarCarga(QSqlQuery consulta, const Dialecto& dialecto, int filas,
+                      const QHash<QString, QString>& alias = {});
+    // Up to `filas` more rows; false once the query has no more. An error empties the table.
+    bool seguirCarga(int filas);
+    void terminarCarga();
+    bool cargando() const { return bool(carga_); }
 
     // Rows that do not satisfy `filtro` are hidden until it is cleared (an empty filter).
     void filtrar(Filtro filtro);
@@ -78,6 +88,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // A load in parts read its last row after its first part.
+    void cargaTerminada();
 
 protected:
     // Fills the calculated fields of a row just read.
@@ -103,6 +117,10 @@ private:
         std::vector<QVariant> otros;
     };
 
+    struct Carga;
+    // Reads up to `filas` rows of the load into the table; false when the query has no more.
+    bool leer(int filas);
+
     QVariant celda(size_t dato, size_t columna) const;
     void poner(size_t dato, size_t columna, const QVariant& valor);
     void anexar(const Fila& fila);
@@ -117,6 +135,7 @@ private:
     std::vector<int> vista_;  // rows of datos_ in view order
     Filtro filtro_;
     QStringList orden_;
+    std::unique_ptr<Carga> carga_;  // while a load in parts has rows to read
 };
 
 }  // namespace infra

@@ -27,6 +27,8 @@ auto Operacion(infra::Conexion& conexion, const QString& nombre, F&& cuerpo, Lin
     if (lineas != Lineas::SoloExcepcion)
         Escribir(ltStart, texto);
     try {
+        // An operation sees the whole of a list still read in parts.
+        conexion.terminarLectura();
         if constexpr (std::is_void_v<decltype(cuerpo())>) {
             cuerpo();
             if (lineas != Lineas::SoloExcepcion)

@@ -305,6 +305,21 @@ void TdmFacturaElectronicaAR::AbrirPendientes()
     pendientes_.cargar(q, conexion_.dialecto());
 }
 
+void TdmFacturaElectronicaAR::AbrirPendientesPorPartes(int filas)
+{
+    ExigirSinProceso();
+    pendientes_.vaciar();
+    QSqlQuery q = conexion_.consultar(Sentencias().pendientes(columnaCondicionIva_), true);
+    pendientes_.empezarCarga(std::move(q), conexion_.dialecto(), filas);
+    if (pendientes_.cargando())
+        conexion_.dejarLectura([lista = QPointer<ModeloPendientes>(&pendientes_)] {
+            if (lista)
+                lista->terminarCarga();
+        });
+}
+
+bool TdmFacturaElectronicaAR::SeguirPendientes(int filas) { return pendientes_.seguirCarga(filas); }
+
 bool TdmFacturaElectronicaAR::ProcesarComprobante(int idGva12de, qint64 lote)
 {
     return Operacion(conexion_, QStringLiteral("ProcesarComprobante"),

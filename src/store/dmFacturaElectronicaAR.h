@@ -113,6 +113,12 @@ public:
 
     // Closes and opens ADOQPendientes.
     void AbrirPendientes();
+    // AbrirPendientes with only the first `filas` rows read now, so that a long list shows at
+    // once; SeguirPendientes appends the next ones. Any operation of the data module or
+    // statement on its connection reads the rest first, and so does filtering or sorting.
+    void AbrirPendientesPorPartes(int filas);
+    // Up to `filas` more rows; false once the query has no more (the list is whole).
+    bool SeguirPendientes(int filas);
     // Takes a voucher into a run: "P" with the lot, only while its stored state is still
     // empty, "P" or "R". False when it is no longer pending.
     bool ProcesarComprobante(int idGva12de, qint64 lote);

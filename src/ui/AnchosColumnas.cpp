@@ -61,6 +61,9 @@ AnchosColumnas::AnchosColumnas(QAbstractItemView& vista, QHeaderView& cabecera, 
             delUsuario_.insert(columna);
     });
     connect(&modelo_, &QAbstractItemModel::modelReset, this, &AnchosColumnas::Ajustar);
+    // The rows of a list read in parts widen it as they come.
+    connect(&modelo_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int desde, int hasta) { AjustarFilas(desde, hasta); });
 }
 
 int AnchosColumnas::Margen() const
@@ -83,7 +86,9 @@ void AnchosColumnas::setMinimo(int columna, int texto)
         Redimensionar(columna, minimos_[columna]);
 }
 
-void AnchosColumnas::Ajustar()
+void AnchosColumnas::Ajustar() { AjustarFilas(0, modelo_.rowCount() - 1); }
+
+void AnchosColumnas::AjustarFilas(int desde, int hasta)
 {
     const QFontMetrics metricas = vista_.fontMetrics();
     for (int columna : std::as_const(alContenido_)) {
@@ -93,7 +98,7 @@ void AnchosColumnas::Ajustar()
         // few values (types, states, customers) over many rows, and measuring is what costs.
         int texto = 0;
         QSet<QString> medidos;
-        for (int fila = 0; fila < modelo_.rowCount(); ++fila) {
+        for (int fila = desde; fila <= hasta; ++fila) {
             const QString valor = modelo_.index(fila, columna).data().toString();
             if (!medidos.contains(valor)) {
                 medidos.insert(valor);

@@ -44,6 +44,7 @@ public:
     void Restaurar(const QString& texto);
 
 private:
+    void AjustarFilas(int desde, int hasta);
     int Margen() const;
     void Redimensionar(int columna, int ancho);
 

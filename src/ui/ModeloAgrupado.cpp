@@ -5,51 +5,42 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 
 namespace ui {
 
-namespace {
+ModeloAgrupado::Clave::Clave(const QVariant& v) : nulo(v.isNull())
+{
+    if (nulo)
+        return;
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? 0 : v.toDouble(&ok);
+    numero = ok;
+    valor = d;
+    // Folded once: the comparisons of a long list are many more than its values.
+    if (!numero)
+        texto = v.toString().toCaseFolded();
+}
 
-// A value as it sorts: numbers as numbers, everything else as text ignoring case; nulls first.
-struct Clave {
-    bool nulo = true;
-    bool numero = false;
-    double valor = 0;
-    QString texto;
-
-    explicit Clave(const QVariant& v) : nulo(v.isNull())
-    {
-        if (nulo)
-            return;
-        bool ok = false;
-        const double d = v.typeId() == QMetaType::QString ? 0 : v.toDouble(&ok);
-        numero = ok;
-        valor = d;
-        if (!numero)
-            texto = v.toString();
-    }
-};
-
-bool menor(const Clave& a, const Clave& b)
+bool ModeloAgrupado::menor(const Clave& a, const Clave& b)
 {
     if (a.nulo || b.nulo)
         return a.nulo && !b.nulo;
     if (a.numero && b.numero)
         return a.valor < b.valor;
-    return QString::compare(a.texto, b.texto, Qt::CaseInsensitive) < 0;
+    return a.texto < b.texto;
 }
-
-}  // namespace
 
 ModeloAgrupado::ModeloAgrupado(QAbstractItemModel* origen, int columnaGrupo, int columnaOrden, Titulo titulo,
                                QObject* parent)
     : QAbstractItemModel(parent), origen_(origen), columnaGrupo_(columnaGrupo), columnaOrden_(columnaOrden),
       titulo_(std::move(titulo))
 {
-    // Any change of the table's rows regroups everything: the lists are short.
+    // Any other change of the table's rows regroups everything.
     connect(origen_, &QAbstractItemModel::modelReset, this, [this] { reconstruir(); });
     connect(origen_, &QAbstractItemModel::layoutChanged, this, [this] { reconstruir(); });
-    connect(origen_, &QAbstractItemModel::rowsInserted, this, [this] { reconstruir(); });
+    connect(origen_, &QAbstractItemModel::rowsInserted, this, &ModeloAgrupado::alInsertarFilas);
     connect(origen_, &QAbstractItemModel::rowsRemoved, this, [this] { reconstruir(); });
     connect(origen_, &QAbstractItemModel::dataChanged, this, &ModeloAgrupado::alCambiarDatos);
     agrupar();
@@ -65,36 +56,152 @@ void ModeloAgrupado::reconstruir()
 void ModeloAgrupado::agrupar()
 {
     grupos_.clear();
-    ubicacion_.clear();
-    if (!origen_)
+    claveGrupo_.clear();
+    claveOrden_.clear();
+    posicionGrupo_.clear();
+    if (!origen_) {
+        ubicar();
         return;
+    }
     const int filas = origen_->rowCount();
     // Each value is read and made comparable once: a list may hold a hundred thousand rows.
-    std::vector<Clave> grupo, orden;
-    grupo.reserve(filas);
-    orden.reserve(filas);
-    std::vector<int> filasOrdenadas(filas);
+    claveGrupo_.reserve(size_t(filas));
+    claveOrden_.reserve(size_t(filas));
+    std::vector<int> filasOrdenadas(static_cast<size_t>(filas));
     for (int i = 0; i < filas; ++i) {
-        filasOrdenadas[i] = i;
-        grupo.emplace_back(origen_->index(i, columnaGrupo_).data(Qt::EditRole));
-        orden.emplace_back(origen_->index(i, columnaOrden_).data(Qt::EditRole));
+        filasOrdenadas[size_t(i)] = i;
+        claveGrupo_.emplace_back(origen_->index(i, columnaGrupo_).data(Qt::EditRole));
+        claveOrden_.emplace_back(origen_->index(i, columnaOrden_).data(Qt::EditRole));
     }
     std::stable_sort(filasOrdenadas.begin(), filasOrdenadas.end(), [&](int a, int b) {
-        if (menor(grupo[a], grupo[b]))
+        if (menor(claveGrupo_[a], claveGrupo_[b]))
             return true;
-        if (menor(grupo[b], grupo[a]))
+        if (menor(claveGrupo_[b], claveGrupo_[a]))
             return false;
-        return menor(orden[a], orden[b]);
+        return menor(claveOrden_[a], claveOrden_[b]);
     });
-    ubicacion_.assign(filas, {-1, -1});
     int anterior = -1;
     for (const int fila : filasOrdenadas) {
-        if (anterior < 0 || menor(grupo[anterior], grupo[fila]) || menor(grupo[fila], grupo[anterior]))
-            grupos_.push_back({origen_->index(fila, columnaGrupo_).data(Qt::EditRole), {}});
+        if (anterior < 0 || menor(claveGrupo_[anterior], claveGrupo_[fila])) {
+            posicionGrupo_.push_back(int(grupos_.size()));
+            grupos_.push_back({origen_->index(fila, columnaGrupo_).data(Qt::EditRole), {}, posicionGrupo_.size()});
+        }
         anterior = fila;
-        ubicacion_[fila] = {int(grupos_.size()) - 1, int(grupos_.back().filas.size())};
         grupos_.back().filas.push_back(fila);
     }
+    ubicar();
+}
+
+void ModeloAgrupado::ubicar()
+{
+    ubicacion_.assign(claveGrupo_.size(), {-1, -1});
+    for (size_t g = 0; g < grupos_.size(); ++g) {
+        posicionGrupo_[grupos_[g].id - 1] = int(g);
+        for (size_t p = 0; p < grupos_[g].filas.size(); ++p)
+            ubicacion_[size_t(grupos_[g].filas[p])] = {int(g), int(p)};
+    }
+}
+
+int ModeloAgrupado::grupoDeId(quintptr id) const
+{
+    return id > 0 && id <= posicionGrupo_.size() ? posicionGrupo_[id - 1] : -1;
+}
+
+void ModeloAgrupado::alInsertarFilas(const QModelIndex& padre, int desde, int hasta)
+{
+    if (padre.isValid() || !origen_ || desde != int(claveGrupo_.size()) || hasta + 1 != origen_->rowCount()) {
+        reconstruir();
+        return;
+    }
+    for (int fila = desde; fila <= hasta; ++fila) {
+        claveGrupo_.emplace_back(origen_->index(fila, columnaGrupo_).data(Qt::EditRole));
+        claveOrden_.emplace_back(origen_->index(fila, columnaOrden_).data(Qt::EditRole));
+    }
+    std::vector<int> nuevas(size_t(hasta - desde + 1));
+    std::iota(nuevas.begin(), nuevas.end(), desde);
+    std::stable_sort(nuevas.begin(), nuevas.end(), [&](int a, int b) {
+        if (menor(claveGrupo_[a], claveGrupo_[b]))
+            return true;
+        if (menor(claveGrupo_[b], claveGrupo_[a]))
+            return false;
+        return menor(claveOrden_[a], claveOrden_[b]);
+    });
+    for (size_t i = 0; i < nuevas.size();) {
+        size_t j = i + 1;
+        while (j < nuevas.size() && !menor(claveGrupo_[nuevas[i]], claveGrupo_[nuevas[j]]))
+            ++j;
+        insertarEnGrupo(std::vector<int>(nuevas.begin() + i, nuevas.begin() + j));
+        i = j;
+    }
+    ubicar();
+}
+
+void ModeloAgrupado::insertarEnGrupo(const std::vector<int>& nuevas)
+{
+    const Clave& clave = claveGrupo_[nuevas.front()];
+    const auto donde = std::lower_bound(grupos_.begin(), grupos_.end(), clave, [&](const Grupo& g, const Clave& c) {
+        return menor(claveGrupo_[g.filas.front()], c);
+    });
+    const int g = int(donde - grupos_.begin());
+    if (donde == grupos_.end() || menor(clave, claveGrupo_[donde->filas.front()])) {
+        beginInsertRows({}, g, g);
+        grupos_.insert(donde, {origen_->index(nuevas.front(), columnaGrupo_).data(Qt::EditRole), nuevas,
+                               posicionGrupo_.size() + 1});
+        posicionGrupo_.push_back(g);
+        for (size_t k = size_t(g); k < grupos_.size(); ++k)
+            posicionGrupo_[grupos_[k].id - 1] = int(k);
+        endInsertRows();
+        return;
+    }
+    // Each new row goes after the rows that do not sort after it, as a stable sort of the
+    // whole table places it: its row number is larger than theirs.
+    std::vector<int>& filas = donde->filas;
+    std::vector<std::pair<int, int>> tramos;  // place among the group's rows, new rows there
+    for (const int nueva : nuevas) {
+        const int lugar = int(std::upper_bound(filas.begin(), filas.end(), nueva,
+                                               [&](int a, int b) { return menor(claveOrden_[a], claveOrden_[b]); }) -
+                              filas.begin());
+        if (!tramos.empty() && tramos.back().first == lugar)
+            ++tramos.back().second;
+        else
+            tramos.emplace_back(lugar, 1);
+    }
+    const QModelIndex padre = index(g, 0);
+    // Rows scattered all over a long group (a list read in the order of another field) go in
+    // with one change of the group's layout: one insertion each would move its rows each time.
+    constexpr size_t kMaximoTramos = 64;
+    if (tramos.size() > kMaximoTramos) {
+        emit layoutAboutToBeChanged({QPersistentModelIndex(padre)});
+        const QModelIndexList antes = persistentIndexList();
+        std::vector<int> filasAntes;
+        for (const QModelIndex& i : antes)
+            filasAntes.push_back(i.internalId() == donde->id ? filaOrigen(i) : -1);
+        std::vector<int> unidas;
+        unidas.reserve(filas.size() + nuevas.size());
+        // Among equal numbers the group's rows stay first, as in a stable sort of the table.
+        std::merge(filas.begin(), filas.end(), nuevas.begin(), nuevas.end(), std::back_inserter(unidas),
+                   [&](int a, int b) { return menor(claveOrden_[a], claveOrden_[b]); });
+        filas = std::move(unidas);
+        ubicar();
+        QModelIndexList despues = antes;
+        for (qsizetype i = 0; i < antes.size(); ++i)
+            if (filasAntes[size_t(i)] >= 0)
+                despues[i] =
+                    createIndex(ubicacion_[size_t(filasAntes[size_t(i)])].second, antes[i].column(), donde->id);
+        changePersistentIndexList(antes, despues);
+        emit layoutChanged({QPersistentModelIndex(padre)});
+        emit dataChanged(padre, index(g, columnCount() - 1));
+        return;
+    }
+    int hechas = 0;
+    for (const auto& [lugar, cuantas] : tramos) {
+        beginInsertRows(padre, lugar + hechas, lugar + hechas + cuantas - 1);
+        filas.insert(filas.begin() + lugar + hechas, nuevas.begin() + hechas, nuevas.begin() + hechas + cuantas);
+        endInsertRows();
+        hechas += cuantas;
+    }
+    // Its count, in its title.
+    emit dataChanged(padre, index(g, columnCount() - 1));
 }
 
 void ModeloAgrupado::alCambiarDatos(const QModelIndex& desde, const QModelIndex& hasta, const QList<int>& roles)
@@ -112,10 +219,10 @@ int ModeloAgrupado::filaOrigen(const QModelIndex& indice) const
 {
     if (!indice.isValid() || indice.internalId() == 0)
         return -1;
-    const size_t grupo = indice.internalId() - 1;
-    if (grupo >= grupos_.size() || indice.row() >= int(grupos_[grupo].filas.size()))
+    const int grupo = grupoDeId(indice.internalId());
+    if (grupo < 0 || indice.row() >= int(grupos_[size_t(grupo)].filas.size()))
         return -1;
-    return grupos_[grupo].filas[indice.row()];
+    return grupos_[size_t(grupo)].filas[size_t(indice.row())];
 }
 
 QModelIndex ModeloAgrupado::index(int row, int column, const QModelIndex& parent) const
@@ -127,14 +234,14 @@ QModelIndex ModeloAgrupado::index(int row, int column, const QModelIndex& parent
     if (parent.internalId() != 0 || parent.row() >= int(grupos_.size()) ||
         row >= int(grupos_[parent.row()].filas.size()))
         return {};
-    return createIndex(row, column, quintptr(parent.row() + 1));
+    return createIndex(row, column, grupos_[parent.row()].id);
 }
 
 QModelIndex ModeloAgrupado::parent(const QModelIndex& child) const
 {
     if (!child.isValid() || child.internalId() == 0)
         return {};
-    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+    return createIndex(grupoDeId(child.internalId()), 0, quintptr(0));
 }
 
 int ModeloAgrupado::rowCount(const QModelIndex& parent) const

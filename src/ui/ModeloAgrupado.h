@@ -13,7 +13,8 @@ namespace ui {
 // A flat table shown as groups: one top-level row per value of the group column (ascending),
 // holding the table's rows in the order of the sort column (ascending). Group rows carry
 // `titulo` of the value followed by their count of rows; the rows below them are the
-// table's own cells.
+// table's own cells. Rows the table appends at its end (a list read in parts) are inserted in
+// their places, so that a view keeps its open groups, selection and position.
 class ModeloAgrupado : public QAbstractItemModel {
     Q_OBJECT
 
@@ -39,19 +40,38 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // A value as it sorts: numbers as numbers, everything else as text ignoring case; nulls first.
+    struct Clave {
+        bool nulo = true;
+        bool numero = false;
+        double valor = 0;
+        QString texto;  // case folded
+
+        explicit Clave(const QVariant& v);
+    };
+    static bool menor(const Clave& a, const Clave& b);
+
     struct Grupo {
         QVariant clave;
         std::vector<int> filas;
+        quintptr id;  // its rows' internal id: a group's row changes when another comes before it
     };
 
     void reconstruir();
     void agrupar();
+    void alInsertarFilas(const QModelIndex& padre, int desde, int hasta);
+    // Adds the table's rows `nuevas`, all of one group and in their order, to the group.
+    void insertarEnGrupo(const std::vector<int>& nuevas);
+    void ubicar();
+    int grupoDeId(quintptr id) const;
     void alCambiarDatos(const QModelIndex& desde, const QModelIndex& hasta, const QList<int>& roles);
 
     QPointer<QAbstractItemModel> origen_;
     int columnaGrupo_, columnaOrden_;
     Titulo titulo_;
     std::vector<Grupo> grupos_;
+    std::vector<Clave> claveGrupo_, claveOrden_;  // per table row
+    std::vector<int> posicionGrupo_;              // group id - 1 -> its row
     std::vector<std::pair<int, int>> ubicacion_;  // table row -> (group, position)
 };
 

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -54,6 +55,10 @@ const QString kAnchosPendientes = QStringLiteral("cxGPendientesAnchos");
 // Size and position of the window, as the user left them.
 const QString kGeometria = QStringLiteral("Geometria");
 const QString kAnchosProcesados = QStringLiteral("cxGrid1Anchos");
+// The pending rows read first when the window opens, a few screens, and the fewest read at a
+// time afterwards; the time one part of the rest should take.
+constexpr int kFilasPorPaso = 2000;
+constexpr qint64 kMsPorPaso = 100;
 
 struct ColumnaGrilla {
     const char* campo;
@@ -290,8 +295,14 @@ void TfrmFacturaElectronicaAR::ConfigurarGrillas()
     const int consulta = pendientes.indice(QStringLiteral("calc_consulta"));
     arbol->setItemDelegateForColumn(consulta, new DelegadoEnlace(arbol));
     connect(arbol, &QTreeView::clicked, this, &TfrmFacturaElectronicaAR::AlHacerClicPendiente);
-    // Every book starts expanded.
+    // Every book starts expanded, also one whose first voucher comes in a later part of the list.
     connect(agrupado_, &QAbstractItemModel::modelReset, arbol, &QTreeView::expandAll);
+    connect(agrupado_, &QAbstractItemModel::rowsInserted, arbol,
+            [this, arbol](const QModelIndex& padre, int desde, int hasta) {
+                if (!padre.isValid())
+                    for (int g = desde; g <= hasta; ++g)
+                        arbol->expand(agrupado_->index(g, 0));
+            });
 
     store::ModeloProcesados& procesados = dm_.dxMDProcesados();
     QTableView* tabla = ui_->cxGrid1;
@@ -311,6 +322,7 @@ void TfrmFacturaElectronicaAR::ConfigurarGrillas()
         connect(modelo, &QAbstractItemModel::rowsRemoved, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
         connect(modelo, &QAbstractItemModel::dataChanged, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
     }
+    connect(&pendientes, &infra::ModeloDatos::cargaTerminada, this, &TfrmFacturaElectronicaAR::ActualizarTotales);
 
     ui_->dbcbCliente->setListSource(&dm_.ADODSLookupcliente(), QStringLiteral("cod_client"),
                                     QStringLiteral("cod_client;razon_soci"));
@@ -419,7 +431,12 @@ void TfrmFacturaElectronicaAR::FormShow()
     // Known before the list loads, so that its totals are summed once, already in them.
     mascaraImportes_ = sesion.Formatos().Importes();
     mascaraUnidades_ = sesion.Formatos().Unidades();
-    actActualizarExecute();
+    // A long list is painted with its first rows and read to its end while the window is
+    // already in use; whatever needs all its rows reads them first (see AbrirPendientesPorPartes).
+    TfrmAncestroConsultas::actActualizarExecute();
+    dm_.AbrirPendientesPorPartes(kFilasPorPaso);
+    ui_->cxGPendientes->expandAll();
+    SeguirPendientes(kFilasPorPaso);
     // 800 by 600 the first time; then where and as large as the user left it.
     resize(800, 600);
     LeerConfiguracion();
@@ -500,6 +517,27 @@ void TfrmFacturaElectronicaAR::UbicarEnBarras()
         for (QAction* accion : {actParametros, actObtenerUltNumComp, actEstadoAfip})
             Utiles->insertAction(antes, accion);
     }
+}
+
+void TfrmFacturaElectronicaAR::SeguirPendientes(int filas)
+{
+    if (!dm_.ADOQPendientes().cargando())
+        return;
+    // One part per turn of the event loop: the window paints and answers in between.
+    QTimer::singleShot(0, this, [this, filas] {
+        try {
+            QElapsedTimer reloj;
+            reloj.start();
+            if (!dm_.SeguirPendientes(filas))
+                return;
+            // Parts of about kMsPorPaso: the window stays responsive, and the grouping and
+            // painting that follow each part are not paid more often than needed.
+            const double escala = double(kMsPorPaso) / double(std::max<qint64>(1, reloj.elapsed()));
+            SeguirPendientes(std::clamp(int(filas * escala), kFilasPorPaso, 50 * kFilasPorPaso));
+        } catch (const std::exception& error) {
+            framework::TAplicacion::MostrarExcepcion(error);
+        }
+    });
 }
 
 void TfrmFacturaElectronicaAR::actActualizarExecute()
@@ -685,22 +723,27 @@ void TfrmFacturaElectronicaAR::ActualizarTotales()
     const auto mostrar = [](const infra::ModeloDatos& modelo, const QString& campo, const QString& mascara) {
         return infra::FormatearNumero(Suma(modelo, campo), mascara.isEmpty() ? QStringLiteral("0.00") : mascara);
     };
-    // In pesos, each voucher at its own rate; the ones waiting apart from the ones that failed.
-    infra::Importe pendientes, conProblemas;
-    const store::ModeloPendientes& p = dm_.ADOQPendientes();
-    for (int i = 0; i < p.filas(); ++i)
-        (p.valor(i, QStringLiteral("calc_estado")).toString() == u"Pendiente" ? pendientes : conProblemas) +=
-            store::ImporteEnPesos(p, i);
     infra::Importe autorizados;
     for (int i = 0; i < dm_.dxMDProcesados().filas(); ++i)
         autorizados += store::ImporteEnPesos(dm_.dxMDProcesados(), i);
-    ui_->lblTotalImportePendientes->setText(
-        QStringLiteral("Pendientes: $ %1   Rechazados o no enviados: $ %2")
-            .arg(infra::FormatearNumero(pendientes, importes), infra::FormatearNumero(conProblemas, importes)));
+    const store::ModeloPendientes& p = dm_.ADOQPendientes();
+    if (p.cargando()) {
+        // Summed once, when the list is whole: a part would pass for the total.
+        ui_->lblTotalImportePendientes->setText(QStringLiteral("Pendientes: leyendo los comprobantes..."));
+        ui_->lblTotalUnidadesPendientes->clear();
+    } else {
+        // In pesos, each voucher at its own rate; the ones waiting apart from the ones that failed.
+        infra::Importe pendientes, conProblemas;
+        for (int i = 0; i < p.filas(); ++i)
+            (p.valor(i, QStringLiteral("calc_estado")).toString() == u"Pendiente" ? pendientes : conProblemas) +=
+                store::ImporteEnPesos(p, i);
+        ui_->lblTotalImportePendientes->setText(
+            QStringLiteral("Pendientes: $ %1   Rechazados o no enviados: $ %2")
+                .arg(infra::FormatearNumero(pendientes, importes), infra::FormatearNumero(conProblemas, importes)));
+        ui_->lblTotalUnidadesPendientes->setText(mostrar(p, QStringLiteral("unidades"), mascaraUnidades_));
+    }
     ui_->lblTotalImportePendientes->setToolTip(
         QStringLiteral("Importes en pesos: los comprobantes en moneda extranjera, a su cotización."));
-    ui_->lblTotalUnidadesPendientes->setText(
-        mostrar(dm_.ADOQPendientes(), QStringLiteral("unidades"), mascaraUnidades_));
     ui_->lblTotalImporteProcesados->setText(
         QStringLiteral("Total en pesos: $ %1").arg(infra::FormatearNumero(autorizados, importes)));
     ui_->lblTotalImporteProcesados->setToolTip(ui_->lblTotalImportePendientes->toolTip());

@@ -102,6 +102,9 @@ private:
     // The help context of the tab on view.
     void ElegirContextoAyuda();
     void ActualizarTotales();
+    // Reads the rest of the pending list a part at a time while the window is in use, `filas`
+    // rows next.
+    void SeguirPendientes(int filas);
     void AlHacerClicPendiente(const QModelIndex& indice);
     // The summary of the last run or emission.
     void MostrarResumen();

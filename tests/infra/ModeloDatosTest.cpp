@@ -1,9 +1,15 @@
-// The in-memory table's decimal text, and the values it keeps.
+// The in-memory table's decimal text, the values it keeps, and a list read in parts.
 #include "infra/ModeloDatos.h"
 
+#include "infra/Conexion.h"
+#include "support/Entorno.h"
+
 #include <QDateTime>
+#include <QFile>
+#include <QSqlQuery>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -161,6 +167,111 @@ TEST(ModeloDatos, KeepsEveryTextOfAFieldWithManyDistinctOnes)
     m.asignar(5999, QStringLiteral("n_comp"), QStringLiteral("B000100000001"));
     EXPECT_EQ(m.valor(5999, QStringLiteral("n_comp")).toString(), "B000100000001");
     EXPECT_EQ(m.valor(5998, QStringLiteral("n_comp")).toString(), fila(5998)[0].toString());
+}
+
+// A list of many rows in a real SQLite database, read whole or in parts.
+class CargaPorPartes : public ::testing::Test {
+protected:
+    static constexpr int kFilas = 10000;
+
+    void SetUp() override
+    {
+        const QString archivo = entorno_.raiz() + QStringLiteral("/empresa.db");
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        c_.abrir(QStringLiteral("Provider=SQLite;Data Source=") + archivo);
+        c_.ejecutar(QStringLiteral("CREATE TABLE gva12 (n_comp VARCHAR(13), t_comp VARCHAR(3), importe NUMERIC)"));
+        c_.ejecutar(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                    QString::number(kFilas) +
+                    QStringLiteral(") INSERT INTO gva12 SELECT printf('A%012d', i), 'FAC', i * 1.25 FROM n"));
+    }
+
+    QSqlQuery consulta() { return c_.consultar(QStringLiteral("SELECT * FROM gva12 ORDER BY n_comp"), true); }
+
+    static std::vector<Columna> columnas()
+    {
+        return {columna("n_comp", Tipo::Texto), columna("t_comp", Tipo::Texto), columna("importe", Tipo::Decimal)};
+    }
+
+    testsupport::EntornoAislado entorno_;
+    infra::Conexion c_;
+};
+
+// The first part is there at once; the others come as rows inserted at the end, and the
+// list ends as the same one read whole.
+TEST_F(CargaPorPartes, EndsWithTheRowsOfAWholeLoad)
+{
+    ModeloDatos entera(columnas());
+    QSqlQuery q = consulta();
+    entera.cargar(q, c_.dialecto());
+    ASSERT_EQ(entera.filas(), kFilas);
+
+    ModeloDatos partes(columnas());
+    int reinicios = 0, terminadas = 0, insertadas = 0;
+    QObject::connect(&partes, &QAbstractItemModel::modelReset, [&] { ++reinicios; });
+    QObject::connect(&partes, &ModeloDatos::cargaTerminada, [&] { ++terminadas; });
+    QObject::connect(&partes, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int desde, int hasta) {
+        EXPECT_EQ(desde, insertadas + 1000);
+        EXPECT_EQ(hasta, partes.filas() - 1);
+        insertadas += hasta - desde + 1;
+    });
+    partes.empezarCarga(consulta(), c_.dialecto(), 1000);
+    EXPECT_EQ(reinicios, 1);
+    EXPECT_EQ(partes.filas(), 1000);
+    EXPECT_TRUE(partes.cargando());
+    // The part that reads the last row cannot tell; the next one reads none.
+    int vueltas = 0;
+    while (partes.seguirCarga(3000))
+        ++vueltas;
+    EXPECT_EQ(vueltas, 3);
+    EXPECT_FALSE(partes.cargando());
+    EXPECT_EQ(terminadas, 1);
+    EXPECT_EQ(reinicios, 1);
+    ASSERT_EQ(partes.filas(), kFilas);
+    EXPECT_EQ(insertadas, kFilas - 1000);
+    for (int i = 0; i < kFilas; ++i)
+        for (const QString& campo : {QStringLiteral("n_comp"), QStringLiteral("t_comp"), QStringLiteral("importe")})
+            ASSERT_EQ(partes.valor(i, campo), entera.valor(i, campo)) << i << ' ' << campo.toStdString();
+    EXPECT_EQ(partes.valor(kFilas - 1, QStringLiteral("importe")).toString(), "12500");
+    EXPECT_FALSE(partes.seguirCarga(3000));
+}
+
+// Whatever needs every row reads the rest first: a filter, an order, a statement on the
+// connection; emptying the table drops the rest.
+TEST_F(CargaPorPartes, WhatNeedsEveryRowReadsTheRestFirst)
+{
+    struct Caso {
+        const char* nombre;
+        std::function<void(ModeloDatos&)> accion;
+        int filas;
+    };
+    const Caso casos[] = {
+        {"filtro",
+         [](ModeloDatos& m) {
+             m.filtrar([](const ModeloDatos::Fila& f) { return f[0].toString().endsWith(QLatin1Char('7')); });
+         },
+         kFilas / 10},
+        {"orden", [](ModeloDatos& m) { m.ordenar({QStringLiteral("importe")}); }, kFilas},
+        {"fila agregada", [](ModeloDatos& m) { m.agregar({QStringLiteral("B000100000001")}); }, kFilas + 1},
+        {"sentencia", [this](ModeloDatos&) { c_.consultar(QStringLiteral("SELECT count(*) FROM gva12")); }, kFilas},
+    };
+    for (const Caso& caso : casos) {
+        ModeloDatos m(columnas());
+        m.empezarCarga(consulta(), c_.dialecto(), 100);
+        c_.dejarLectura([&m] { m.terminarCarga(); });
+        ASSERT_EQ(m.filas(), 100) << caso.nombre;
+        caso.accion(m);
+        EXPECT_FALSE(m.cargando()) << caso.nombre;
+        EXPECT_EQ(m.filas(), caso.filas) << caso.nombre;
+        c_.dejarLectura(nullptr);
+    }
+    ModeloDatos m(columnas());
+    m.empezarCarga(consulta(), c_.dialecto(), 100);
+    m.vaciar();
+    EXPECT_FALSE(m.cargando());
+    EXPECT_FALSE(m.seguirCarga(100));
+    EXPECT_EQ(m.filas(), 0);
 }
 
 }  // namespace

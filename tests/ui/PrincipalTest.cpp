@@ -19,6 +19,7 @@
 #include "session/Inicializacion.h"
 #include "session/LogueoBr.h"
 #include "store/BloqueoCae.h"
+#include "store/Tablas.h"
 #include "store/dmFacturaElectronicaAR.h"
 #include "support/Biblioteca.h"
 #include "support/CertificadoPrueba.h"
@@ -35,6 +36,7 @@
 #include "ui/frmProgress.h"
 #include "ui/frmResumen.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -1205,6 +1207,160 @@ TEST_F(VentanaPrincipal, GridsShowWholeVoucherNumbersAndTheirBooks)
     EXPECT_EQ(c().cxGPendientes->header()->sectionSize(nComp), anchoNumero);
     EXPECT_EQ(c().cxGPendientes->header()->sectionSize(cliente), 321);
     EXPECT_EQ(c().cxGrid1->horizontalHeader()->sectionSize(fecha), anchoFecha);
+}
+
+// A list longer than a part: the window is painted with its first rows and reads the rest
+// while in use, keeping the open books and the voucher the user is on; the totals come once
+// the list is whole, and a run on the list reads it whole first.
+TEST_F(VentanaPrincipal, ALongPendingListShowsItsFirstRowsAndTheRestAfterwards)
+{
+    // Copies of the demo's pending vouchers, numbered on in their own books.
+    otra_.ejecutar(QStringLiteral("CREATE TEMP TABLE n AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                  "FROM n WHERE i < 1500) SELECT i FROM n"));
+    otra_.ejecutar(QStringLiteral(
+        "INSERT INTO gva12 (T_COMP, N_COMP, TALONARIO, FECHA_EMIS, COD_CLIENT, IMPORTE, IMPORTE_EX, IMPORTE_GR, "
+        "UNIDADES, COTIZ, MON_CTE, SERV_DESDE, SERV_HASTA, COD_VENDED) "
+        "SELECT g.T_COMP, substr(g.N_COMP, 1, 5) || printf('%08d', 50000000 + g.ID_GVA12 * 10000 + n.i), g.TALONARIO, "
+        "g.FECHA_EMIS, "
+        "g.COD_CLIENT, g.IMPORTE + n.i / 100.0, g.IMPORTE_EX, g.IMPORTE_GR, g.UNIDADES + n.i, g.COTIZ, g.MON_CTE, "
+        "g.SERV_DESDE, g.SERV_HASTA, g.COD_VENDED FROM gva12 g JOIN gva12de d ON d.T_COMP = g.T_COMP AND "
+        "d.N_COMP = g.N_COMP CROSS JOIN n WHERE coalesce(d.ESTADO_DE, '') IN ('P', 'R', '')"));
+    otra_.ejecutar(QStringLiteral("INSERT INTO gva12de (T_COMP, N_COMP, ESTADO_DE) SELECT g.T_COMP, g.N_COMP, "
+                                  "CASE g.ID_GVA12 % 3 WHEN 0 THEN '' WHEN 1 THEN 'P' ELSE 'R' END FROM gva12 g "
+                                  "WHERE substr(g.N_COMP, 6, 1) = '5'"));
+
+    ventana_ = framework::TFrmAncestroInicial::Crear<TfrmFacturaElectronicaAR>(*dm_);
+    ventana_->show();
+    const store::ModeloPendientes& pendientes = dm_->ADOQPendientes();
+    ASSERT_TRUE(pendientes.cargando());
+    EXPECT_EQ(pendientes.filas(), 2000);
+    EXPECT_EQ(ventana_->TotalImportePendientes(), "Pendientes: leyendo los comprobantes...");
+    QTreeView* grilla = c().cxGPendientes;
+    const QModelIndex primero = grilla->model()->index(0, 0);
+    ASSERT_TRUE(primero.isValid());
+    const QModelIndex actual = grilla->model()->index(1, pendientes.indice("N_Comp"), primero);
+    grilla->setCurrentIndex(actual);
+    const QString numero = actual.data().toString();
+    ASSERT_FALSE(numero.isEmpty());
+
+    QDeadlineTimer limite(60000);
+    while (pendientes.cargando() && !limite.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(pendientes.cargando());
+    const int total = pendientes.filas();
+    ASSERT_GT(total, 3 * 2000);
+    EXPECT_EQ(grilla->currentIndex().data().toString(), numero);
+    // Every voucher once, in its open book, in ascending number.
+    QAbstractItemModel* arbol = grilla->model();
+    const int nComp = pendientes.indice("N_Comp");
+    const int tComp = pendientes.indice("T_Comp");
+    QSet<QString> vistos;
+    for (int g = 0; g < arbol->rowCount(); ++g) {
+        const QModelIndex grupo = arbol->index(g, 0);
+        EXPECT_TRUE(grilla->isExpanded(grupo));
+        EXPECT_TRUE(grupo.data().toString().endsWith(QStringLiteral(" (%1)").arg(arbol->rowCount(grupo))));
+        for (int r = 0; r < arbol->rowCount(grupo); ++r) {
+            vistos << arbol->index(r, tComp, grupo).data().toString() + arbol->index(r, nComp, grupo).data().toString();
+            if (r > 0) {
+                EXPECT_LT(arbol->index(r - 1, nComp, grupo).data().toString(),
+                          arbol->index(r, nComp, grupo).data().toString());
+            }
+        }
+    }
+    EXPECT_EQ(vistos.size(), total);
+    infra::Importe esperando, conProblemas;
+    for (int i = 0; i < pendientes.filas(); ++i)
+        (pendientes.valor(i, "estado_de").toString().startsWith('R') ? conProblemas : esperando) +=
+            store::ImporteEnPesos(pendientes, i);
+    const QString mascara = session::Sesion().Formatos().Importes();
+    EXPECT_EQ(ventana_->TotalImportePendientes(), "Pendientes: $ " + infra::FormatearNumero(esperando, mascara) +
+                                                      "   Rechazados o no enviados: $ " +
+                                                      infra::FormatearNumero(conProblemas, mascara));
+
+    // What the CAE run starts with (the books of the list) sees every row.
+    dm_->AbrirPendientesPorPartes(100);
+    ASSERT_EQ(pendientes.filas(), 100);
+    dm_->CargarTalonario(false);
+    EXPECT_FALSE(pendientes.cargando());
+    EXPECT_EQ(pendientes.filas(), total);
+    // The same rows as the list read whole.
+    dm_->AbrirPendientes();
+    EXPECT_EQ(pendientes.filas(), total);
+}
+
+// A table that appends several rows at once, as a list read in parts does.
+class TablaPorPartes : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : int(filas_.size()); }
+    int columnCount(const QModelIndex& padre = {}) const override { return padre.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& i, int rol) const override
+    {
+        if (!i.isValid() || (rol != Qt::DisplayRole && rol != Qt::EditRole))
+            return {};
+        const auto& [libro, numero] = filas_[size_t(i.row())];
+        return i.column() == 0 ? QVariant(libro) : QVariant(numero);
+    }
+    void anexar(const std::vector<std::pair<int, QString>>& filas)
+    {
+        beginInsertRows({}, rowCount(), rowCount() + int(filas.size()) - 1);
+        filas_.insert(filas_.end(), filas.begin(), filas.end());
+        endInsertRows();
+    }
+
+private:
+    std::vector<std::pair<int, QString>> filas_;
+};
+
+// Rows appended in parts go into their groups in place, also into a book that sorts before the
+// others, into the middle of a long one or scattered all over it, so that a view keeps its
+// current row; they end grouped as a regrouping of the whole table gives them.
+TEST(ModeloAgrupado, RowsAppendedInPartsEndAsTheWholeTableGrouped)
+{
+    const auto numero = [](int i) { return QStringLiteral("A0001%1").arg(i, 8, 10, QLatin1Char('0')); };
+    std::vector<std::vector<std::pair<int, QString>>> partes(4);
+    for (int i = 0; i < 300; ++i)
+        partes[0].emplace_back(i % 2 ? 5 : 3, numero(2 * i));
+    // A new book in front, and a few numbers into the middle of book 3.
+    for (int i = 0; i < 10; ++i) {
+        partes[1].emplace_back(1, numero(i));
+        partes[1].emplace_back(3, numero(201 + 2 * i));
+    }
+    partes[2].emplace_back(9, numero(1));
+    // Numbers scattered all over book 5.
+    for (int i = 0; i < 300; ++i)
+        partes[3].emplace_back(5, numero(2 * i + 1));
+
+    TablaPorPartes tabla;
+    tabla.anexar(partes[0]);
+    ui::ModeloAgrupado agrupado(&tabla, 0, 1, [](const QVariant& v) { return v.toString(); });
+    QAbstractItemModelTester comprobador(&agrupado, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTreeView vista;
+    vista.setModel(&agrupado);
+    vista.expandAll();
+    const QModelIndex actual = agrupado.index(3, 1, agrupado.index(1, 0));
+    vista.setCurrentIndex(actual);
+    const QString elegido = actual.data().toString();
+    ASSERT_EQ(elegido, numero(14));
+    for (size_t p = 1; p < partes.size(); ++p) {
+        tabla.anexar(partes[p]);
+        EXPECT_EQ(vista.currentIndex().data().toString(), elegido) << p;
+        EXPECT_TRUE(vista.isExpanded(vista.currentIndex().parent())) << p;
+    }
+    EXPECT_EQ(agrupado.index(1, 0).data().toString(), "3 (160)");
+    EXPECT_EQ(vista.currentIndex().parent().data().toString(), "5 (450)");
+
+    ui::ModeloAgrupado entero(&tabla, 0, 1, [](const QVariant& v) { return v.toString(); });
+    ASSERT_EQ(agrupado.grupos(), 4);
+    ASSERT_EQ(entero.grupos(), 4);
+    for (int g = 0; g < entero.grupos(); ++g) {
+        const QModelIndex a = agrupado.index(g, 0), b = entero.index(g, 0);
+        EXPECT_EQ(a.data().toString(), b.data().toString());
+        ASSERT_EQ(agrupado.rowCount(a), entero.rowCount(b)) << g;
+        for (int r = 0; r < entero.rowCount(b); ++r) {
+            EXPECT_EQ(agrupado.index(r, 1, a).data().toString(), entero.index(r, 1, b).data().toString()) << g;
+            EXPECT_EQ(agrupado.filaOrigen(agrupado.index(r, 1, a)), entero.filaOrigen(entero.index(r, 1, b))) << g;
+        }
+    }
 }
 
 // The window's own commit step runs after the ancestor's timing, not instead of it.
