@@ -67,15 +67,21 @@ DatosEmpresaEmision TdmFacturaElectronicaAR::DatosEmision() const
 
 EmisionComprobante TdmFacturaElectronicaAR::Emision() { return EmisionComprobante(conexion_, DatosEmision()); }
 
-EmisionParalela::CrearEmisor TdmFacturaElectronicaAR::EmisorParalelo(const DestinosTalonarios& destinos) const
+EmisionParalela::CrearEmisor TdmFacturaElectronicaAR::EmisorParalelo(const DestinosTalonarios& destinos,
+                                                                      bool conexionPropia)
 {
-    return [cadena = conexion_.cadenaConexion(), empresa = DatosEmision(), destinos]() -> EmisionParalela::Emisor {
+    const auto emisor = [destinos](std::shared_ptr<EmisionComprobante> emision,
+                                   std::shared_ptr<infra::Conexion> conexion) -> EmisionParalela::Emisor {
+        return [emision, conexion, destinos](const Comprobante& c) {
+            return emision->EmitirRespuesta(c, destinos.Buscar(c.talonario));
+        };
+    };
+    if (!conexionPropia)
+        return [this, emisor] { return emisor(std::make_shared<EmisionComprobante>(Emision()), nullptr); };
+    return [cadena = conexion_.cadenaConexion(), empresa = DatosEmision(), emisor] {
         auto conexion = std::make_shared<infra::Conexion>();
         conexion->abrir(cadena);
-        auto emisor = std::make_shared<EmisionComprobante>(*conexion, empresa);
-        return [conexion, emisor, destinos](const Comprobante& c) {
-            return emisor->EmitirRespuesta(c, destinos.Buscar(c.talonario));
-        };
+        return emisor(std::make_shared<EmisionComprobante>(*conexion, empresa), conexion);
     };
 }
 

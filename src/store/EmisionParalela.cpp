@@ -7,9 +7,12 @@
 
 namespace store {
 
-EmisionParalela::EmisionParalela(CrearEmisor crear)
+EmisionParalela::EmisionParalela(CrearEmisor crear, bool enHilo)
 {
-    hilo_ = std::thread([this, crear = std::move(crear)] { Trabajar(crear); });
+    if (enHilo)
+        hilo_ = std::thread([this, crear = std::move(crear)] { Trabajar(crear); });
+    else
+        crear_ = std::move(crear);
 }
 
 EmisionParalela::~EmisionParalela()
@@ -25,14 +28,8 @@ EmisionParalela::~EmisionParalela()
 
 void EmisionParalela::Trabajar(const CrearEmisor& crear)
 {
-    Emisor emitir;
     QString sinEmisor;
-    try {
-        emitir = crear();
-    } catch (const std::exception& e) {
-        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
-        sinEmisor = infra::MensajeDe(e);
-    }
+    Emisor emitir = Crear(crear, sinEmisor);
     std::unique_lock<std::mutex> bloqueo(cerrojo_);
     for (;;) {
         cambio_.wait(bloqueo, [this] { return !cola_.empty() || cerrar_; });
@@ -41,18 +38,7 @@ void EmisionParalela::Trabajar(const CrearEmisor& crear)
         const Comprobante c = std::move(cola_.front());
         cola_.pop_front();
         bloqueo.unlock();
-        ResultadoEmision r;
-        try {
-            if (!emitir)
-                throw infra::Exception(sinEmisor);
-            r = emitir(c);
-        } catch (const std::exception& e) {
-            // The emission tells its own failures; this one is of its start or a fault of ours,
-            // still this voucher's alone.
-            logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
-            r.impresion = ResultadoEmision::Paso::Fallido;
-            r.motivos << QStringLiteral("no se imprimió ni se envió por correo: ") + infra::MensajeDe(e);
-        }
+        ResultadoEmision r = Emitir(emitir, sinEmisor, c);
         bloqueo.lock();
         hechos_.emplace_back(c.Nombre(), std::move(r));
         ++emitidos_;
@@ -63,8 +49,46 @@ void EmisionParalela::Trabajar(const CrearEmisor& crear)
     emitir = nullptr;
 }
 
+EmisionParalela::Emisor EmisionParalela::Crear(const CrearEmisor& crear, QString& sinEmisor)
+{
+    try {
+        return crear();
+    } catch (const std::exception& e) {
+        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
+        sinEmisor = infra::MensajeDe(e);
+        return nullptr;
+    }
+}
+
+ResultadoEmision EmisionParalela::Emitir(const Emisor& emitir, const QString& sinEmisor, const Comprobante& c)
+{
+    ResultadoEmision r;
+    try {
+        if (!emitir)
+            throw infra::Exception(sinEmisor);
+        r = emitir(c);
+    } catch (const std::exception& e) {
+        // The emission tells its own failures; this one is of its start or a fault of ours,
+        // still this voucher's alone.
+        logfile::EscribirExcepcion(logfile::ltError, QStringLiteral("EmisionParalela"), e);
+        r.impresion = ResultadoEmision::Paso::Fallido;
+        r.motivos << QStringLiteral("no se imprimió ni se envió por correo: ") + infra::MensajeDe(e);
+    }
+    return r;
+}
+
 void EmisionParalela::Encolar(const Comprobante& c)
 {
+    if (!hilo_.joinable()) {
+        if (crear_)
+            emisor_ = Crear(std::exchange(crear_, nullptr), sinEmisor_);
+        ResultadoEmision r = Emitir(emisor_, sinEmisor_, c);
+        const std::lock_guard<std::mutex> bloqueo(cerrojo_);
+        hechos_.emplace_back(c.Nombre(), std::move(r));
+        ++encolados_;
+        ++emitidos_;
+        return;
+    }
     {
         const std::lock_guard<std::mutex> bloqueo(cerrojo_);
         cola_.push_back(c);

@@ -26,8 +26,10 @@ public:
 
     // `crear` runs on the worker at once, while the caller goes on with its requests. What it
     // raises (a connection that cannot be opened) fails the emission of each voucher queued,
-    // with its reason.
-    explicit EmisionParalela(CrearEmisor crear);
+    // with its reason. Without `enHilo` there is no worker: `crear` runs on the first voucher
+    // and each is emitted as it is queued, on the caller's thread (a run with nothing to go
+    // beside spares the thread and its connection).
+    explicit EmisionParalela(CrearEmisor crear, bool enHilo = true);
     // Waits for what was queued: an authorized voucher is always emitted.
     ~EmisionParalela();
     EmisionParalela(const EmisionParalela&) = delete;
@@ -45,6 +47,10 @@ public:
 
 private:
     void Trabajar(const CrearEmisor& crear);
+    // Runs `crear`; what it raises is logged and its message kept in `sinEmisor`.
+    static Emisor Crear(const CrearEmisor& crear, QString& sinEmisor);
+    // Emits `c` with `emitir`, or fails it with `sinEmisor`; never raises.
+    static ResultadoEmision Emitir(const Emisor& emitir, const QString& sinEmisor, const Comprobante& c);
 
     mutable std::mutex cerrojo_;
     std::condition_variable cambio_;
@@ -53,6 +59,9 @@ private:
     int encolados_ = 0;
     int emitidos_ = 0;
     bool cerrar_ = false;
+    CrearEmisor crear_;  // without a worker, until the first voucher
+    Emisor emisor_;      // without a worker
+    QString sinEmisor_;
     std::thread hilo_;
 };
 

@@ -646,9 +646,11 @@ bool TdmFacturaElectronicaAR::CorrerCAE(bool emitir, int& rechazados, const Dest
             // Two stations sending the same numbers would make the authority refuse one of them.
             BloqueoEstaciones estaciones(conexion_);
             estaciones.Tomar(puntosVenta, segundosEsperaEstaciones_, OnEspera);
+            // One voucher has nothing to be emitted beside: it spares the thread and its connection.
+            const bool enHilo = lista.size() > 1;
             std::optional<EmisionParalela> emision;
             if (emitir)
-                emision.emplace(EmisorParalelo(destinos));
+                emision.emplace(EmisorParalelo(destinos, enHilo), enHilo);
             corrida.Correr(std::move(lista), emision ? &*emision : nullptr);
             return true;
         },

@@ -191,8 +191,9 @@ public:
 
     // The printing and mailing of the company's vouchers, with its settings as they are now.
     EmisionComprobante Emision();
-    // The same on a connection of its own, made on the thread that emits a CAE run's vouchers.
-    EmisionParalela::CrearEmisor EmisorParalelo(const DestinosTalonarios& destinos) const;
+    // What emits a CAE run's vouchers as `destinos` says: on a connection of its own, made on the
+    // thread that emits them, or on the store's own.
+    EmisionParalela::CrearEmisor EmisorParalelo(const DestinosTalonarios& destinos, bool conexionPropia);
     // Emits every selected row of dxMDProcesados in table order as `destinos` says (or the books'
     // table as it is now), reporting through OnProgreso. Refuses to start while a run or an
     // emission is going on here or in another process.

@@ -81,11 +81,44 @@ TEST(EmisionParalela, EmitsOnAThreadOfItsOwnInTheOrderQueuedWithoutHoldingTheCal
     }
 }
 
-TEST(EmisionParalela, AStartThatFailsFailsEachVoucherWithItsReasonAndNothingHangs)
+TEST(EmisionParalela, WithoutAWorkerEachVoucherIsEmittedAsItIsQueuedOnTheCallersThread)
 {
-    store::EmisionParalela emision([]() -> store::EmisionParalela::Emisor {
-        throw infra::Exception(QStringLiteral("no se pudo abrir la base de datos"));
-    });
+    int creados = 0;
+    std::thread::id emitido;
+    store::EmisionParalela emision(
+        [&] {
+            ++creados;
+            return [&](const store::Comprobante&) {
+                emitido = std::this_thread::get_id();
+                store::ResultadoEmision r;
+                r.correo = store::ResultadoEmision::Paso::Hecho;
+                return r;
+            };
+        },
+        false);
+    EXPECT_EQ(creados, 0);
+    emision.Encolar(comprobante("A000100000001"));
+    EXPECT_EQ(creados, 1);
+    EXPECT_EQ(emitido, std::this_thread::get_id());
+    EXPECT_EQ(emision.Emitidos(), 1);
+    emision.Encolar(comprobante("A000100000002"));
+    EXPECT_EQ(creados, 1);
+    emision.Terminar();
+    const auto hechos = emision.Tomar();
+    ASSERT_EQ(hechos.size(), 2u);
+    EXPECT_EQ(hechos[1].first, "FAC A000100000002");
+    EXPECT_EQ(hechos[1].second.correo, store::ResultadoEmision::Paso::Hecho);
+}
+
+class InicioFallido : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InicioFallido, FailsEachVoucherWithItsReasonAndNothingHangs)
+{
+    store::EmisionParalela emision(
+        []() -> store::EmisionParalela::Emisor {
+            throw infra::Exception(QStringLiteral("no se pudo abrir la base de datos"));
+        },
+        GetParam());
     emision.Encolar(comprobante("A000100000001"));
     emision.Encolar(comprobante("A000100000002"));
     emision.Terminar();
@@ -96,3 +129,6 @@ TEST(EmisionParalela, AStartThatFailsFailsEachVoucherWithItsReasonAndNothingHang
         EXPECT_EQ(r.motivos, QStringList{"no se imprimió ni se envió por correo: no se pudo abrir la base de datos"});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EmisionParalela, InicioFallido, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "EnHilo" : "SinHilo"; });
