@@ -124,14 +124,7 @@ protected:
     // says, with the customer address `eMail`.
     store::ResultadoEmision emitir(const QString& nComp, const QString& eMail, int talonario = 1)
     {
-        const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
-        store::Comprobante c;
-        c.idGva12 = uno("SELECT ID_GVA12 FROM gva12" + donde).toLongLong();
-        c.idGva12de = idGva12de("FAC", nComp);
-        c.talonario = talonario;
-        c.tComp = QStringLiteral("FAC");
-        c.nComp = nComp;
-        c.eMail = eMail;
+        const store::Comprobante c = almacenado(nComp, eMail, talonario);
         store::EmisionComprobante emisor = dm_->Emision();
         emisor.AntesDelPdf = antesDelPdf_;
         const store::DestinosTalonarios libros = store::DestinosTalonarios::De(dm_->dxMDTalonarios());
@@ -150,17 +143,32 @@ protected:
         for (const QString& nComp : nComps) {
             if (entre && !r.empty())
                 entre(int(r.size()));
-            const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
-            store::Comprobante c;
-            c.idGva12 = uno("SELECT ID_GVA12 FROM gva12" + donde).toLongLong();
-            c.idGva12de = idGva12de("FAC", nComp);
-            c.talonario = 1;
-            c.tComp = QStringLiteral("FAC");
-            c.nComp = nComp;
-            c.eMail = eMail;
-            r.push_back(emisor.Reemitir(c, libros.Buscar(1)));
+            r.push_back(emisor.Reemitir(almacenado(nComp, eMail, 1), libros.Buscar(1)));
         }
         return r;
+    }
+    // The stored voucher FAC `nComp` of book `talonario` as an emission takes it.
+    store::Comprobante almacenado(const QString& nComp, const QString& eMail, int talonario)
+    {
+        const QString donde = QStringLiteral(" WHERE T_COMP = 'FAC' AND N_COMP = '%1'").arg(nComp);
+        store::Comprobante c;
+        c.idGva12 = uno("SELECT ID_GVA12 FROM gva12" + donde).toLongLong();
+        c.idGva12de = idGva12de("FAC", nComp);
+        c.talonario = talonario;
+        c.tComp = QStringLiteral("FAC");
+        c.nComp = nComp;
+        c.eMail = eMail;
+        return c;
+    }
+    // The books as a run takes them, printing to files, and the counters of autorizados_ before it.
+    std::vector<Contadores> antesDeLaCorrida()
+    {
+        dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
+        cargarTalonario(false);
+        std::vector<Contadores> antes;
+        for (const QString& n : autorizados_)
+            antes.push_back(contadores(n));
+        return antes;
     }
     const QStringList autorizados_{QStringLiteral("A000100000001"), QStringLiteral("A000100000002"),
                                    QStringLiteral("A000100000003")};
@@ -1263,11 +1271,7 @@ TEST_F(Emision, AVoucherWithoutCaeCarriesNoQr)
 // voucher to the next.
 TEST_F(Emision, OneConnectionCarriesTheMailsOfARun)
 {
-    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
-    cargarTalonario(false);
-    std::vector<Contadores> antes;
-    for (const QString& n : autorizados_)
-        antes.push_back(contadores(n));
+    const std::vector<Contadores> antes = antesDeLaCorrida();
 
     const std::vector<store::ResultadoEmision> r = emitirCorrida(autorizados_, "cliente@example.com");
 
@@ -1297,11 +1301,7 @@ TEST_P(ConexionCerrada, EveryVoucherIsMailedOnANewConnection)
     ASSERT_TRUE(servidor.iniciado()) << servidor.error().toStdString();
     dm_->setPuertoSmtp(servidor.puerto());
     dm_->setOpcionesSmtp({.archivoCa = servidor.archivoCa()});
-    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
-    cargarTalonario(false);
-    std::vector<Contadores> antes;
-    for (const QString& n : autorizados_)
-        antes.push_back(contadores(n));
+    const std::vector<Contadores> antes = antesDeLaCorrida();
 
     // Long enough for the server to have closed the connection.
     const std::vector<store::ResultadoEmision> r =
@@ -1327,11 +1327,7 @@ INSTANTIATE_TEST_SUITE_P(Servidores, ConexionCerrada,
 // their prints still go.
 TEST_F(Emision, AServerGoneMidRunFailsTheNextMailsHonestly)
 {
-    dm_->ADOQPendientes().FiltrarComprobante("FAC", "A000100000005");
-    cargarTalonario(false);
-    std::vector<Contadores> antes;
-    for (const QString& n : autorizados_)
-        antes.push_back(contadores(n));
+    const std::vector<Contadores> antes = antesDeLaCorrida();
 
     const std::vector<store::ResultadoEmision> r =
         emitirCorrida(autorizados_, "cliente@example.com", [this](int) { smtp_.reset(); });
