@@ -190,6 +190,15 @@ protected:
     }
 
     QStringList tresPendientes();
+    // Waits, at most 20 s, until the server holds a message; how many it holds.
+    qsizetype esperarCorreo()
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (smtp_->mensajes().isEmpty() && reloj.elapsed() < 20000)
+            QThread::msleep(20);
+        return smtp_->mensajes().size();
+    }
 
     std::unique_ptr<TGuionPrueba> guion_;
     std::unique_ptr<ServidorSmtp> smtp_;
@@ -859,10 +868,7 @@ TEST_F(Emision, AnUnusableWorkingFolderDuringARangeFailsOnlyTheMailOfEachVoucher
     dm_->OnProgreso = [&](int, int actual, int) {
         if (actual != 1)
             return;
-        QElapsedTimer reloj;
-        reloj.start();
-        while (smtp_->mensajes().isEmpty() && reloj.elapsed() < 20000)
-            QThread::msleep(20);
+        esperarCorreo();
         ASSERT_TRUE(QDir().rename(trabajo_, apartado));
         QFile enSuLugar(trabajo_);
         ASSERT_TRUE(enSuLugar.open(QIODevice::WriteOnly));
@@ -938,11 +944,7 @@ TEST_F(Emision, TheAuthorizedAreEmittedWhileTheNextRequestsGo)
     dm_->OnProgreso = [&](int, int actual, int) {
         if (actual != 1)
             return;
-        QElapsedTimer reloj;
-        reloj.start();
-        while (smtp_->mensajes().isEmpty() && reloj.elapsed() < 20000)
-            QThread::msleep(20);
-        mientras = smtp_->mensajes().size() == 1;
+        mientras = esperarCorreo() == 1;
         pedidosHechos = guion_->Cantidad("FEAutRequest");
     };
     dm_->OnEmision = [&](int aEmitir, int emitidos) { avances << qMakePair(aEmitir, emitidos); };
