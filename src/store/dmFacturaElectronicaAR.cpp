@@ -227,8 +227,11 @@ void TdmFacturaElectronicaAR::CargarTalonarioSinControl(bool procesados)
             if (!libros.contains(q.value(r.indexOf(QStringLiteral("Talonario"))).toString()))
                 continue;
             ModeloDatos::Fila fila;
-            for (const Columna& c : talonarios_.columnas())
-                fila.push_back(LeerCampo(q.value(r.indexOf(c.campo.nombre)), c, d));
+            // The print-to-files folder is the books dialog's, not a column: it starts empty.
+            for (const Columna& c : talonarios_.columnas()) {
+                const int i = r.indexOf(c.campo.nombre);
+                fila.push_back(LeerCampo(i < 0 ? QVariant() : q.value(i), c, d));
+            }
             talonarios_.agregar(std::move(fila));
         }
         if (!hayLibros)

@@ -5,6 +5,7 @@
 #include "emission/PrntDestPrnt.h"
 #include "emission/ReimpresionComprobante.h"
 #include "infra/Conexion.h"
+#include "support/AvisosQt.h"
 #include "support/Entorno.h"
 #include "support/Escaneo.h"
 #include "support/LogPrueba.h"
@@ -129,21 +130,7 @@ protected:
     int paginas = 0;
 };
 
-// Qt's own warnings while it lives, instead of the terminal.
-class AvisosQt {
-public:
-    AvisosQt() { anterior_ = qInstallMessageHandler(&AvisosQt::anotar); }
-    ~AvisosQt() { qInstallMessageHandler(anterior_); }
-    static QStringList& lista()
-    {
-        static QStringList avisos;
-        return avisos;
-    }
-
-private:
-    static void anotar(QtMsgType, const QMessageLogContext&, const QString& texto) { lista().append(texto); }
-    QtMessageHandler anterior_;
-};
+using testsupport::AvisosQt;
 
 TEST_F(SalidaPdf, SinImpresoraLaFallaEsClaraYNoImpideLaSiguiente)
 {

@@ -2,6 +2,8 @@
 #include "store/BaseStore.h"
 
 #include "infra/Excepciones.h"
+#include "store/DestinosTalonarios.h"
+#include "support/AvisosQt.h"
 
 #include <QDir>
 
@@ -30,8 +32,16 @@ TEST_P(Talonarios, TheRunTakesEachBooksChoicesAsTyped)
 {
     abrir();
     dm_->AbrirPendientes();
-    dm_->CargarTalonario(false);
+    testsupport::AvisosQt::lista().clear();
+    {
+        const testsupport::AvisosQt avisos;
+        dm_->CargarTalonario(false);
+    }
+    // The print-to-files folder is no column of the statement: it starts empty, without a word.
+    EXPECT_EQ(testsupport::AvisosQt::lista(), QStringList());
     infra::ModeloDatos& t = dm_->dxMDTalonarios();
+    for (int i = 0; i < t.filas(); ++i)
+        EXPECT_TRUE(t.valor(i, store::kCampoCarpeta).toString().isEmpty()) << i;
     t.asignar(1, "Destino", QStringLiteral("COLA-DEPOSITO"));
     t.asignar(1, "Mail", false);
     const store::DestinosTalonarios destinos = store::DestinosTalonarios::De(t);
