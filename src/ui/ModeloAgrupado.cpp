@@ -64,22 +64,12 @@ void ModeloAgrupado::agrupar()
         return;
     }
     const int filas = origen_->rowCount();
-    // Each value is read and made comparable once: a list may hold a hundred thousand rows.
     claveGrupo_.reserve(size_t(filas));
     claveOrden_.reserve(size_t(filas));
+    leerClaves(0, filas - 1);
     std::vector<int> filasOrdenadas(static_cast<size_t>(filas));
-    for (int i = 0; i < filas; ++i) {
-        filasOrdenadas[size_t(i)] = i;
-        claveGrupo_.emplace_back(origen_->index(i, columnaGrupo_).data(Qt::EditRole));
-        claveOrden_.emplace_back(origen_->index(i, columnaOrden_).data(Qt::EditRole));
-    }
-    std::stable_sort(filasOrdenadas.begin(), filasOrdenadas.end(), [&](int a, int b) {
-        if (menor(claveGrupo_[a], claveGrupo_[b]))
-            return true;
-        if (menor(claveGrupo_[b], claveGrupo_[a]))
-            return false;
-        return menor(claveOrden_[a], claveOrden_[b]);
-    });
+    std::iota(filasOrdenadas.begin(), filasOrdenadas.end(), 0);
+    std::stable_sort(filasOrdenadas.begin(), filasOrdenadas.end(), [this](int a, int b) { return antes(a, b); });
     int anterior = -1;
     for (const int fila : filasOrdenadas) {
         if (anterior < 0 || menor(claveGrupo_[anterior], claveGrupo_[fila])) {
@@ -90,6 +80,24 @@ void ModeloAgrupado::agrupar()
         grupos_.back().filas.push_back(fila);
     }
     ubicar();
+}
+
+void ModeloAgrupado::leerClaves(int desde, int hasta)
+{
+    // Each value is read and made comparable once: a list may hold a hundred thousand rows.
+    for (int fila = desde; fila <= hasta; ++fila) {
+        claveGrupo_.emplace_back(origen_->index(fila, columnaGrupo_).data(Qt::EditRole));
+        claveOrden_.emplace_back(origen_->index(fila, columnaOrden_).data(Qt::EditRole));
+    }
+}
+
+bool ModeloAgrupado::antes(int a, int b) const
+{
+    if (menor(claveGrupo_[size_t(a)], claveGrupo_[size_t(b)]))
+        return true;
+    if (menor(claveGrupo_[size_t(b)], claveGrupo_[size_t(a)]))
+        return false;
+    return menor(claveOrden_[size_t(a)], claveOrden_[size_t(b)]);
 }
 
 void ModeloAgrupado::ubicar()
@@ -113,19 +121,10 @@ void ModeloAgrupado::alInsertarFilas(const QModelIndex& padre, int desde, int ha
         reconstruir();
         return;
     }
-    for (int fila = desde; fila <= hasta; ++fila) {
-        claveGrupo_.emplace_back(origen_->index(fila, columnaGrupo_).data(Qt::EditRole));
-        claveOrden_.emplace_back(origen_->index(fila, columnaOrden_).data(Qt::EditRole));
-    }
+    leerClaves(desde, hasta);
     std::vector<int> nuevas(size_t(hasta - desde + 1));
     std::iota(nuevas.begin(), nuevas.end(), desde);
-    std::stable_sort(nuevas.begin(), nuevas.end(), [&](int a, int b) {
-        if (menor(claveGrupo_[a], claveGrupo_[b]))
-            return true;
-        if (menor(claveGrupo_[b], claveGrupo_[a]))
-            return false;
-        return menor(claveOrden_[a], claveOrden_[b]);
-    });
+    std::stable_sort(nuevas.begin(), nuevas.end(), [this](int a, int b) { return antes(a, b); });
     for (size_t i = 0; i < nuevas.size();) {
         size_t j = i + 1;
         while (j < nuevas.size() && !menor(claveGrupo_[nuevas[i]], claveGrupo_[nuevas[j]]))
@@ -156,11 +155,10 @@ void ModeloAgrupado::insertarEnGrupo(const std::vector<int>& nuevas)
     // Each new row goes after the rows that do not sort after it, as a stable sort of the
     // whole table places it: its row number is larger than theirs.
     std::vector<int>& filas = donde->filas;
+    const auto porOrden = [this](int a, int b) { return menor(claveOrden_[size_t(a)], claveOrden_[size_t(b)]); };
     std::vector<std::pair<int, int>> tramos;  // place among the group's rows, new rows there
     for (const int nueva : nuevas) {
-        const int lugar = int(std::upper_bound(filas.begin(), filas.end(), nueva,
-                                               [&](int a, int b) { return menor(claveOrden_[a], claveOrden_[b]); }) -
-                              filas.begin());
+        const int lugar = int(std::upper_bound(filas.begin(), filas.end(), nueva, porOrden) - filas.begin());
         if (!tramos.empty() && tramos.back().first == lugar)
             ++tramos.back().second;
         else
@@ -179,8 +177,7 @@ void ModeloAgrupado::insertarEnGrupo(const std::vector<int>& nuevas)
         std::vector<int> unidas;
         unidas.reserve(filas.size() + nuevas.size());
         // Among equal numbers the group's rows stay first, as in a stable sort of the table.
-        std::merge(filas.begin(), filas.end(), nuevas.begin(), nuevas.end(), std::back_inserter(unidas),
-                   [&](int a, int b) { return menor(claveOrden_[a], claveOrden_[b]); });
+        std::merge(filas.begin(), filas.end(), nuevas.begin(), nuevas.end(), std::back_inserter(unidas), porOrden);
         filas = std::move(unidas);
         ubicar();
         QModelIndexList despues = antes;

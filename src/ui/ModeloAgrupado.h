@@ -62,6 +62,10 @@ private:
     void alInsertarFilas(const QModelIndex& padre, int desde, int hasta);
     // Adds the table's rows `nuevas`, all of one group and in their order, to the group.
     void insertarEnGrupo(const std::vector<int>& nuevas);
+    // Appends the keys of the table's rows `desde` to `hasta` to claveGrupo_ and claveOrden_.
+    void leerClaves(int desde, int hasta);
+    // The table's row `a` goes before `b`: by group, then by the sort column.
+    bool antes(int a, int b) const;
     void ubicar();
     int grupoDeId(quintptr id) const;
     void alCambiarDatos(const QModelIndex& desde, const QModelIndex& hasta, const QList<int>& roles);
