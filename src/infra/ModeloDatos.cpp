@@ -379,9 +379,13 @@ ModeloDatos::Fila ModeloDatos::fila(size_t dato) const
 
 void ModeloDatos::borrarDatos()
 {
+    carga_.reset();
     for (Celdas& c : datos_)
         c = Celdas();
     totalFilas_ = 0;
+    vista_.clear();
+    filtro_ = nullptr;
+    orden_.clear();
 }
 
 void ModeloDatos::AplicarFormatos(const TEdicion& edicion)
@@ -434,11 +438,7 @@ void ModeloDatos::asignar(int fila, const QString& campo, const QVariant& v)
 void ModeloDatos::vaciar()
 {
     beginResetModel();
-    carga_.reset();
     borrarDatos();
-    vista_.clear();
-    filtro_ = nullptr;
-    orden_.clear();
     endResetModel();
 }
 
@@ -463,11 +463,7 @@ void ModeloDatos::empezarCarga(QSqlQuery consulta, const Dialecto& dialecto, int
                                const QHash<QString, QString>& alias)
 {
     beginResetModel();
-    carga_.reset();
     borrarDatos();
-    vista_.clear();
-    filtro_ = nullptr;
-    orden_.clear();
     try {
         const QSqlRecord registro = consulta.record();
         std::vector<std::pair<int, int>> mapa;
@@ -486,9 +482,7 @@ void ModeloDatos::empezarCarga(QSqlQuery consulta, const Dialecto& dialecto, int
         if (!leer(filas))
             carga_.reset();
     } catch (...) {
-        carga_.reset();
         borrarDatos();
-        reconstruirVista();
         endResetModel();
         throw;
     }

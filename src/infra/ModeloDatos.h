@@ -125,6 +125,7 @@ private:
     void poner(size_t dato, size_t columna, const QVariant& valor);
     void anexar(const Fila& fila);
     Fila fila(size_t dato) const;
+    // Drops every row with the view, its filter and order, and a load under way.
     void borrarDatos();
     void reconstruirVista();
 

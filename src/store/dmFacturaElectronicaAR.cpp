@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
 #include <optional>
 
 namespace store {
@@ -299,17 +300,11 @@ infra::Importe TdmFacturaElectronicaAR::ObtenerIMP_LIQ_RNI(const QString& tComp,
 
 // --- Pending vouchers and state updates
 
-void TdmFacturaElectronicaAR::AbrirPendientes()
-{
-    // The run walks these rows.
-    ExigirSinProceso();
-    pendientes_.vaciar();
-    QSqlQuery q = conexion_.consultar(Sentencias().pendientes(columnaCondicionIva_), true);
-    pendientes_.cargar(q, conexion_.dialecto());
-}
+void TdmFacturaElectronicaAR::AbrirPendientes() { AbrirPendientesPorPartes(std::numeric_limits<int>::max()); }
 
 void TdmFacturaElectronicaAR::AbrirPendientesPorPartes(int filas)
 {
+    // The run walks these rows.
     ExigirSinProceso();
     pendientes_.vaciar();
     QSqlQuery q = conexion_.consultar(Sentencias().pendientes(columnaCondicionIva_), true);
